@@ -1,5 +1,8 @@
 // Test entry: a headless Qt application around GoogleTest.
+#include "Platform/UserDefaults.h"
+
 #include <QApplication>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
@@ -9,5 +12,10 @@ int main(int argc, char** argv)
                                                                     : qgetenv("QT_QPA_PLATFORM"));
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    // Nothing a test stores may reach the user's real preferences.
+    QTemporaryDir defaultsDir;
+    UserDefaults::standardUserDefaults().setStorePath(defaultsDir.filePath(QStringLiteral("defaults.ini")));
+    const int result = RUN_ALL_TESTS();
+    UserDefaults::standardUserDefaults().synchronize();   // before the folder goes
+    return result;
 }
