@@ -1,0 +1,297 @@
+// Path-data text (documents store every path this way) and the SVG readers.
+#include "BrenkPathKit/BezierPath+dwSVG.h"
+
+#include "Platform/Log.h"
+#include "Platform/Numbers.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+
+// Readable failure output.
+static void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+// The elements of a path in a compact form: "M10,20 L30,-40 C1,2 3,4 5,6 Z".
+QString describe(const BezierPath& path)
+{
+    QStringList parts;
+    Point p[3];
+    auto pt = [](Point q) { return formatShortest(q.x) + QLatin1Char(',') + formatShortest(q.y); };
+    for (int i = 0; i < path.elementCount(); ++i) {
+        switch (path.elementAtIndex(i, p)) {
+        case BezierPathElement::MoveTo:
+            parts << QLatin1Char('M') + pt(p[0]);
+            break;
+        case BezierPathElement::LineTo:
+            parts << QLatin1Char('L') + pt(p[0]);
+            break;
+        case BezierPathElement::CurveTo:
+            parts << QLatin1Char('C') + pt(p[0]) + QLatin1Char(' ') + pt(p[1]) + QLatin1Char(' ') + pt(p[2]);
+            break;
+        case BezierPathElement::ClosePath:
+            parts << QStringLiteral("Z");
+            break;
+        }
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+QString decoded(const char* text, bool fullSet, QStringList* logged = nullptr)
+{
+    LogCapture capture;
+    BezierPath path;
+    if (fullSet)
+        _decodeSVGPathData(path, text);
+    else
+        _decodeBezierData(path, text);
+    if (logged)
+        *logged = capture.lines();
+    return describe(path);
+}
+
+// Runs with Qt's default locale and the C library's locale set to German (comma decimals).
+class GermanLocale
+{
+public:
+    GermanLocale()
+    {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        const char* saved = std::setlocale(LC_ALL, nullptr);
+        _saved = saved ? saved : "C";
+        std::setlocale(LC_ALL, "de_DE.UTF-8");
+    }
+    ~GermanLocale()
+    {
+        std::setlocale(LC_ALL, _saved.c_str());
+        QLocale::setDefault(_savedQt);
+    }
+
+private:
+    QLocale _savedQt;
+    std::string _saved;
+};
+
+} // namespace
+
+TEST(PathDataText, WritesEveryElementExactly)
+{
+    GermanLocale german;
+    BezierPath path;
+    path.moveToPoint(Point(0, 0));
+    path.lineToPoint(Point(10, 0));
+    path.lineToPoint(Point(10, 5.5f));
+    path.lineToPoint(Point(-0.25f, 5.5f));
+    path.closePath();
+    path.moveToPoint(Point(1, 2));
+    path.curveToPoint(Point(7, 8), Point(3, 4), Point(5, 6));
+    EXPECT_EQ(stringFromBezierPath(path),
+              "M 0.000000 0.000000 L 10.000000 0.000000 L 10.000000 5.500000 L -0.250000 5.500000 Z "
+              "M 1.000000 2.000000 C 3.000000 4.000000 5.000000 6.000000 7.000000 8.000000 ");
+    EXPECT_EQ(stringFromBezierPath(BezierPath()), "");
+
+    // Read back under the same locale: the same elements.
+    const BezierPath back = bezierPathFromString(stringFromBezierPath(path));
+    EXPECT_TRUE(back.hasSameElements(path)) << describe(back).toStdString();
+}
+
+TEST(PathDataText, ReducedReaderGrammar)
+{
+    struct Case
+    {
+        const char* text;
+        const char* elements;
+        QStringList logged;
+    };
+    const Case cases[] = {
+        // Letters directly after numbers, a minus sign ending the previous number.
+        {"M10,20L30-40", "M10,20 L30,-40", {}},
+        {"  M 10   20\n L\t30 -40  ", "M10,20 L30,-40", {}},
+        {"M1e1 2.5E-1L-.5+.5", "M10,0.25 L-0.5,0.5", {}},
+        // A comma right before a letter is a character of its own.
+        {"M10,20,L30,40", "M10,20 L30,40", {"Unknown code : ,"}},
+        // No implicit repetition: the second pair is read as letters.
+        {"M 0 0 L 1 2 3 4", "M0,0 L1,2", {"Unknown code : 3", "Unknown code : 4"}},
+        // Missing numbers read as 0: at the end of the text and before the next letter.
+        {"M 5", "M5,0", {}},
+        {"M 10 L 5 5", "M10,0 L5,5", {}},
+        // Relative commands work from the current point; after a close that is the subpath start.
+        {"M 10 10 l 5 0 l 0 5 z m 1 1 l 2 0", "M10,10 L15,10 L15,15 Z M11,11 L13,11", {}},
+        {"M 10 10 c 1 2 3 4 5 6 C 0 0 1 1 2 2", "M10,10 C11,12 13,14 15,16 C0,0 1,1 2,2", {}},
+        // A leading relative move starts from (0, 0).
+        {"m 3 4 l 1 1", "M3,4 L4,5", {}},
+        // The full set's letters are unknown to the reduced reader.
+        {"M 0 0 H 5", "M0,0", {"Unknown code : H", "Unknown code : 5"}},
+        {"", "", {}},
+        {"   ", "", {}},
+    };
+    for (const Case& c : cases) {
+        QStringList logged;
+        EXPECT_EQ(decoded(c.text, false, &logged), QString::fromLatin1(c.elements)) << c.text;
+        EXPECT_EQ(logged, c.logged) << c.text;
+    }
+    BezierPath untouched;
+    _decodeBezierData(untouched, nullptr);
+    EXPECT_TRUE(untouched.isEmpty());
+}
+
+TEST(PathDataText, AppendsToWhatThePathHolds)
+{
+    BezierPath path;
+    path.moveToPoint(Point(100, 100));
+    _decodeBezierData(path, "l 10 0");
+    EXPECT_EQ(describe(path), "M100,100 L110,100");
+}
+
+TEST(PathDataText, RefusesNumbersThatAreNotUsable)
+{
+    // Text comes from documents: a huge or infinite coordinate skips its command with a logged
+    // line and the rest of the text is still read.
+    QStringList logged;
+    EXPECT_EQ(decoded("M 0 0 L 1e8 0 L 5 5 C 1 1 2 2 1e999 3 L 6 6", false, &logged), "M0,0 L5,5 L6,6");
+    EXPECT_EQ(logged.size(), 2);
+    for (const QString& line : logged)
+        EXPECT_TRUE(line.startsWith("Path data command")) << line.toStdString();
+
+    // Relative steps that add up beyond the limit are refused too.
+    EXPECT_EQ(decoded("M 0 0 l 6e6 0 l 6e6 0 l 1 1", false, &logged), "M0,0 L6e+06,0 L6000001,1");
+    EXPECT_EQ(logged.size(), 1);
+
+    // A refused first move: drawing starts at (0, 0).
+    EXPECT_EQ(decoded("M 2e7 0 L 5 5", false, &logged), "M0,0 L5,5");
+}
+
+TEST(PathDataText, FullReaderKeepsCurrentAndReflectionPoints)
+{
+    const struct
+    {
+        const char* text;
+        const char* elements;
+    } cases[] = {
+        {"M 0 0 H 10 V 10 h -5 v -5", "M0,0 L10,0 L10,10 L5,10 L5,5"},
+        // S reflects the previous curve's second control point about the current point.
+        {"M 0 0 C 0 10 10 10 10 0 S 20 -10 20 0", "M0,0 C0,10 10,10 10,0 C10,-10 20,-10 20,0"},
+        {"M 0 0 C 0 10 10 10 10 0 s 10 -10 10 0", "M0,0 C0,10 10,10 10,0 C10,-10 20,-10 20,0"},
+        // After a line the reflection point is the current point.
+        {"M 0 0 L 10 0 S 20 10 30 0", "M0,0 L10,0 C10,0 20,10 30,0"},
+        // After a close, drawing goes on from the closed subpath's start.
+        {"M 2 2 L 10 2 L 10 10 Z H 5", "M2,2 L10,2 L10,10 Z M2,2 L5,2"},
+        {"M 2 2 L 10 2 z l 1 1", "M2,2 L10,2 Z M2,2 L3,3"},
+        {"M10,20L30-40z", "M10,20 L30,-40 Z"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(decoded(c.text, true), QString::fromLatin1(c.elements)) << c.text;
+}
+
+TEST(PathDataText, RoundTripsLargePathsUnderAnyLocale)
+{
+    BezierPath path;
+    path.moveToPoint(Point(-1234.5f, 0.125f));
+    for (int i = 0; i < 200; ++i) {
+        const float x = float(i) * 3.25f;
+        if (i % 3 == 0)
+            path.curveToPoint(Point(x, -x), Point(x + 0.5f, 1), Point(x - 0.75f, 2.5f));
+        else
+            path.lineToPoint(Point(x, float(i % 7) - 3.5f));
+        if (i % 50 == 49) {
+            path.closePath();
+            path.moveToPoint(Point(x, 7));
+        }
+    }
+    GermanLocale german;
+    const QString text = stringFromBezierPath(path);
+    EXPECT_FALSE(text.contains(QLatin1Char(',')));
+    EXPECT_TRUE(bezierPathFromString(text).hasSameElements(path));
+}
+
+TEST(SVGPoints, PairsWithOrWithoutTrailingSeparator)
+{
+    EXPECT_EQ(describe(bezierPathFromSVGPoints("0,0 10,0 10,10 ", true)), "M0,0 L10,0 L10,10 Z");
+    // The final pair that runs to the end of the text is kept.
+    EXPECT_EQ(describe(bezierPathFromSVGPoints("0,0 10,0 10,10", true)), "M0,0 L10,0 L10,10 Z");
+    EXPECT_EQ(describe(bezierPathFromSVGPoints("0 0,10-5 ,, 3e1 .5", false)), "M0,0 L10,-5 L30,0.5");
+    // An odd number at the end and anything that is not a number end the list.
+    EXPECT_EQ(describe(bezierPathFromSVGPoints("1 2 3", false)), "M1,2");
+    EXPECT_EQ(describe(bezierPathFromSVGPoints("1 2 x 3 4", false)), "M1,2");
+    EXPECT_EQ(describe(bezierPathFromSVGPoints("", true)), "");
+    EXPECT_EQ(describe(bezierPathFromSVGPoints(nullptr, true)), "");
+}
+
+TEST(SVGValues, OpacityNumbers)
+{
+    EXPECT_FLOAT_EQ(numberFromSVGValue("0.5"), 0.5f);
+    EXPECT_FLOAT_EQ(numberFromSVGValue(" .8"), 0.8f);
+    EXPECT_FLOAT_EQ(numberFromSVGValue("1e-1px"), 0.1f);
+    EXPECT_FLOAT_EQ(numberFromSVGValue("abc"), 0);
+    EXPECT_FLOAT_EQ(numberFromSVGValue("1e999"), 0);
+    EXPECT_FLOAT_EQ(numberFromSVGValue(nullptr), 0);
+}
+
+class SVGFile : public ::testing::Test
+{
+protected:
+    QString write(const QByteArray& content)
+    {
+        const QString path = _dir.filePath(QStringLiteral("file%1.svg").arg(_count++));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return path;
+    }
+
+    QString read(const QByteArray& content, QStringList* logged = nullptr)
+    {
+        LogCapture capture;
+        const QString result = describe(bezierPathWithSVGFile(write(content)));
+        if (logged)
+            *logged = capture.lines();
+        return result;
+    }
+
+    QTemporaryDir _dir;
+    int _count = 0;
+};
+
+TEST_F(SVGFile, ReadsTopLevelPathsPolylinesAndPolygons)
+{
+    EXPECT_EQ(read(R"(<?xml version="1.0"?>
+<!-- made for the tests -->
+<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">
+  <path d="M10,20L30-40" fill="red"/>
+  <polyline points="0,0 5,5"/>
+  <polygon points="0,0 10,0 10,10 "/>
+  <rect x="1" y="1" width="5" height="5"/>
+  <Path d="M 99 99"/>
+  <path/>
+</svg>)"),
+              "M10,20 L30,-40 M0,0 L5,5 M0,0 L10,0 L10,10 Z");
+}
+
+TEST_F(SVGFile, IgnoresGroupsAndStopsAtPointlessPolygons)
+{
+    EXPECT_EQ(read(R"(<svg><g fill="red"><path d="M 1 1 L 2 2"/></g></svg>)"), "");
+    // A polygon without points ends the reading with what was read so far.
+    EXPECT_EQ(read(R"(<svg><path d="M 1 1 L 2 2"/><polygon/><path d="M 5 5 L 6 6"/></svg>)"), "M1,1 L2,2");
+    // No svg root element: nothing.
+    EXPECT_EQ(read(R"(<html><path d="M 1 1 L 2 2"/></html>)"), "");
+}
+
+TEST_F(SVGFile, UnreadableFilesGiveAnEmptyPathAndOneLine)
+{
+    QStringList logged;
+    EXPECT_EQ(read("<svg><path d='M 1 1'></svg", &logged), "");
+    EXPECT_EQ(logged, QStringList{"XML document can't be opened"});
+
+    LogCapture capture;
+    EXPECT_TRUE(bezierPathWithSVGFile(_dir.filePath("missing.svg")).isEmpty());
+    EXPECT_EQ(capture.lines(), QStringList{"XML document can't be opened"});
+}
