@@ -333,6 +333,70 @@ BezierPath bezierPathWithSVGFile(const QString& filePath)
     return result;
 }
 
+static unsigned hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return unsigned(c - '0');
+    if (c >= 'a' && c <= 'f')
+        return unsigned(c - 'a' + 10);
+    return unsigned(c - 'A' + 10);
+}
+
+std::optional<Color> colorFromSVGValue(const char* value)
+{
+    if (!value)
+        return std::nullopt;
+    const QByteArray text(value);
+    if (text.startsWith("rgb(")) {
+        // Three integers separated by commas; blanks may stand before each number only.
+        qsizetype pos = 4;
+        int components[3];
+        for (int i = 0; i < 3; ++i) {
+            if (i > 0) {
+                if (pos >= text.size() || text[pos] != ',')
+                    return std::nullopt;
+                ++pos;
+            }
+            while (pos < text.size() && isBlank(QChar(text[pos])))
+                ++pos;
+            const qsizetype start = pos;
+            if (pos < text.size() && (text[pos] == '+' || text[pos] == '-'))
+                ++pos;
+            const qsizetype digits = pos;
+            while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9')
+                ++pos;
+            if (pos == digits)
+                return std::nullopt;
+            bool ok = false;
+            const long long n = text.mid(start, pos - start).toLongLong(&ok);
+            if (!ok || n > 1000000 || n < -1000000)
+                return std::nullopt;
+            components[i] = int(n);
+        }
+        return Color::colorWithCalibratedRed(components[0] / 255.0f, components[1] / 255.0f,
+                                             components[2] / 255.0f, 1.0f);
+    }
+    if (text.startsWith('#')) {
+        qsizetype pos = 1;
+        while (pos < text.size() && isBlank(QChar(text[pos])))
+            ++pos;
+        // An optional "0x" prefix belongs to the hexadecimal number form.
+        if (pos + 2 < text.size() && text[pos] == '0' && (text[pos + 1] == 'x' || text[pos + 1] == 'X')
+            && std::isxdigit(static_cast<unsigned char>(text[pos + 2])))
+            pos += 2;
+        unsigned long long rgb = 0;
+        qsizetype digits = 0;
+        for (; pos < text.size() && std::isxdigit(static_cast<unsigned char>(text[pos])); ++pos, ++digits)
+            rgb = ((rgb << 4) | hexValue(text[pos])) & 0xFFFFFFFFull;
+        if (digits == 0)
+            return std::nullopt;
+        return Color::colorWithCalibratedRed(float((rgb >> 16) & 0xFF) / 255.0f,
+                                             float((rgb >> 8) & 0xFF) / 255.0f,
+                                             float(rgb & 0xFF) / 255.0f, 1.0f);
+    }
+    return std::nullopt;
+}
+
 float numberFromSVGValue(const char* value)
 {
     if (!value)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Platform/BezierPath.h"
+#include "Platform/Color.h"
 
 #include <QString>
 
@@ -39,6 +40,10 @@ void _decodeSVGPathData(BezierPath& path, const char* data);
 // A "points" list of a polyline or polygon: numbers in pairs, the first a move, the others lines;
 // closed when asked (polygon).
 BezierPath bezierPathFromSVGPoints(const char* points, bool closed);
+
+// "rgb(r,g,b)" with integers out of 255, or "#RRGGBB" as one hexadecimal number: a calibrated RGB
+// colour with alpha 1. Anything else ("none", colour names, percentages) is not a colour.
+std::optional<Color> colorFromSVGValue(const char* value);
 
 // An "opacity"-style number: the decimal number the text starts with, 0 when it starts with none.
 float numberFromSVGValue(const char* value);

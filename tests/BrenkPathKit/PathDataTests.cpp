@@ -226,6 +226,40 @@ TEST(SVGPoints, PairsWithOrWithoutTrailingSeparator)
     EXPECT_EQ(describe(bezierPathFromSVGPoints(nullptr, true)), "");
 }
 
+TEST(SVGValues, Colours)
+{
+    const std::optional<Color> red = colorFromSVGValue("rgb(255,0,0)");
+    ASSERT_TRUE(red.has_value());
+    EXPECT_EQ(red->colorSpace(), ColorSpace::CalibratedRGB);
+    EXPECT_EQ(*red, Color::colorWithCalibratedRed(1, 0, 0, 1));
+    EXPECT_EQ(colorFromSVGValue("#ff0000"), red);
+    EXPECT_EQ(colorFromSVGValue("#FF0000"), red);
+    EXPECT_EQ(colorFromSVGValue("rgb( 255,\t0, 0)"), red);
+
+    const struct
+    {
+        const char* text;
+        float r, g, b;
+    } colours[] = {
+        // Three hexadecimal digits are one plain number: 0xF00.
+        {"#F00", 0, 15 / 255.0f, 0},
+        {"#0x00ff80", 0, 1, 128 / 255.0f},
+        // Components are not clamped.
+        {"rgb(300,-51,0)", 300 / 255.0f, -51 / 255.0f, 0},
+    };
+    for (const auto& c : colours) {
+        const std::optional<Color> colour = colorFromSVGValue(c.text);
+        ASSERT_TRUE(colour.has_value()) << c.text;
+        EXPECT_FLOAT_EQ(colour->redComponent(), c.r) << c.text;
+        EXPECT_FLOAT_EQ(colour->greenComponent(), c.g) << c.text;
+        EXPECT_FLOAT_EQ(colour->blueComponent(), c.b) << c.text;
+        EXPECT_FLOAT_EQ(colour->alphaComponent(), 1) << c.text;
+    }
+    for (const char* notColour : {"none", "red", "50%", "#", "#xyz", "rgb(255 ,0,0)", "rgb(1,2)", "", " #ff0000"})
+        EXPECT_FALSE(colorFromSVGValue(notColour).has_value()) << notColour;
+    EXPECT_FALSE(colorFromSVGValue(nullptr).has_value());
+}
+
 TEST(SVGValues, OpacityNumbers)
 {
     EXPECT_FLOAT_EQ(numberFromSVGValue("0.5"), 0.5f);
