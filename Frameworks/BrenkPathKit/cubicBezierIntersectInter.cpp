@@ -1,0 +1,270 @@
+#include "BrenkPathKit/cubicBezierIntersectInter.h"
+
+#include <cmath>
+
+namespace {
+
+// Intervals this short count as converged.
+constexpr double kSmallInterval = 1e-6;
+// Every interval is at most 20 times halved before it is small, so 61 records suffice.
+constexpr int kStackSize = 80;
+constexpr int kNewtonSteps = 13;
+constexpr double kParameterGrid = 1e-8;
+
+struct Box
+{
+    // Interval ends on the first and on the second segment, ordered so that x does not
+    // decrease from the first end to the second; then the end points (x, y) of both pieces.
+    double t0, t1, u0, u1;
+    double ax0, ay0, ax1, ay1;
+    double bx0, by0, bx1, by1;
+};
+
+inline double horner(const double* c, double t)
+{
+    return ((c[3] * t + c[2]) * t + c[1]) * t + c[0];
+}
+
+inline double derivative(const double* c, double t)
+{
+    return (3 * c[3] * t + 2 * c[2]) * t + c[1];
+}
+
+// A piece of a segment between two parameters with its end points, ordered by x.
+inline void orderedPiece(double p0, double x0, double y0, double p1, double x1, double y1,
+                         double* q0, double* qx0, double* qy0, double* q1, double* qx1,
+                         double* qy1)
+{
+    if (x1 < x0) {
+        *q0 = p1, *qx0 = x1, *qy0 = y1;
+        *q1 = p0, *qx1 = x0, *qy1 = y0;
+    } else {
+        *q0 = p0, *qx0 = x0, *qy0 = y0;
+        *q1 = p1, *qx1 = x1, *qy1 = y1;
+    }
+}
+
+// Whether the chords of two tiny pieces cross: g and h are the fractions along each chord
+// where the lines meet. Parallel or degenerate chords are accepted. Each chord runs from its
+// lower parameter to its higher one, so that a crossing exactly at a piece's lower end counts
+// and one at its higher end is left to the neighbouring piece, whatever the direction of x:
+// two segments that start at the same point always report that meeting.
+bool chordsCross(const Box& r)
+{
+    const bool flipA = r.t0 > r.t1;
+    const bool flipB = r.u0 > r.u1;
+    const double axs = flipA ? r.ax1 : r.ax0, ays = flipA ? r.ay1 : r.ay0;
+    const double axe = flipA ? r.ax0 : r.ax1, aye = flipA ? r.ay0 : r.ay1;
+    const double bxs = flipB ? r.bx1 : r.bx0, bys = flipB ? r.by1 : r.by0;
+    const double bxe = flipB ? r.bx0 : r.bx1, bye = flipB ? r.by0 : r.by1;
+    const double dxA = axe - axs, dyA = aye - ays;
+    const double dxB = bxe - bxs, dyB = bye - bys;
+    const double ox = axs - bxs, oy = ays - bys;
+    double g, h;
+    if (dxB != 0 && dyB != 0) {
+        const double D = dyA / dyB - dxA / dxB;
+        if (D == 0)
+            return true;
+        g = (ox / dxB - oy / dyB) / D;
+        h = (dxA * g + ox) / dxB;
+    } else if (dxB != 0) {
+        if (dyA == 0)
+            return true;
+        g = -oy / dyA;
+        h = (ox + dxA * g) / dxB;
+    } else {
+        if (dxA == 0 || dyB == 0)
+            return true;
+        g = -ox / dxA;
+        h = (oy + dyA * g) / dyB;
+    }
+    return g >= 0 && g < 1 && h >= 0 && h < 1;
+}
+
+} // namespace
+
+void _convertBezierToMonomial(const double* x, const double* y, double* xm, double* ym)
+{
+    const double* src[2] = {x, y};
+    double* dst[2] = {xm, ym};
+    for (int axis = 0; axis < 2; ++axis) {
+        const double* P = src[axis];
+        double* c = dst[axis];
+        c[0] = P[0];
+        c[1] = -3 * (P[0] - P[1]);
+        c[2] = 3 * (P[0] - 2 * P[1] + P[2]);
+        c[3] = 3 * (P[1] - P[2]) + P[3] - P[0];
+    }
+}
+
+int _solveQuadratic(double a, double b, double c, double* roots)
+{
+    if (a != 0) {
+        const double d = b * b - 4 * a * c;
+        if (d < 0)
+            return 0;
+        const double f = 0.5 / a;
+        if (d != 0) {
+            const double sd = std::sqrt(d);
+            roots[0] = (-b - sd) * f;
+            roots[1] = (sd - b) * f;
+            return 2;
+        }
+        roots[0] = -b * f;
+        return 1;
+    }
+    if (b != 0) {
+        roots[0] = -c / b;
+        return 1;
+    }
+    return 0;
+}
+
+int _findSplittingPoints(const double* xm, const double* ym, double* params)
+{
+    double roots[4];
+    int count = _solveQuadratic(3 * xm[3], 2 * xm[2], xm[1], roots);
+    count += _solveQuadratic(3 * ym[3], 2 * ym[2], ym[1], roots + count);
+    for (int i = 1; i < count; ++i) {
+        const double r = roots[i];
+        int j = i - 1;
+        for (; j >= 0 && roots[j] > r; --j)
+            roots[j + 1] = roots[j];
+        roots[j + 1] = r;
+    }
+    int n = 0;
+    params[n++] = 0;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0 && roots[i] == roots[i - 1])
+            continue;
+        if (roots[i] > 0 && roots[i] < 1)
+            params[n++] = roots[i];
+    }
+    params[n++] = 1;
+    return n;
+}
+
+int cubicBezierIntersectInter(const double* xA, const double* yA, const double* xB,
+                              const double* yB, double* tA, double* tB, double* px, double* py)
+{
+    double axm[4], aym[4], bxm[4], bym[4];
+    _convertBezierToMonomial(xA, yA, axm, aym);
+    _convertBezierToMonomial(xB, yB, bxm, bym);
+
+    double splitA[6], splitB[6];
+    const int countA = _findSplittingPoints(axm, aym, splitA);
+    const int countB = _findSplittingPoints(bxm, bym, splitB);
+    double pax[6], pay[6], pbx[6], pby[6];
+    for (int i = 0; i < countA; ++i) {
+        pax[i] = horner(axm, splitA[i]);
+        pay[i] = horner(aym, splitA[i]);
+    }
+    for (int i = 0; i < countB; ++i) {
+        pbx[i] = horner(bxm, splitB[i]);
+        pby[i] = horner(bym, splitB[i]);
+    }
+
+    double candT[kMaxCubicIntersections], candU[kMaxCubicIntersections];
+    int candidates = 0;
+    Box stack[kStackSize];
+
+    for (int i = 0; i + 1 < countA; ++i) {
+        for (int j = 0; j + 1 < countB; ++j) {
+            Box r;
+            orderedPiece(splitA[i], pax[i], pay[i], splitA[i + 1], pax[i + 1], pay[i + 1], &r.t0,
+                         &r.ax0, &r.ay0, &r.t1, &r.ax1, &r.ay1);
+            orderedPiece(splitB[j], pbx[j], pby[j], splitB[j + 1], pbx[j + 1], pby[j + 1], &r.u0,
+                         &r.bx0, &r.by0, &r.u1, &r.bx1, &r.by1);
+            // Examine the pair with the first piece rising in y: where it falls, the pair is
+            // looked at in a frame reflected in the x axis, which changes no parameter.
+            const double sy = r.ay1 < r.ay0 ? -1.0 : 1.0;
+            if (sy < 0) {
+                r.ay0 = -r.ay0, r.ay1 = -r.ay1, r.by0 = -r.by0, r.by1 = -r.by1;
+            }
+
+            int top = 0;
+            stack[top++] = r;
+            while (top > 0) {
+                const Box b = stack[--top];
+                const double bLow = b.by0 < b.by1 ? b.by0 : b.by1;
+                const double bHigh = b.by0 < b.by1 ? b.by1 : b.by0;
+                if (!(b.bx0 <= b.ax1 && b.ax0 <= b.bx1 && bLow <= b.ay1 && b.ay0 <= bHigh))
+                    continue;
+                const double tm = (b.t0 + b.t1) / 2;
+                const double um = (b.u0 + b.u1) / 2;
+                const bool smallT = std::fabs(b.t1 - b.t0) < kSmallInterval;
+                const bool smallU = std::fabs(b.u1 - b.u0) < kSmallInterval;
+                if (smallT && smallU) {
+                    if (chordsCross(b)) {
+                        if (candidates == kMaxCubicIntersections)
+                            return 0; // more crossings than two cubics can have: overlap
+                        candT[candidates] = tm;
+                        candU[candidates] = um;
+                        ++candidates;
+                    }
+                    continue;
+                }
+                if (top + 4 > kStackSize)
+                    continue; // cannot happen with halving intervals; never overrun
+                const double amx = horner(axm, tm), amy = sy * horner(aym, tm);
+                const double bmx = horner(bxm, um), bmy = sy * horner(bym, um);
+                auto push = [&](bool lowerT, bool lowerU) {
+                    Box& n = stack[top++];
+                    n = b;
+                    if (!smallT) {
+                        if (lowerT)
+                            n.t1 = tm, n.ax1 = amx, n.ay1 = amy;
+                        else
+                            n.t0 = tm, n.ax0 = amx, n.ay0 = amy;
+                    }
+                    if (!smallU) {
+                        if (lowerU)
+                            n.u1 = um, n.bx1 = bmx, n.by1 = bmy;
+                        else
+                            n.u0 = um, n.bx0 = bmx, n.by0 = bmy;
+                    }
+                };
+                if (!smallT && !smallU) {
+                    push(true, true);
+                    push(false, true);
+                    push(true, false);
+                    push(false, false);
+                } else if (smallU) {
+                    push(true, true);
+                    push(false, true);
+                } else {
+                    push(true, true);
+                    push(true, false);
+                }
+            }
+        }
+    }
+
+    int found = 0;
+    for (int c = 0; c < candidates; ++c) {
+        double t = candT[c], u = candU[c];
+        for (int step = 0; step < kNewtonSteps; ++step) {
+            const double fx = horner(axm, t) - horner(bxm, u);
+            const double fy = horner(aym, t) - horner(bym, u);
+            const double dax = derivative(axm, t), day = derivative(aym, t);
+            const double nbx = -derivative(bxm, u), nby = -derivative(bym, u);
+            const double det = dax * nby - nbx * day;
+            if (det == 0)
+                break;
+            t -= (nby * fx - nbx * fy) / det;
+            u -= (dax * fy - day * fx) / det;
+        }
+        t = std::round(t / kParameterGrid) * kParameterGrid;
+        u = std::round(u / kParameterGrid) * kParameterGrid;
+        if (!(t >= 0 && t < 1 && u >= 0 && u < 1))
+            continue;
+        tA[found] = t;
+        tB[found] = u;
+        if (px) {
+            px[found] = horner(axm, t);
+            py[found] = horner(aym, t);
+        }
+        ++found;
+    }
+    return found;
+}
