@@ -579,3 +579,21 @@ void DWBezier::scale(Size factor)
     }
     resetCache();
 }
+
+void DWBezier::transformUsingAffineTransform(const AffineTransform& transform)
+{
+    for (Point& p : _point)
+        p = transform.transformPoint(p);
+    resetCache();
+}
+
+BezierPath DWBezier::bezierPath() const
+{
+    BezierPath path;
+    path.moveToPoint(_point[0]);
+    if (_straight)
+        path.lineToPoint(_point[3]);
+    else
+        path.curveToPoint(_point[3], _point[1], _point[2]);
+    return path;
+}

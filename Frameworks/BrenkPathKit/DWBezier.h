@@ -7,6 +7,8 @@
 // by one thread at a time; different segments may be used on different threads.
 #pragma once
 
+#include "Platform/AffineTransform.h"
+#include "Platform/BezierPath.h"
 #include "Platform/Geometry.h"
 
 #include <QString>
@@ -16,9 +18,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-class AffineTransform;
-class BezierPath;
 
 class DWBezier
 {

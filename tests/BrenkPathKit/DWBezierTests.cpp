@@ -339,3 +339,35 @@ TEST(DWBezier, BrokenAndHugeCoordinatesNeverHangOrCrash)
     EXPECT_TRUE(std::isfinite(huge.arcLength()));
     EXPECT_GE(huge.arcLength(), huge.distanceFromStartToEnd());
 }
+
+TEST(DWBezier, TransformKeepsTheFlagAndPathsFollowIt)
+{
+    DWBezier line = DWBezier::bezierWithStraightLineFrom(Point(0, 0), Point(3, 0));
+    (void)line.arcLength();
+    line.transformUsingAffineTransform(AffineTransform::translation(10, 5));
+    EXPECT_TRUE(line.isStraight());
+    EXPECT_EQ(line.from(), Point(10, 5));
+    EXPECT_EQ(line.tanFrom(), Point(11, 5));
+    EXPECT_EQ(line.to(), Point(13, 5));
+    EXPECT_FLOAT_EQ(line.arcLength(), 3);
+
+    DWBezier scaled = line;
+    scaled.transformUsingAffineTransform(AffineTransform::scaling(2, 2));
+    EXPECT_FLOAT_EQ(scaled.arcLength(), 6); // the cache was reset
+    EXPECT_FLOAT_EQ(line.arcLength(), 3);   // the copy it came from is unchanged
+
+    const BezierPath straight = line.bezierPath();
+    ASSERT_EQ(straight.elementCount(), 2);
+    Point points[3];
+    EXPECT_EQ(straight.elementAtIndex(0, points), BezierPathElement::MoveTo);
+    EXPECT_EQ(points[0], Point(10, 5));
+    EXPECT_EQ(straight.elementAtIndex(1, points), BezierPathElement::LineTo);
+    EXPECT_EQ(points[0], Point(13, 5));
+
+    const BezierPath curve = kArch.bezierPath();
+    ASSERT_EQ(curve.elementCount(), 2);
+    EXPECT_EQ(curve.elementAtIndex(1, points), BezierPathElement::CurveTo);
+    EXPECT_EQ(points[0], kArch.tanFrom());
+    EXPECT_EQ(points[1], kArch.tanTo());
+    EXPECT_EQ(points[2], kArch.to());
+}
