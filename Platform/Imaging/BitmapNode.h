@@ -1,0 +1,21 @@
+// Internal: a source node over the pixels of a QImage (shared, not copied) at a whole-pixel
+// origin.
+#pragma once
+
+#include "Platform/Imaging/ImageNode.h"
+
+#include <QImage>
+
+class BitmapNode : public ImageNode
+{
+public:
+    // image must be one of the formats of sourceImageForPixels.
+    BitmapNode(const QImage& image, int originX, int originY);
+    void renderInside(const PixelBuffer& out) const override;
+    const QImage& image() const { return _image; }
+
+private:
+    const QImage _image;
+    const int _originX;
+    const int _originY;
+};

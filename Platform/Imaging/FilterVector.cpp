@@ -1,0 +1,45 @@
+#include "Platform/Imaging/FilterVector.h"
+
+#include "Platform/Numbers.h"
+
+double FilterVector::valueAtIndex(int index) const
+{
+    return index >= 0 && index < count() ? _values[std::size_t(index)] : 0.0;
+}
+
+QString FilterVector::stringRepresentation() const
+{
+    QString text = QStringLiteral("[");
+    for (std::size_t i = 0; i < _values.size(); ++i) {
+        if (i)
+            text += QLatin1Char(' ');
+        text += formatShortest(_values[i]);
+    }
+    return text + QLatin1Char(']');
+}
+
+std::optional<FilterVector> FilterVector::vectorWithString(const QString& text)
+{
+    QStringView rest = QStringView(text).trimmed();
+    if (rest.startsWith(QLatin1Char('['))) {
+        if (!rest.endsWith(QLatin1Char(']')))
+            return std::nullopt;
+        rest = rest.mid(1, rest.size() - 2);
+    }
+    std::vector<double> values;
+    qsizetype i = 0;
+    while (i < rest.size()) {
+        const QChar c = rest[i];
+        if (c.isSpace() || c == QLatin1Char(',')) {
+            ++i;
+            continue;
+        }
+        double v = 0;
+        const qsizetype used = scanNumber(rest.mid(i), &v);
+        if (used == 0)
+            return std::nullopt;
+        values.push_back(v);
+        i += used;
+    }
+    return FilterVector(std::move(values));
+}

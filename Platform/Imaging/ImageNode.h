@@ -1,0 +1,63 @@
+// Internal to the imaging layer: the nodes of an image recipe. Each node knows its extent, the
+// region of each input it needs, and how to fill a pixel buffer. Nodes are immutable and are
+// rendered from several threads at once.
+#pragma once
+
+#include "Platform/Geometry.h"
+#include "Platform/Imaging/PixelBuffer.h"
+
+#include <memory>
+#include <vector>
+
+class PointKernelNode;
+
+class ImageNode
+{
+public:
+    using Ref = std::shared_ptr<const ImageNode>;
+
+    explicit ImageNode(std::vector<Ref> inputs = {});
+    virtual ~ImageNode();
+    ImageNode(const ImageNode&) = delete;
+    ImageNode& operator=(const ImageNode&) = delete;
+
+    const Rect& extent() const { return _extent; }
+    // The pixels the extent shows (centres inside it).
+    const PixelRect& pixelExtent() const { return _pixelExtent; }
+    const std::vector<Ref>& inputs() const { return _inputs; }
+
+    // The part of input i needed for dest. Default: dest.
+    virtual Rect regionOfInterest(int input, const Rect& dest) const;
+    PixelRect inputRegion(int input, const PixelRect& dest) const;
+
+    // Fills any buffer: transparent outside the extent.
+    void render(const PixelBuffer& out) const;
+    // Fills a buffer that lies inside pixelExtent().
+    virtual void renderInside(const PixelBuffer& out) const = 0;
+
+    // Point kernel nodes answer themselves, so that runs of them can be fused.
+    virtual const PointKernelNode* asPointKernelNode() const { return nullptr; }
+
+protected:
+    void setExtent(const Rect& extent);
+
+private:
+    std::vector<Ref> _inputs;
+    Rect _extent;
+    PixelRect _pixelExtent;
+};
+
+// Working memory for one buffer of a render, uninitialised.
+class ScratchBuffer
+{
+public:
+    explicit ScratchBuffer(const PixelRect& rect);
+    ~ScratchBuffer();
+    ScratchBuffer(const ScratchBuffer&) = delete;
+    ScratchBuffer& operator=(const ScratchBuffer&) = delete;
+    const PixelBuffer& buffer() const { return _buffer; }
+
+private:
+    PixelBuffer _buffer;
+    float* _memory = nullptr;
+};

@@ -1,0 +1,185 @@
+#include "Platform/Imaging/RenderEngine.h"
+
+#include "Platform/Log.h"
+
+#include <QThread>
+#include <QThreadPool>
+
+#include <opencv2/core.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <new>
+
+namespace {
+
+struct Job
+{
+    std::atomic<int> next{0};
+    std::atomic<bool> failed{false};
+    int count = 0;
+    int finished = 0;  // guarded by mutex
+    const std::function<void(int)>* work = nullptr;
+    std::mutex mutex;
+    std::condition_variable allDone;
+    QString failure;  // guarded by mutex
+};
+
+// Runs items until none is left. Only a claimed item touches job.work, and the caller waits
+// for every claimed item, so work outlives each use of it.
+void runItems(Job& job)
+{
+    for (;;) {
+        const int i = job.next.fetch_add(1);
+        if (i >= job.count)
+            return;
+        if (!job.failed.load(std::memory_order_relaxed)) {
+            try {
+                (*job.work)(i);
+            } catch (const std::bad_alloc&) {
+                std::lock_guard<std::mutex> lock(job.mutex);
+                if (!job.failed.exchange(true))
+                    job.failure = QStringLiteral("not enough memory to render an image");
+            } catch (const std::exception& e) {
+                std::lock_guard<std::mutex> lock(job.mutex);
+                if (!job.failed.exchange(true))
+                    job.failure = QStringLiteral("rendering an image failed: %1").arg(QString::fromUtf8(e.what()));
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(job.mutex);
+                if (!job.failed.exchange(true))
+                    job.failure = QStringLiteral("rendering an image failed");
+            }
+        }
+        std::lock_guard<std::mutex> lock(job.mutex);
+        if (++job.finished == job.count)
+            job.allDone.notify_all();
+    }
+}
+
+// Pixels (floats x 4) a tile may hold in all its buffers at once, and the overhead of regions
+// of interest that a smaller tile may add over the largest one.
+constexpr int64_t kTileMemoryBudget = 12 * 1024 * 1024 / 16;
+constexpr double kAcceptedOverhead = 1.3;
+constexpr int kTileSides[] = {512, 256, 128, 64, 32};
+
+// The pixels of every buffer a tile of r allocates through the recipe, roughly.
+int64_t bufferArea(const ImageNode& node, const PixelRect& r, int depth)
+{
+    if (depth > 64 || r.isEmpty())
+        return 0;
+    int64_t total = 0;
+    const auto& inputs = node.inputs();
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const PixelRect region = node.inputRegion(int(i), r);
+        // The main input of a point kernel renders into the output buffer itself.
+        const bool inPlace = i == 0 && node.asPointKernelNode();
+        if (!inPlace)
+            total += region.area();
+        total += bufferArea(*inputs[i], region, depth + 1);
+    }
+    return total;
+}
+
+}
+
+RenderEngine& RenderEngine::shared()
+{
+    static RenderEngine* engine = new RenderEngine;  // lives for the process
+    return *engine;
+}
+
+RenderEngine::RenderEngine()
+    : _pool(new QThreadPool)
+{
+    _pool->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+    _pool->setObjectName(QStringLiteral("imaging"));
+    // Tiles already run in parallel; OpenCV's own threads would only compete with them.
+    cv::setNumThreads(0);
+}
+
+int RenderEngine::threadCount() const
+{
+    return _pool->maxThreadCount();
+}
+
+void RenderEngine::setThreadCount(int count)
+{
+    _pool->setMaxThreadCount(std::max(1, count));
+}
+
+bool RenderEngine::parallelFor(int count, const std::function<void(int)>& work)
+{
+    if (count <= 0)
+        return true;
+    auto job = std::make_shared<Job>();
+    job->count = count;
+    job->work = &work;
+    const int helpers = std::min(count, threadCount()) - 1;
+    for (int k = 0; k < helpers; ++k)
+        _pool->start([job] { runItems(*job); });
+    runItems(*job);
+    std::unique_lock<std::mutex> lock(job->mutex);
+    job->allDone.wait(lock, [&] { return job->finished == job->count; });
+    if (job->failed.load()) {
+        logFailure(job->failure);
+        return false;
+    }
+    return true;
+}
+
+int RenderEngine::tileSide(const ImageNode& root, const PixelRect& area)
+{
+    auto measure = [&](int side, int64_t* buffers) {
+        // A probe tile in the middle of the area stands for all.
+        const PixelRect probe(area.x + std::max(0, (area.w - side) / 2),
+                              area.y + std::max(0, (area.h - side) / 2), side, side);
+        *buffers = bufferArea(root, probe, 0) + probe.area();
+        return double(*buffers) / double(probe.area());
+    };
+    // The largest side within the memory budget...
+    std::size_t first = 0;
+    double firstOverhead = 1;
+    for (; first < std::size(kTileSides); ++first) {
+        int64_t buffers = 0;
+        firstOverhead = measure(kTileSides[first], &buffers);
+        if (buffers <= kTileMemoryBudget)
+            break;
+    }
+    if (first == std::size(kTileSides))
+        return kTileSides[std::size(kTileSides) - 1];
+    // ...then smaller ones down to 128 while regions of interest cost little more...
+    int chosen = kTileSides[first];
+    for (std::size_t k = first + 1; k < std::size(kTileSides) && kTileSides[k] >= 128; ++k) {
+        int64_t buffers = 0;
+        if (measure(kTileSides[k], &buffers) > firstOverhead * kAcceptedOverhead)
+            break;
+        chosen = kTileSides[k];
+    }
+    // ...and small enough that every thread gets work.
+    const int64_t wanted = 2 * int64_t(shared().threadCount());
+    auto tiles = [&](int side) { return int64_t((area.w + side - 1) / side) * ((area.h + side - 1) / side); };
+    while (chosen > 128 && tiles(chosen) < wanted)
+        chosen /= 2;
+    return chosen;
+}
+
+bool RenderEngine::renderTiles(const ImageNode& root, const PixelRect& area,
+                               const std::function<void(const PixelBuffer&)>& deliver)
+{
+    if (area.isEmpty())
+        return true;
+    const int side = tileSide(root, area);
+    const int columns = (area.w + side - 1) / side;
+    const int rows = (area.h + side - 1) / side;
+    return parallelFor(columns * rows, [&](int index) {
+        const int tx = area.x + (index % columns) * side;
+        const int ty = area.y + (index / columns) * side;
+        const PixelRect tile(tx, ty, std::min(side, area.maxX() - tx), std::min(side, area.maxY() - ty));
+        ScratchBuffer scratch(tile);
+        root.render(scratch.buffer());
+        deliver(scratch.buffer());
+    });
+}

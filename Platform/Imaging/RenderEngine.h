@@ -1,0 +1,37 @@
+// Internal: the imaging layer's execution. A render is cut into tiles that run in parallel on a
+// thread pool of the layer's own (the calling thread works too, so renders may nest); each tile
+// pulls its pixels through the recipe with float buffers just large enough for it.
+#pragma once
+
+#include "Platform/Imaging/ImageNode.h"
+
+#include <functional>
+
+class QThreadPool;
+
+class RenderEngine
+{
+public:
+    static RenderEngine& shared();
+
+    // Runs work(i) for every i in [0, count) on the pool and the calling thread, and returns when
+    // all have run. False when any raised (the first failure is logged once).
+    bool parallelFor(int count, const std::function<void(int)>& work);
+
+    int threadCount() const;
+    // Limits the pool (benchmarks compare); at least 1.
+    void setThreadCount(int count);
+
+    // The side of the square tiles for rendering area of root: as small as keeps the overhead of
+    // regions of interest low, and no more memory per tile than a budget.
+    static int tileSide(const ImageNode& root, const PixelRect& area);
+
+    // Renders area of root tile by tile; deliver receives each finished tile (from any thread,
+    // several at once). False when rendering failed (out of memory); the reason is logged.
+    bool renderTiles(const ImageNode& root, const PixelRect& area,
+                     const std::function<void(const PixelBuffer&)>& deliver);
+
+private:
+    RenderEngine();
+    QThreadPool* _pool;
+};

@@ -1,0 +1,109 @@
+#include "Platform/Imaging/TransformNode.h"
+
+#include "Platform/Imaging/FilterImage.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+
+namespace {
+
+int floorDiv(int a, int b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+}
+
+TransformNode::TransformNode(Ref input, const QTransform& transform)
+    : ImageNode({input}), _transform(transform)
+{
+    _inverse = transform.inverted(&_invertible);
+    const Rect& e = input->extent();
+    if (IsEmptyRect(e) || !_invertible)
+        setExtent(ZeroRect);
+    else if (IsInfiniteRect(e))
+        setExtent(InfiniteRect());
+    else
+        setExtent(Rect(transform.mapRect(e.toQRectF())));
+
+    if (transform.type() <= QTransform::TxTranslate && std::nearbyint(transform.dx()) == transform.dx()
+        && std::nearbyint(transform.dy()) == transform.dy() && std::abs(transform.dx()) < kPixelLimit
+        && std::abs(transform.dy()) < kPixelLimit) {
+        _shiftOnly = true;
+        _shiftX = int(transform.dx());
+        _shiftY = int(transform.dy());
+    }
+    // How far one input pixel step travels in the output along each input axis.
+    const double stepX = std::hypot(transform.m11(), transform.m12());
+    const double stepY = std::hypot(transform.m21(), transform.m22());
+    if (stepX > 0 && stepX < 0.75)
+        _reduceX = std::max(1, int(std::floor(1.0 / stepX)));
+    if (stepY > 0 && stepY < 0.75)
+        _reduceY = std::max(1, int(std::floor(1.0 / stepY)));
+}
+
+PixelRect TransformNode::sourceRegion(const PixelRect& dest) const
+{
+    if (_shiftOnly)
+        return dest.translated(-_shiftX, -_shiftY);
+    const QRectF back = _inverse.mapRect(dest.toRect().toQRectF());
+    PixelRect r = pixelsCovering(Rect(back)).grown(1).intersected(inputs().front()->pixelExtent());
+    if (r.isEmpty())
+        return r;
+    if (_reduceX > 1 || _reduceY > 1) {
+        const int x0 = floorDiv(r.x, _reduceX) * _reduceX;
+        const int y0 = floorDiv(r.y, _reduceY) * _reduceY;
+        const int x1 = floorDiv(r.maxX() + _reduceX - 1, _reduceX) * _reduceX;
+        const int y1 = floorDiv(r.maxY() + _reduceY - 1, _reduceY) * _reduceY;
+        r = PixelRect(x0, y0, x1 - x0, y1 - y0);
+    }
+    return r;
+}
+
+Rect TransformNode::regionOfInterest(int, const Rect& dest) const
+{
+    return sourceRegion(pixelsCovering(dest)).toRect();
+}
+
+void TransformNode::renderInside(const PixelBuffer& out) const
+{
+    const ImageNode& input = *inputs().front();
+    if (_shiftOnly) {
+        PixelBuffer shifted = out;
+        shifted.rect = out.rect.translated(-_shiftX, -_shiftY);
+        input.render(shifted);
+        return;
+    }
+    const PixelRect source = sourceRegion(out.rect);
+    if (source.isEmpty()) {
+        out.clear();
+        return;
+    }
+    ScratchBuffer scratch(source);
+    const PixelBuffer& in = scratch.buffer();
+    input.render(in);
+
+    cv::Mat src(in.rect.h, in.rect.w, CV_32FC4, in.data, std::size_t(in.stride) * sizeof(float));
+    cv::Mat reduced;
+    if (_reduceX > 1 || _reduceY > 1) {
+        cv::resize(src, reduced, cv::Size(source.w / _reduceX, source.h / _reduceY), 0, 0, cv::INTER_AREA);
+        src = reduced;
+    }
+    // Output pixel (i, j) has its centre at (out.x + i + 0.5, out.y + j + 0.5); its source point
+    // in the (reduced) buffer's index space, where pixel centres sit on whole numbers.
+    const double ox = out.rect.x + 0.5;
+    const double oy = out.rect.y + 0.5;
+    const double fx = _reduceX;
+    const double fy = _reduceY;
+    const double m[6] = {
+        _inverse.m11() / fx, _inverse.m21() / fx,
+        (_inverse.m11() * ox + _inverse.m21() * oy + _inverse.dx() - source.x) / fx - 0.5,
+        _inverse.m12() / fy, _inverse.m22() / fy,
+        (_inverse.m12() * ox + _inverse.m22() * oy + _inverse.dy() - source.y) / fy - 0.5,
+    };
+    const cv::Mat map(2, 3, CV_64F, const_cast<double*>(m));
+    cv::Mat dst(out.rect.h, out.rect.w, CV_32FC4, out.data, std::size_t(out.stride) * sizeof(float));
+    cv::warpAffine(src, dst, map, dst.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+                   cv::BORDER_CONSTANT, cv::Scalar(0, 0, 0, 0));
+}

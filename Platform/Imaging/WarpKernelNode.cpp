@@ -1,0 +1,43 @@
+#include "Platform/Imaging/WarpKernelNode.h"
+
+#include <opencv2/imgproc.hpp>
+
+WarpKernelNode::WarpKernelNode(std::shared_ptr<const WarpKernel> kernel, Ref input)
+    : ImageNode({input}), _kernel(std::move(kernel))
+{
+    setExtent(_kernel->extent(this->inputs().front()->extent()));
+}
+
+Rect WarpKernelNode::regionOfInterest(int, const Rect& dest) const
+{
+    return _kernel->regionOfInterest(dest, inputs().front()->extent());
+}
+
+void WarpKernelNode::renderInside(const PixelBuffer& out) const
+{
+    const ImageNode& input = *inputs().front();
+    const PixelRect source = inputRegion(0, out.rect).grown(1).intersected(input.pixelExtent());
+    if (source.isEmpty()) {
+        out.clear();
+        return;
+    }
+    ScratchBuffer scratch(source);
+    const PixelBuffer& in = scratch.buffer();
+    input.render(in);
+
+    cv::Mat mapX(out.rect.h, out.rect.w, CV_32FC1);
+    cv::Mat mapY(out.rect.h, out.rect.w, CV_32FC1);
+    for (int j = 0; j < out.rect.h; ++j) {
+        float* xs = mapX.ptr<float>(j);
+        float* ys = mapY.ptr<float>(j);
+        _kernel->mapRow(out.rect.x, out.rect.y + j, out.rect.w, xs, ys);
+        // Image-space positions to the buffer's index space (pixel centres on whole numbers).
+        for (int i = 0; i < out.rect.w; ++i) {
+            xs[i] -= float(source.x) + 0.5f;
+            ys[i] -= float(source.y) + 0.5f;
+        }
+    }
+    const cv::Mat src(in.rect.h, in.rect.w, CV_32FC4, in.data, std::size_t(in.stride) * sizeof(float));
+    cv::Mat dst(out.rect.h, out.rect.w, CV_32FC4, out.data, std::size_t(out.stride) * sizeof(float));
+    cv::remap(src, dst, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0, 0, 0, 0));
+}

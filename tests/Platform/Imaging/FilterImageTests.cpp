@@ -1,0 +1,249 @@
+#include "ImagingTestSupport.h"
+
+#include "Platform/Imaging/ImageKernel.h"
+#include "Platform/Log.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+void expectPixel(const Rgba& actual, const Rgba& expected, float tolerance = 1e-6f)
+{
+    for (int c = 0; c < 4; ++c)
+        EXPECT_NEAR(actual[c], expected[c], tolerance) << "component " << c;
+}
+
+}
+
+TEST(FilterImage, QImageRowsRunTopDownWhileImageSpaceGoesUp)
+{
+    QImage picture(2, 3, QImage::Format_ARGB32);
+    picture.fill(Qt::black);
+    picture.setPixelColor(0, 0, Qt::red);    // top-left
+    picture.setPixelColor(1, 2, Qt::blue);   // bottom-right
+    const FilterImage image = FilterImage::imageWithQImage(picture);
+    EXPECT_EQ(image.extent(), Rect(0, 0, 2, 3));
+    expectPixel(pixelAt(image, 0, 2), {1, 0, 0, 1});
+    expectPixel(pixelAt(image, 1, 0), {0, 0, 1, 1});
+
+    // Rendering the whole extent gives the picture back, upright.
+    const QImage back = RenderContext().createImage(image);
+    ASSERT_EQ(back.size(), QSize(2, 3));
+    EXPECT_EQ(back.pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(back.pixelColor(1, 2), QColor(Qt::blue));
+}
+
+TEST(FilterImage, UnpremultipliedSourcesArePremultiplied)
+{
+    QImage picture(1, 1, QImage::Format_ARGB32);
+    picture.setPixel(0, 0, qRgba(255, 0, 0, 51));
+    expectPixel(pixelAt(FilterImage::imageWithQImage(picture), 0, 0), {0.2f, 0, 0, 0.2f}, 1e-3f);
+}
+
+TEST(FilterImage, TransparentOutsideTheExtent)
+{
+    const FilterImage image = filledImage(2, 2, {1, 1, 1, 1}, Point(5, 5));
+    const FloatBitmap b = RenderContext().createFloatBitmap(image, Rect(4, 4, 4, 4));
+    ASSERT_FALSE(b.isNull());
+    // Row 0 is the top (y = 7): outside; rows 1 and 2 hold the image in columns 1 and 2.
+    EXPECT_EQ(b.pixel(1, 0)[3], 0.0f);
+    EXPECT_EQ(b.pixel(0, 1)[3], 0.0f);
+    EXPECT_EQ(b.pixel(1, 1)[3], 1.0f);
+    EXPECT_EQ(b.pixel(2, 2)[3], 1.0f);
+    EXPECT_EQ(b.pixel(3, 2)[3], 0.0f);
+}
+
+TEST(FilterImage, CropExtents)
+{
+    const FilterImage image = filledImage(10, 10, {1, 0, 0, 1});
+    struct Case { Rect crop; Rect extent; };
+    const Case cases[] = {
+        {Rect(2, 3, 4, 5), Rect(2, 3, 4, 5)},
+        {Rect(-5, -5, 8, 8), Rect(0, 0, 3, 3)},
+        {Rect(20, 20, 5, 5), ZeroRect},
+        {InfiniteRect(), Rect(0, 0, 10, 10)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(image.imageByCroppingToRect(c.crop).extent(), c.extent) << StringFromRect(c.crop).toStdString();
+
+    // An infinite image cropped is finite and renderable.
+    const FilterImage color = FilterImage::imageWithColor(FilterColor(0, 1, 0, 1));
+    EXPECT_TRUE(color.isInfinite());
+    const FilterImage cropped = color.imageByCroppingToRect(Rect(-3, 4, 6, 2));
+    EXPECT_EQ(cropped.extent(), Rect(-3, 4, 6, 2));
+    expectPixel(pixelAt(cropped, -3, 5), {0, 1, 0, 1});
+    expectPixel(pixelAt(cropped, 3, 5), {0, 0, 0, 0});
+}
+
+TEST(FilterImage, ClampRepeatsTheEdgePixels)
+{
+    // 2 x 2: top row red, green; bottom row blue, white.
+    const FilterImage image = floatImage(2, 2, {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}});
+    const FilterImage clamped = image.imageByClampingToExtent();
+    EXPECT_TRUE(clamped.isInfinite());
+    expectPixel(pixelAt(clamped, -50, 100), {1, 0, 0, 1});  // above left: the top-left corner
+    expectPixel(pixelAt(clamped, 70, -3), {1, 1, 1, 1});    // below right: the bottom-right
+    expectPixel(pixelAt(clamped, 1, 9), {0, 1, 0, 1});      // straight above the top-right
+    expectPixel(pixelAt(clamped, -9, 0), {0, 0, 1, 1});     // left of the bottom-left
+    expectPixel(pixelAt(clamped, 0, 0), {0, 0, 1, 1});
+
+    // Clamped then cropped back: the picture itself.
+    const FilterImage back = clamped.imageByCroppingToRect(image.extent());
+    EXPECT_EQ(back.extent(), image.extent());
+    expectPixel(pixelAt(back, 1, 1), {0, 1, 0, 1});
+
+    // Nothing to repeat: an empty image stays empty.
+    EXPECT_EQ(FilterImage::emptyImage().imageByClampingToExtent().extent(), ZeroRect);
+}
+
+TEST(FilterImage, TransformsMoveTheExtentAndThePixels)
+{
+    const FilterImage image = floatImage(2, 1, {{1, 0, 0, 1}, {0, 0, 1, 1}});
+    const FilterImage moved = image.imageByTranslating(3, -2);
+    EXPECT_EQ(moved.extent(), Rect(3, -2, 2, 1));
+    expectPixel(pixelAt(moved, 4, -2), {0, 0, 1, 1});
+
+    // A mirror about the vertical line x = 1 swaps the two pixels.
+    QTransform mirror(-1, 0, 0, 1, 2, 0);
+    const FilterImage mirrored = image.imageByApplyingTransform(mirror);
+    EXPECT_EQ(mirrored.extent(), Rect(0, 0, 2, 1));
+    expectPixel(pixelAt(mirrored, 0, 0), {0, 0, 1, 1}, 1e-3f);
+    expectPixel(pixelAt(mirrored, 1, 0), {1, 0, 0, 1}, 1e-3f);
+
+    // Doubling a constant picture keeps its colour inside.
+    const FilterImage doubled = filledImage(4, 4, {0.5f, 0.25f, 0, 0.5f}).imageByApplyingTransform(QTransform::fromScale(2, 2));
+    EXPECT_EQ(doubled.extent(), Rect(0, 0, 8, 8));
+    expectPixel(pixelAt(doubled, 4, 4), {0.5f, 0.25f, 0, 0.5f}, 1e-4f);
+
+    // A strong reduction averages: a 1-pixel checkerboard at a tenth is mid grey.
+    FloatBitmap checks(200, 200);
+    for (int r = 0; r < 200; ++r)
+        for (int c = 0; c < 200; ++c) {
+            const float v = float((r + c) % 2);
+            float* p = checks.pixel(c, r);
+            p[0] = p[1] = p[2] = v;
+            p[3] = 1;
+        }
+    const FilterImage small = FilterImage::imageWithFloatBitmap(checks).imageByApplyingTransform(QTransform::fromScale(0.1, 0.1));
+    expectPixel(pixelAt(small, 10, 10), {0.5f, 0.5f, 0.5f, 1}, 0.02f);
+}
+
+TEST(FilterImage, SourceOverOnTwoByTwo)
+{
+    const FilterImage fg = floatImage(2, 2, {{0.5f, 0, 0, 0.5f}, {0, 0, 0, 0}, {1, 1, 1, 1}, {0, 0.25f, 0, 0.25f}});
+    const FilterImage bg = floatImage(2, 2, {{0, 0, 1, 1}, {0, 1, 0, 1}, {0, 0, 0, 0}, {0.2f, 0.2f, 0.2f, 0.4f}});
+    const FilterImage over = fg.imageByCompositingOverImage(bg);
+    expectPixel(pixelAt(over, 0, 1), {0.5f, 0, 0.5f, 1});
+    expectPixel(pixelAt(over, 1, 1), {0, 1, 0, 1});
+    expectPixel(pixelAt(over, 0, 0), {1, 1, 1, 1});
+    expectPixel(pixelAt(over, 1, 0), {0.15f, 0.4f, 0.15f, 0.55f});
+    // The extent is the union.
+    EXPECT_EQ(fg.imageByCompositingOverImage(bg.imageByTranslating(5, 0)).extent(), Rect(0, 0, 7, 2));
+}
+
+TEST(FilterImage, BlurKeepsAConstantImageConstantAndAnImpulseSumsToOne)
+{
+    const FilterImage grey = FilterImage::imageWithColor(FilterColor(0.5, 0.5, 0.5, 1)).imageByGaussianBlur(4);
+    const FloatBitmap g = RenderContext().createFloatBitmap(grey, Rect(-20, -20, 40, 40));
+    ASSERT_FALSE(g.isNull());
+    for (int r = 0; r < 40; r += 7)
+        for (int c = 0; c < 40; c += 5)
+            EXPECT_NEAR(g.pixel(c, r)[0], 0.5f, 1e-5f);
+
+    for (float radius : {0.7f, 3.0f, 20.0f}) {
+        const FilterImage impulse = floatImage(1, 1, {{1, 1, 1, 1}}, Point(7, -3)).imageByGaussianBlur(radius);
+        const int reach = int(std::ceil(3 * radius));
+        EXPECT_EQ(impulse.extent(), InsetRect(Rect(7, -3, 1, 1), -float(reach), -float(reach)));
+        const FloatBitmap b = RenderContext().createFloatBitmap(impulse, impulse.extent());
+        ASSERT_FALSE(b.isNull());
+        EXPECT_EQ(b.width(), 1 + 2 * reach);
+        double sum = 0;
+        for (int r = 0; r < b.height(); ++r)
+            for (int c = 0; c < b.width(); ++c)
+                sum += b.pixel(c, r)[3];
+        EXPECT_NEAR(sum, 1.0, 1e-4) << "radius " << radius;
+        // Symmetric about the impulse.
+        EXPECT_NEAR(b.pixel(reach - 2, reach)[3], b.pixel(reach + 2, reach)[3], 1e-6f);
+    }
+}
+
+TEST(FilterImage, BlurRegionOfInterestGrowsByThreeRadii)
+{
+    const FilterImage blurred = filledImage(10, 10, {1, 1, 1, 1}).imageByGaussianBlur(2.5f);
+    EXPECT_EQ(blurred.inputCount(), 1);
+    EXPECT_EQ(blurred.regionOfInterest(0, Rect(10, 20, 30, 40)), Rect(2, 12, 46, 56));
+    EXPECT_EQ(filledImage(1, 1, {1, 1, 1, 1}).regionOfInterest(0, Rect(1, 2, 3, 4)), Rect(1, 2, 3, 4));
+}
+
+TEST(FilterImage, TiledRenderingMatchesPieceByPieceRendering)
+{
+    // Large enough for many tiles; a blur reaches across tile edges.
+    const FilterImage image = FilterImage::imageWithFloatBitmap(patternBitmap(700, 520), Point(-30, 11))
+                                  .imageByGaussianBlur(5)
+                                  .imageByClampingToExtent()
+                                  .imageByCroppingToRect(Rect(-40, 0, 720, 540));
+    RenderContext context;
+    const FloatBitmap whole = context.createFloatBitmap(image, image.extent());
+    ASSERT_FALSE(whole.isNull());
+    for (const Rect& piece : {Rect(-40, 0, 3, 2), Rect(100, 200, 1, 1), Rect(600, 530, 80, 10)}) {
+        const FloatBitmap part = context.createFloatBitmap(image, piece);
+        ASSERT_FALSE(part.isNull());
+        const int column0 = int(piece.origin.x - image.extent().origin.x);
+        const int row0 = int(MaxY(image.extent()) - MaxY(piece));
+        for (int r = 0; r < part.height(); ++r)
+            for (int c = 0; c < part.width(); ++c)
+                for (int k = 0; k < 4; ++k)
+                    ASSERT_NEAR(part.pixel(c, r)[k], whole.pixel(column0 + c, row0 + r)[k], 1e-5f);
+    }
+}
+
+TEST(FilterImage, DrawingCallbackDrawsOnceWithYDown)
+{
+    int calls = 0;
+    const FilterImage drawn = FilterImage::imageWithDrawing(Size(3.2f, 2), [&calls](QPainter& p) {
+        ++calls;
+        p.fillRect(QRect(0, 0, 4, 1), Qt::red);  // the top row
+    });
+    EXPECT_EQ(drawn.extent(), Rect(0, 0, 4, 2));
+    expectPixel(pixelAt(drawn, 3, 1), {1, 0, 0, 1});
+    expectPixel(pixelAt(drawn, 0, 0), {0, 0, 0, 0});
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(FilterImage, RenderingRefusesWhatCannotBeRendered)
+{
+    RenderContext context;
+    LogCapture log;
+    EXPECT_TRUE(context.createImage(FilterImage::imageWithColor(FilterColor(1, 0, 0))).isNull());
+    EXPECT_TRUE(log.contains(QStringLiteral("infinite")));
+    log.clear();
+    EXPECT_TRUE(context.createImage(FilterImage(), Rect(0, 0, 1, 1)).isNull());
+    EXPECT_EQ(log.lines().size(), 1);
+    log.clear();
+    EXPECT_TRUE(context.createFloatBitmap(filledImage(2, 2, {1, 1, 1, 1}), Rect(0, 0, 100000, 100000)).isNull());
+    EXPECT_EQ(log.lines().size(), 1);
+}
+
+TEST(FilterImage, RenderIntoAnExistingPictureAndDrawWithAPainter)
+{
+    const FilterImage image = floatImage(2, 2, {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}});
+    QImage target(4, 4, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::black);
+    ASSERT_TRUE(RenderContext().render(image, target, QPoint(3, 1), image.extent()));
+    EXPECT_EQ(target.pixelColor(3, 1), QColor(Qt::red));
+    EXPECT_EQ(target.pixelColor(3, 2), QColor(Qt::blue));
+    EXPECT_EQ(target.pixelColor(2, 1), QColor(Qt::black));
+
+    QImage canvas(40, 40, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter painter(&canvas);
+        RenderContext().drawImage(painter, image, Rect(0, 0, 40, 40), image.extent());
+    }
+    EXPECT_EQ(canvas.pixelColor(5, 5), QColor(Qt::red));     // top-left quarter
+    EXPECT_EQ(canvas.pixelColor(35, 35), QColor(Qt::white)); // bottom-right quarter
+}
