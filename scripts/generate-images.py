@@ -1,0 +1,137 @@
+#!/usr/bin/env python3
+"""Draws the application's small interface images: the four resize cursors and the count
+badges, written as PNG files to Resources/images/. Only Python's standard library is used;
+shapes are drawn by supersampling signed-distance tests, so the edges are anti-aliased.
+
+Run from anywhere: python3 scripts/generate-images.py
+"""
+import math
+import os
+import struct
+import zlib
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+OUT = os.path.join(ROOT, "Resources", "images")
+SAMPLES = 4  # per axis
+
+
+def write_png(path, width, height, pixels):
+    """pixels: rows of (r, g, b, a) tuples, 0-255, straight alpha."""
+    raw = bytearray()
+    for row in pixels:
+        raw.append(0)
+        for r, g, b, a in row:
+            raw += bytes((r, g, b, a))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    png = b"\x89PNG\r\n\x1a\n"
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
+    png += chunk(b"IEND", b"")
+    with open(path, "wb") as f:
+        f.write(png)
+
+
+def render(width, height, layers):
+    """layers: list of (coverage(x, y) -> bool, (r, g, b, a)) painted in order, source-over."""
+    rows = []
+    for py in range(height):
+        row = []
+        for px in range(width):
+            # Accumulate premultiplied colour over the subsamples.
+            acc = [0.0, 0.0, 0.0, 0.0]
+            for sy in range(SAMPLES):
+                for sx in range(SAMPLES):
+                    x = px + (sx + 0.5) / SAMPLES
+                    y = py + (sy + 0.5) / SAMPLES
+                    c = [0.0, 0.0, 0.0, 0.0]
+                    for inside, (r, g, b, a) in layers:
+                        if inside(x, y):
+                            fa = a / 255.0
+                            c = [r / 255.0 * fa + c[0] * (1 - fa), g / 255.0 * fa + c[1] * (1 - fa),
+                                 b / 255.0 * fa + c[2] * (1 - fa), fa + c[3] * (1 - fa)]
+                    for i in range(4):
+                        acc[i] += c[i]
+            n = SAMPLES * SAMPLES
+            a = acc[3] / n
+            if a <= 0:
+                row.append((0, 0, 0, 0))
+            else:
+                row.append(tuple(int(round(min(1.0, acc[i] / n / a) * 255)) for i in range(3))
+                           + (int(round(a * 255)),))
+        rows.append(row)
+    return rows
+
+
+def polygon(points):
+    def inside(x, y):
+        hit = False
+        j = len(points) - 1
+        for i in range(len(points)):
+            xi, yi = points[i]
+            xj, yj = points[j]
+            if (yi > y) != (yj > y) and x < (xj - xi) * (y - yi) / (yj - yi) + xi:
+                hit = not hit
+            j = i
+        return hit
+    return inside
+
+
+def double_arrow(cx, cy, angle, half_length, head, shaft, grow=0.0):
+    """A double-headed arrow through (cx, cy) along angle (radians), grown outward by grow."""
+    dx, dy = math.cos(angle), math.sin(angle)
+    nx, ny = -dy, dx
+    L = half_length + grow
+    H = head + grow
+    S = shaft / 2 + grow
+    # Outline in the arrow's own frame (u along, v across), then turned.
+    local = [(L, 0), (L - H, H), (L - H, S), (-(L - H), S), (-(L - H), H), (-L, 0),
+             (-(L - H), -H), (-(L - H), -S), (L - H, -S), (L - H, -H)]
+    return polygon([(cx + u * dx + v * nx, cy + u * dy + v * ny) for u, v in local])
+
+
+def rounded_rect(x0, y0, x1, y1, radius):
+    def inside(x, y):
+        cx = min(max(x, x0 + radius), x1 - radius)
+        cy = min(max(y, y0 + radius), y1 - radius)
+        return (x - cx) ** 2 + (y - cy) ** 2 <= radius ** 2 and x0 <= x <= x1 and y0 <= y <= y1
+    return inside
+
+
+def cursors():
+    # Resize0 horizontal, Resize1 diagonal rising to the right, Resize2 vertical, Resize3
+    # diagonal falling to the right; 16 x 16 with the hot spot in the middle (8, 8).
+    angles = {"Resize0": 0.0, "Resize1": -math.pi / 4, "Resize2": math.pi / 2, "Resize3": math.pi / 4}
+    for name, angle in angles.items():
+        half = 7.0 if angle in (0.0, math.pi / 2) else 7.6
+        layers = [
+            (double_arrow(8, 8, angle, half, 3.6, 1.6, grow=1.0), (255, 255, 255, 255)),
+            (double_arrow(8, 8, angle, half, 3.6, 1.6), (0, 0, 0, 255)),
+        ]
+        write_png(os.path.join(OUT, name + ".png"), 16, 16, render(16, 16, layers))
+
+
+def badges():
+    # Red count badges with a white rim and a soft shadow; the numbers are drawn over them by
+    # the application, starting 13 points below the badge's top edge.
+    sizes = {"badge1&2": 48, "badge3": 62, "badge4": 76, "badge5": 92}
+    for name, width in sizes.items():
+        height = 48
+        top, bottom = 4.0, 44.0
+        radius = (bottom - top) / 2
+        layers = [
+            (rounded_rect(3.0, top + 1.5, width - 3.0, bottom + 1.5, radius), (0, 0, 0, 70)),
+            (rounded_rect(3.0, top, width - 3.0, bottom, radius), (255, 255, 255, 255)),
+            (rounded_rect(5.5, top + 2.5, width - 5.5, bottom - 2.5, radius - 2.5), (214, 38, 30, 255)),
+            (rounded_rect(7.5, top + 4.0, width - 7.5, (top + bottom) / 2, radius - 5), (255, 255, 255, 40)),
+        ]
+        write_png(os.path.join(OUT, name + ".png"), width, height, render(width, height, layers))
+
+
+if __name__ == "__main__":
+    os.makedirs(OUT, exist_ok=True)
+    cursors()
+    badges()
