@@ -137,6 +137,11 @@ FilterImage FilterImage::imageByCroppingToRect(const Rect& rect) const
     return FilterImage(std::make_shared<CropNode>(_node, rect));
 }
 
+FilterImage FilterImage::imageByApplyingTransform(const AffineTransform& transform) const
+{
+    return imageByApplyingTransform(transform.toQTransform());
+}
+
 FilterImage FilterImage::imageByApplyingTransform(const QTransform& transform) const
 {
     if (!_node)
@@ -152,6 +157,11 @@ FilterImage FilterImage::imageByApplyingTransform(const QTransform& transform) c
 FilterImage FilterImage::imageByTranslating(float dx, float dy) const
 {
     return imageByApplyingTransform(QTransform::fromTranslate(dx, dy));
+}
+
+FilterImage FilterImage::imageByClampingToExtent(const AffineTransform& transform) const
+{
+    return imageByClampingToExtent(transform.toQTransform());
 }
 
 FilterImage FilterImage::imageByClampingToExtent(const QTransform& transform) const

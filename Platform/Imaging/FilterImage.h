@@ -17,6 +17,7 @@
 // operations, only when a bitmap of 8 or 16 bits is written.
 #pragma once
 
+#include "Platform/AffineTransform.h"
 #include "Platform/Geometry.h"
 #include "Platform/Imaging/FilterColor.h"
 
@@ -86,13 +87,15 @@ public:
     // --- Derived images (the null image answers the null image) ---
     // Only what lies inside the rectangle (pixels whose centres lie inside it).
     FilterImage imageByCroppingToRect(const Rect& rect) const;
-    // Moved by a transform of image space (x' = m11 x + m21 y + dx, y' = m12 x + m22 y + dy).
+    // Moved by a transform of image space (x' = m11 x + m21 y + tX, y' = m12 x + m22 y + tY).
     // Bilinear sampling; strong reductions average the pixels first.
+    FilterImage imageByApplyingTransform(const AffineTransform& transform) const;
     FilterImage imageByApplyingTransform(const QTransform& transform) const;
     FilterImage imageByTranslating(float dx, float dy) const;
     // Its edge pixels repeated without end (infinite extent), then transformed: the affine
     // clamp. An image with an empty extent stays empty.
-    FilterImage imageByClampingToExtent(const QTransform& transform = QTransform()) const;
+    FilterImage imageByClampingToExtent(const AffineTransform& transform = AffineTransform()) const;
+    FilterImage imageByClampingToExtent(const QTransform& transform) const;
     // This image over a background (source over).
     FilterImage imageByCompositingOverImage(const FilterImage& background) const;
     // A Gaussian blur with the framework's radius (the standard deviation in pixels); the

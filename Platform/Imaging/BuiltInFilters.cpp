@@ -1,0 +1,570 @@
+#include "Platform/Imaging/BuiltInFilters.h"
+
+#include "Platform/Imaging/ImageKernel.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+constexpr float kLumaR = 0.2125f;
+constexpr float kLumaG = 0.7154f;
+constexpr float kLumaB = 0.0721f;
+
+// ---------------------------------------------------------------- attributes
+
+struct Limits
+{
+    std::optional<double> minimum;
+    std::optional<double> maximum;
+    std::optional<double> sliderMinimum;
+    std::optional<double> sliderMaximum;
+    std::optional<double> identity;
+};
+
+QVariant optionalNumber(const std::optional<double>& v)
+{
+    return v ? QVariant(*v) : QVariant();
+}
+
+FilterInputAttributes numberInput(const char* key, const char* displayName, const QString& type, double defaultValue,
+                                  const Limits& limits)
+{
+    FilterInputAttributes a;
+    a.key = QString::fromLatin1(key);
+    a.attributeClass = kCIAttributeClassNumber;
+    a.type = type;
+    a.displayName = QString::fromLatin1(displayName);
+    a.defaultValue = defaultValue;
+    a.minimum = optionalNumber(limits.minimum);
+    a.maximum = optionalNumber(limits.maximum);
+    a.sliderMinimum = optionalNumber(limits.sliderMinimum);
+    a.sliderMaximum = optionalNumber(limits.sliderMaximum);
+    a.identity = optionalNumber(limits.identity);
+    return a;
+}
+
+FilterInputAttributes imageInput(const QString& key, const char* displayName)
+{
+    FilterInputAttributes a;
+    a.key = key;
+    a.attributeClass = kCIAttributeClassImage;
+    a.type = kCIAttributeTypeImage;
+    a.displayName = QString::fromLatin1(displayName);
+    return a;
+}
+
+FilterInputAttributes colorInput(const char* key, const char* displayName, const QString& type, FilterColor defaultValue)
+{
+    FilterInputAttributes a;
+    a.key = QString::fromLatin1(key);
+    a.attributeClass = kCIAttributeClassColor;
+    a.type = type;
+    a.displayName = QString::fromLatin1(displayName);
+    a.defaultValue = QVariant::fromValue(defaultValue);
+    return a;
+}
+
+FilterInputAttributes vectorInput(const char* key, const char* displayName, const QString& type, FilterVector defaultValue)
+{
+    FilterInputAttributes a;
+    a.key = QString::fromLatin1(key);
+    a.attributeClass = kCIAttributeClassVector;
+    a.type = type;
+    a.displayName = QString::fromLatin1(displayName);
+    a.defaultValue = QVariant::fromValue(defaultValue);
+    return a;
+}
+
+FilterInputAttributes transformInput()
+{
+    FilterInputAttributes a;
+    a.key = QStringLiteral("inputTransform");
+    a.attributeClass = kCIAttributeClassTransform;
+    a.type = kCIAttributeTypeTransform;
+    a.displayName = QStringLiteral("Transform");
+    a.defaultValue = QVariant::fromValue(AffineTransform());
+    a.identity = QVariant::fromValue(AffineTransform());
+    return a;
+}
+
+FilterAttributes attributes(const char* name, const char* displayName, QStringList categories,
+                            std::vector<FilterInputAttributes> inputs)
+{
+    categories.append(kCICategoryBuiltIn);
+    return FilterAttributes{QString::fromLatin1(name), QString::fromLatin1(displayName), categories, std::move(inputs)};
+}
+
+// ---------------------------------------------------------------- point kernels
+
+inline float unpremultiply(const float* p, float* r, float* g, float* b)
+{
+    const float a = p[3];
+    const float inv = a > 0.0f ? 1.0f / a : 0.0f;
+    *r = p[0] * inv;
+    *g = p[1] * inv;
+    *b = p[2] * inv;
+    return a;
+}
+
+class ColorControlsKernel : public PointKernel
+{
+public:
+    ColorControlsKernel(float saturation, float brightness, float contrast)
+        : _saturation(saturation), _brightness(brightness), _contrast(contrast) {}
+    void apply(float* p, int count, int, int, const float* const*) const override
+    {
+        for (int i = 0; i < count; ++i, p += 4) {
+            float r, g, b;
+            const float a = unpremultiply(p, &r, &g, &b);
+            if (a <= 0.0f)
+                continue;
+            const float luma = kLumaR * r + kLumaG * g + kLumaB * b;
+            r = (luma + (r - luma) * _saturation + _brightness - 0.5f) * _contrast + 0.5f;
+            g = (luma + (g - luma) * _saturation + _brightness - 0.5f) * _contrast + 0.5f;
+            b = (luma + (b - luma) * _saturation + _brightness - 0.5f) * _contrast + 0.5f;
+            p[0] = r * a;
+            p[1] = g * a;
+            p[2] = b * a;
+        }
+    }
+
+private:
+    const float _saturation, _brightness, _contrast;
+};
+
+class ScaleColorKernel : public PointKernel
+{
+public:
+    explicit ScaleColorKernel(float factor) : _factor(factor) {}
+    void apply(float* p, int count, int, int, const float* const*) const override
+    {
+        for (int i = 0; i < count * 4; i += 4) {
+            p[i] *= _factor;
+            p[i + 1] *= _factor;
+            p[i + 2] *= _factor;
+        }
+    }
+
+private:
+    const float _factor;
+};
+
+class InvertKernel : public PointKernel
+{
+public:
+    void apply(float* p, int count, int, int, const float* const*) const override
+    {
+        for (int i = 0; i < count * 4; i += 4) {
+            p[i] = p[i + 3] - p[i];
+            p[i + 1] = p[i + 3] - p[i + 1];
+            p[i + 2] = p[i + 3] - p[i + 2];
+        }
+    }
+};
+
+class MonochromeKernel : public PointKernel
+{
+public:
+    MonochromeKernel(const FilterColor& color, float intensity)
+        : _color{float(color.red()), float(color.green()), float(color.blue())}, _intensity(intensity) {}
+    void apply(float* p, int count, int, int, const float* const*) const override
+    {
+        for (int i = 0; i < count; ++i, p += 4) {
+            float c[3];
+            const float a = unpremultiply(p, &c[0], &c[1], &c[2]);
+            if (a <= 0.0f)
+                continue;
+            const float luma = kLumaR * c[0] + kLumaG * c[1] + kLumaB * c[2];
+            for (int k = 0; k < 3; ++k) {
+                // The luma overlaid on the tint: black stays black, white white, mid grey the tint.
+                const float tinted = luma < 0.5f ? 2.0f * luma * _color[k]
+                                                 : 1.0f - 2.0f * (1.0f - luma) * (1.0f - _color[k]);
+                p[k] = (c[k] + (tinted - c[k]) * _intensity) * a;
+            }
+        }
+    }
+
+private:
+    const float _color[3];
+    const float _intensity;
+};
+
+class HueKernel : public PointKernel
+{
+public:
+    explicit HueKernel(double angle)
+    {
+        // A rotation about the grey axis (1, 1, 1): linear, so it works on premultiplied colour.
+        const double c = std::cos(angle);
+        const double s = std::sin(angle);
+        const double t = (1 - c) / 3;
+        const double q = std::sqrt(1.0 / 3.0) * s;
+        const double m[9] = {c + t, t - q, t + q, t + q, c + t, t - q, t - q, t + q, c + t};
+        for (int k = 0; k < 9; ++k)
+            _m[k] = float(m[k]);
+    }
+    void apply(float* p, int count, int, int, const float* const*) const override
+    {
+        for (int i = 0; i < count; ++i, p += 4) {
+            const float r = p[0], g = p[1], b = p[2];
+            p[0] = _m[0] * r + _m[1] * g + _m[2] * b;
+            p[1] = _m[3] * r + _m[4] * g + _m[5] * b;
+            p[2] = _m[6] * r + _m[7] * g + _m[8] * b;
+        }
+    }
+
+private:
+    float _m[9];
+};
+
+// Main input the background, further input the image.
+class MultiplyKernel : public PointKernel
+{
+public:
+    void apply(float* d, int count, int, int, const float* const* others) const override
+    {
+        const float* s = others[0];
+        for (int i = 0; i < count * 4; i += 4) {
+            const float sa = s[i + 3], da = d[i + 3];
+            for (int k = 0; k < 3; ++k)
+                d[i + k] = s[i + k] * d[i + k] + s[i + k] * (1 - da) + d[i + k] * (1 - sa);
+            d[i + 3] = sa + da - sa * da;
+        }
+    }
+    Rect extent(const std::vector<Rect>& e) const override { return UnionRect(e[0], e[1]); }
+};
+
+// Main input the background, further inputs the image and the mask.
+class BlendWithMaskKernel : public PointKernel
+{
+public:
+    void apply(float* d, int count, int, int, const float* const* others) const override
+    {
+        const float* s = others[0];
+        const float* m = others[1];
+        for (int i = 0; i < count * 4; i += 4) {
+            const float t = m[i + 1];
+            for (int k = 0; k < 4; ++k)
+                d[i + k] += (s[i + k] - d[i + k]) * t;
+        }
+    }
+    Rect extent(const std::vector<Rect>& e) const override
+    {
+        return UnionRect(e[0], IntersectionRect(e[1], e[2]));
+    }
+};
+
+// ---------------------------------------------------------------- general kernels
+
+class SharpenLuminanceKernel : public ImageKernel
+{
+public:
+    SharpenLuminanceKernel(float sharpness, float radius)
+        : _sharpness(sharpness), _radius(radius), _reach(std::max(1, int(std::ceil(3.0 * double(radius))))) {}
+    Rect extent(const std::vector<Rect>& e) const override { return e[0]; }
+    Rect regionOfInterest(int, const Rect& dest) const override
+    {
+        return IsInfiniteRect(dest) ? dest : InsetRect(dest, -float(_reach), -float(_reach));
+    }
+    void render(const PixelBuffer& out, const std::vector<PixelBuffer>& inputs) const override
+    {
+        const PixelBuffer& in = inputs[0];
+        cv::Mat luma(in.rect.h, in.rect.w, CV_32FC1);
+        for (int j = 0; j < in.rect.h; ++j) {
+            const float* p = in.row(in.rect.y + j);
+            float* l = luma.ptr<float>(j);
+            for (int i = 0; i < in.rect.w; ++i)
+                l[i] = kLumaR * p[4 * i] + kLumaG * p[4 * i + 1] + kLumaB * p[4 * i + 2];
+        }
+        const int dx = out.rect.x - in.rect.x;
+        const int dy = out.rect.y - in.rect.y;
+        const cv::Mat inner = luma(cv::Rect(dx, dy, out.rect.w, out.rect.h));
+        cv::Mat blurred;
+        const int size = 2 * _reach + 1;
+        cv::GaussianBlur(inner, blurred, cv::Size(size, size), double(_radius), double(_radius), cv::BORDER_CONSTANT);
+        for (int j = 0; j < out.rect.h; ++j) {
+            const float* p = in.pixel(out.rect.x, out.rect.y + j);
+            const float* l = inner.ptr<float>(j);
+            const float* lb = blurred.ptr<float>(j);
+            float* o = out.row(out.rect.y + j);
+            for (int i = 0; i < out.rect.w; ++i) {
+                // The same amount on every channel moves the luma and leaves the chroma.
+                const float detail = _sharpness * (l[i] - lb[i]);
+                o[4 * i] = p[4 * i] + detail;
+                o[4 * i + 1] = p[4 * i + 1] + detail;
+                o[4 * i + 2] = p[4 * i + 2] + detail;
+                o[4 * i + 3] = p[4 * i + 3];
+            }
+        }
+    }
+
+private:
+    const float _sharpness, _radius;
+    const int _reach;
+};
+
+class RadialGradientKernel : public ImageKernel
+{
+public:
+    RadialGradientKernel(Point center, float r0, float r1, const FilterColor& c0, const FilterColor& c1)
+        : _center(center), _r0(r0), _r1(r1)
+    {
+        const FilterColor* colors[2] = {&c0, &c1};
+        for (int k = 0; k < 2; ++k) {
+            const float a = float(colors[k]->alpha());
+            _colors[k][0] = float(colors[k]->red()) * a;
+            _colors[k][1] = float(colors[k]->green()) * a;
+            _colors[k][2] = float(colors[k]->blue()) * a;
+            _colors[k][3] = a;
+        }
+    }
+    void render(const PixelBuffer& out, const std::vector<PixelBuffer>&) const override
+    {
+        const float span = _r1 - _r0;
+        for (int y = out.rect.y; y < out.rect.maxY(); ++y) {
+            float* p = out.row(y);
+            const float dy = float(y) + 0.5f - _center.y;
+            for (int i = 0; i < out.rect.w; ++i) {
+                const float dx = float(out.rect.x + i) + 0.5f - _center.x;
+                const float d = std::sqrt(dx * dx + dy * dy);
+                float t = span != 0.0f ? (d - _r0) / span : (d < _r0 ? 0.0f : 1.0f);
+                t = std::clamp(t, 0.0f, 1.0f);
+                for (int k = 0; k < 4; ++k)
+                    p[4 * i + k] = _colors[0][k] + (_colors[1][k] - _colors[0][k]) * t;
+            }
+        }
+    }
+
+private:
+    const Point _center;
+    const float _r0, _r1;
+    float _colors[2][4];
+};
+
+// ---------------------------------------------------------------- filters
+
+using Output = FilterImage (*)(const Filter&);
+
+class BuiltInFilter : public Filter
+{
+public:
+    BuiltInFilter(const FilterAttributes& attributes, Output output) : Filter(attributes), _output(output) {}
+    FilterImage outputImage() const override { return _output(*this); }
+
+private:
+    const Output _output;
+};
+
+FilterImage colorControls(const Filter& f)
+{
+    const FilterImage image = f.imageForKey(kCIInputImageKey);
+    const float s = float(f.numberForKey(QStringLiteral("inputSaturation")));
+    const float b = float(f.numberForKey(QStringLiteral("inputBrightness")));
+    const float c = float(f.numberForKey(QStringLiteral("inputContrast")));
+    if (!image || (s == 1 && b == 0 && c == 1))
+        return image;
+    return image.imageByApplyingPointKernel(std::make_shared<ColorControlsKernel>(s, b, c));
+}
+
+FilterImage exposureAdjust(const Filter& f)
+{
+    const FilterImage image = f.imageForKey(kCIInputImageKey);
+    const double ev = f.numberForKey(QStringLiteral("inputEV"));
+    if (!image || ev == 0)
+        return image;
+    return image.imageByApplyingPointKernel(std::make_shared<ScaleColorKernel>(float(std::exp2(ev))));
+}
+
+FilterImage sharpenLuminance(const Filter& f)
+{
+    const FilterImage image = f.imageForKey(kCIInputImageKey);
+    const float sharpness = float(f.numberForKey(QStringLiteral("inputSharpness")));
+    const float radius = float(f.numberForKey(QStringLiteral("inputRadius")));
+    if (!image || sharpness == 0 || radius <= 0)
+        return image;
+    return FilterImage::imageWithKernel(std::make_shared<SharpenLuminanceKernel>(sharpness, radius), {image});
+}
+
+FilterImage colorInvert(const Filter& f)
+{
+    static const auto kernel = std::make_shared<InvertKernel>();
+    const FilterImage image = f.imageForKey(kCIInputImageKey);
+    return image ? image.imageByApplyingPointKernel(kernel) : image;
+}
+
+FilterImage colorMonochrome(const Filter& f)
+{
+    const FilterImage image = f.imageForKey(kCIInputImageKey);
+    const float intensity = float(f.numberForKey(QStringLiteral("inputIntensity")));
+    if (!image || intensity == 0)
+        return image;
+    return image.imageByApplyingPointKernel(
+        std::make_shared<MonochromeKernel>(f.colorForKey(QStringLiteral("inputColor")), intensity));
+}
+
+FilterImage hueAdjust(const Filter& f)
+{
+    const FilterImage image = f.imageForKey(kCIInputImageKey);
+    const double angle = f.numberForKey(QStringLiteral("inputAngle"));
+    if (!image || angle == 0)
+        return image;
+    return image.imageByApplyingPointKernel(std::make_shared<HueKernel>(angle));
+}
+
+FilterImage gaussianBlur(const Filter& f)
+{
+    const FilterImage image = f.imageForKey(kCIInputImageKey);
+    return image ? image.imageByGaussianBlur(float(f.numberForKey(QStringLiteral("inputRadius")))) : image;
+}
+
+FilterImage affineTransform(const Filter& f)
+{
+    const FilterImage image = f.imageForKey(kCIInputImageKey);
+    return image ? image.imageByApplyingTransform(f.transformForKey(QStringLiteral("inputTransform"))) : image;
+}
+
+FilterImage affineClamp(const Filter& f)
+{
+    const FilterImage image = f.imageForKey(kCIInputImageKey);
+    return image ? image.imageByClampingToExtent(f.transformForKey(QStringLiteral("inputTransform"))) : image;
+}
+
+FilterImage crop(const Filter& f)
+{
+    const FilterImage image = f.imageForKey(kCIInputImageKey);
+    if (!image)
+        return image;
+    const FilterVector v = f.vectorForKey(QStringLiteral("inputRectangle"));
+    // The framework's own "infinite" vector overflows single precision: read it as infinite.
+    const bool finite = std::abs(v.X()) < 1e30 && std::abs(v.Y()) < 1e30 && v.Z() < 1e30 && v.W() < 1e30;
+    return image.imageByCroppingToRect(finite ? v.rectValue() : InfiniteRect());
+}
+
+FilterImage backgroundOrClear(const Filter& f)
+{
+    const FilterImage background = f.imageForKey(kCIInputBackgroundImageKey);
+    return background ? background : FilterImage::emptyImage();
+}
+
+FilterImage sourceOverCompositing(const Filter& f)
+{
+    const FilterImage image = f.imageForKey(kCIInputImageKey);
+    return image ? image.imageByCompositingOverImage(backgroundOrClear(f)) : image;
+}
+
+FilterImage multiplyCompositing(const Filter& f)
+{
+    static const auto kernel = std::make_shared<MultiplyKernel>();
+    const FilterImage image = f.imageForKey(kCIInputImageKey);
+    return image ? backgroundOrClear(f).imageByApplyingPointKernel(kernel, {image}) : image;
+}
+
+FilterImage blendWithMask(const Filter& f)
+{
+    static const auto kernel = std::make_shared<BlendWithMaskKernel>();
+    const FilterImage image = f.imageForKey(kCIInputImageKey);
+    const FilterImage mask = f.imageForKey(QStringLiteral("inputMaskImage"));
+    if (!image || !mask)
+        return FilterImage();
+    return backgroundOrClear(f).imageByApplyingPointKernel(kernel, {image, mask});
+}
+
+FilterImage constantColor(const Filter& f)
+{
+    return FilterImage::imageWithColor(f.colorForKey(QStringLiteral("inputColor")));
+}
+
+FilterImage radialGradient(const Filter& f)
+{
+    return FilterImage::imageWithKernel(
+        std::make_shared<RadialGradientKernel>(
+            f.vectorForKey(QStringLiteral("inputCenter")).pointValue(), float(f.numberForKey(QStringLiteral("inputRadius0"))),
+            float(f.numberForKey(QStringLiteral("inputRadius1"))), f.colorForKey(QStringLiteral("inputColor0")),
+            f.colorForKey(QStringLiteral("inputColor1"))),
+        {});
+}
+
+}
+
+std::map<QString, std::pair<Filter::Factory, FilterAttributes>> builtInFilterRegistrations()
+{
+    const QStringList colorAdjustment{kCICategoryColorAdjustment, kCICategoryVideo, kCICategoryStillImage,
+                                      kCICategoryInterlaced, kCICategoryNonSquarePixels};
+    const QStringList colorEffect{kCICategoryColorEffect, kCICategoryVideo, kCICategoryInterlaced,
+                                  kCICategoryNonSquarePixels, kCICategoryStillImage};
+    const QStringList compositing{kCICategoryCompositeOperation, kCICategoryVideo, kCICategoryStillImage,
+                                  kCICategoryInterlaced, kCICategoryNonSquarePixels, kCICategoryHighDynamicRange};
+    const QStringList geometry{kCICategoryGeometryAdjustment, kCICategoryVideo, kCICategoryStillImage,
+                               kCICategoryHighDynamicRange};
+    const FilterInputAttributes image = imageInput(kCIInputImageKey, "Image");
+    const FilterInputAttributes background = imageInput(kCIInputBackgroundImageKey, "Background Image");
+    const double pi = 3.141592653589793;
+
+    const std::pair<FilterAttributes, Output> filters[] = {
+        {attributes("CIColorControls", "Color Controls", colorAdjustment,
+                    {image,
+                     numberInput("inputSaturation", "Saturation", kCIAttributeTypeScalar, 1, {0, {}, 0, 2, 1}),
+                     numberInput("inputBrightness", "Brightness", kCIAttributeTypeScalar, 0, {-1, {}, -1, 1, 0}),
+                     numberInput("inputContrast", "Contrast", kCIAttributeTypeScalar, 1, {0, {}, 0.25, 4, 1})}),
+         colorControls},
+        {attributes("CIExposureAdjust", "Exposure Adjust", colorAdjustment + QStringList{kCICategoryHighDynamicRange},
+                    {image, numberInput("inputEV", "EV", kCIAttributeTypeScalar, 0.5, {{}, {}, -10, 10, 0})}),
+         exposureAdjust},
+        {attributes("CISharpenLuminance", "Sharpen Luminance",
+                    {kCICategorySharpen, kCICategoryVideo, kCICategoryStillImage},
+                    {image, numberInput("inputSharpness", "Sharpness", kCIAttributeTypeScalar, 0.4, {0, {}, 0, 2, 0}),
+                     numberInput("inputRadius", "Radius", kCIAttributeTypeDistance, 1.69, {0, {}, 0, 20, {}})}),
+         sharpenLuminance},
+        {attributes("CIColorInvert", "Color Invert", colorEffect, {image}), colorInvert},
+        {attributes("CIColorMonochrome", "Color Monochrome", colorEffect,
+                    {image, colorInput("inputColor", "Color", kCIAttributeTypeOpaqueColor, FilterColor(0.6, 0.45, 0.3, 1)),
+                     numberInput("inputIntensity", "Intensity", kCIAttributeTypeScalar, 1, {0, {}, 0, 1, 0})}),
+         colorMonochrome},
+        {attributes("CIHueAdjust", "Hue Adjust", colorAdjustment,
+                    {image, numberInput("inputAngle", "Angle", kCIAttributeTypeAngle, 0, {{}, {}, -pi, pi, 0})}),
+         hueAdjust},
+        {attributes("CIGaussianBlur", "Gaussian Blur", {kCICategoryBlur, kCICategoryStillImage, kCICategoryVideo},
+                    {image, numberInput("inputRadius", "Radius", kCIAttributeTypeDistance, 10, {0, {}, 0, 100, 0})}),
+         gaussianBlur},
+        {attributes("CIAffineTransform", "Affine Transform", geometry, {image, transformInput()}), affineTransform},
+        {attributes("CIAffineClamp", "Affine Clamp", {kCICategoryTileEffect, kCICategoryVideo, kCICategoryStillImage},
+                    {image, transformInput()}),
+         affineClamp},
+        {attributes("CICrop", "Crop", geometry,
+                    {image, vectorInput("inputRectangle", "Rectangle", kCIAttributeTypeRectangle,
+                                        FilterVector::vectorWithRect(InfiniteRect()))}),
+         crop},
+        {attributes("CISourceOverCompositing", "Source Over Compositing", compositing, {image, background}),
+         sourceOverCompositing},
+        {attributes("CIMultiplyCompositing", "Multiply", compositing, {image, background}), multiplyCompositing},
+        {attributes("CIBlendWithMask", "Blend With Mask",
+                    {kCICategoryStylize, kCICategoryVideo, kCICategoryStillImage, kCICategoryInterlaced,
+                     kCICategoryNonSquarePixels},
+                    {image, background, imageInput(QStringLiteral("inputMaskImage"), "Mask Image")}),
+         blendWithMask},
+        {attributes("CIConstantColorGenerator", "Constant Color", {kCICategoryGenerator, kCICategoryStillImage},
+                    {colorInput("inputColor", "Color", kCIAttributeTypeColor, FilterColor(1, 0, 0, 1))}),
+         constantColor},
+        {attributes("CIRadialGradient", "Radial Gradient",
+                    {kCICategoryGradient, kCICategoryVideo, kCICategoryStillImage},
+                    {vectorInput("inputCenter", "Center", kCIAttributeTypePosition, FilterVector{150, 150}),
+                     numberInput("inputRadius0", "Radius 1", kCIAttributeTypeDistance, 5, {0, {}, 0, 800, {}}),
+                     numberInput("inputRadius1", "Radius 2", kCIAttributeTypeDistance, 100, {0, {}, 0, 800, {}}),
+                     colorInput("inputColor0", "Color 1", kCIAttributeTypeColor, FilterColor(1, 1, 1, 1)),
+                     colorInput("inputColor1", "Color 2", kCIAttributeTypeColor, FilterColor(0, 0, 0, 1))}),
+         radialGradient},
+    };
+
+    std::map<QString, std::pair<Filter::Factory, FilterAttributes>> registrations;
+    for (const auto& [attrs, output] : filters) {
+        Filter::Factory factory = [attrs, output = output] {
+            return std::shared_ptr<Filter>(std::make_shared<BuiltInFilter>(attrs, output));
+        };
+        registrations.emplace(attrs.name, std::make_pair(std::move(factory), attrs));
+    }
+    return registrations;
+}
