@@ -1,0 +1,20 @@
+// The current graphics context of the calling thread. Drawing code receives its QPainter
+// explicitly; the stack serves the few places that draw "into whatever is current", such as
+// drawing into a picture between lockFocus and unlockFocus: they push their painter and pop it
+// afterwards, and whoever asks on the same thread gets it.
+#pragma once
+
+class QPainter;
+
+class GraphicsContext
+{
+public:
+    // The painter on top of this thread's stack, or null when nothing is current.
+    static QPainter* currentPainter();
+    static void push(QPainter* painter);
+    // Removes the top painter; popping an empty stack is a logged no-op.
+    static void pop();
+    // True when the painter draws for the screen (a widget, a pixmap or a plain bitmap), false
+    // for printers and PDF output.
+    static bool isDrawingToScreen(const QPainter& painter);
+};

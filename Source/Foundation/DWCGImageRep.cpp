@@ -1,0 +1,317 @@
+#include "Foundation/DWCGImageRep.h"
+
+#include "Platform/ClassRegistry.h"
+#include "Platform/Coder.h"
+#include "Platform/DWGeometry.h"
+#include "Platform/GraphicsContext.h"
+#include "Platform/ImageSource.h"
+#include "Platform/Log.h"
+
+#include <QPainter>
+
+#include <cmath>
+#include <mutex>
+
+REGISTER_CODING_CLASS(DWCGImageRep);
+
+std::shared_ptr<DWCGImageRep> DWCGImageRep::initByReferencingURL(const QUrl& url)
+{
+    auto rep = std::make_shared<DWCGImageRep>();
+    rep->_url = url;
+    return rep;
+}
+
+std::shared_ptr<DWCGImageRep> DWCGImageRep::initWithContentsOfURL(const QUrl& url)
+{
+    auto rep = initByReferencingURL(url);
+    rep->_loadImage();
+    return rep;
+}
+
+std::shared_ptr<DWCGImageRep> DWCGImageRep::initWithSize(Size size, bool flipped)
+{
+    auto rep = std::make_shared<DWCGImageRep>();
+    rep->_pixelSize = size;
+    rep->_flipped = flipped;
+    const Size dpi = screenDPI();
+    rep->_dpiX = dpi.width;
+    rep->_dpiY = dpi.height;
+    return rep;
+}
+
+DWCGImageRep::DWCGImageRep(Coder& coder)
+    : DWImageRep(coder)
+{
+    const QVariant url = coder.decodeValueForKey(QStringLiteral("_url"));
+    if (url.canConvert<QUrl>())
+        _url = url.toUrl();
+    if (!_url.isEmpty())
+        _loadImage();
+}
+
+DWCGImageRep::~DWCGImageRep()
+{
+    // Releases what the shared tables hold for this representation: its filter image, then the
+    // file's picture and image source (other representations of the file reload them).
+    setCachedCIImage(FilterImage());
+    if (!_url.isEmpty()) {
+        setImageRef(QImage());
+        imageSourcesCache().removeObjectForKey(_urlKey());
+    }
+}
+
+void DWCGImageRep::encodeWithCoder(Coder& coder) const
+{
+    DWImageRep::encodeWithCoder(coder);
+    coder.encodeValue(_url.isEmpty() ? QVariant() : QVariant(_url), QStringLiteral("_url"));
+}
+
+QString DWCGImageRep::description() const
+{
+    return QStringLiteral("<%1:%2  _imageRef: %3, _url: %4>")
+        .arg(className())
+        .arg(quintptr(this), 0, 16)
+        .arg(_imageRef.isNull() ? QStringLiteral("0x0") : QStringLiteral("0x%1").arg(_imageRef.cacheKey(), 0, 16))
+        .arg(_url.toString());
+}
+
+void DWCGImageRep::setURL(const QUrl& url)
+{
+    _url = url;
+}
+
+std::shared_ptr<ImageSource> DWCGImageRep::imageSource()
+{
+    if (_url.isEmpty())
+        return nullptr;
+    std::any entry = imageSourcesCache().objectForKey(_urlKey());
+    if (auto* source = std::any_cast<std::shared_ptr<ImageSource>>(&entry))
+        return *source;
+    return _loadImageSource();
+}
+
+std::shared_ptr<ImageSource> DWCGImageRep::_loadImageSource()
+{
+    std::shared_ptr<ImageSource> source
+        = _url.isLocalFile() ? ImageSource::createWithPath(_url.toLocalFile()) : nullptr;
+    if (!source && !_url.isLocalFile())
+        logFailure(QStringLiteral("Couldn't open picture %1: not a local file").arg(_url.toString()));
+    if (source)
+        imageSourcesCache().setObject(source, _urlKey());
+    else
+        imageSourcesCache().removeObjectForKey(_urlKey());
+    return source;
+}
+
+QImage DWCGImageRep::imageRef()
+{
+    if (_url.isEmpty() || !_imageRef.isNull())
+        return _imageRef;
+    std::any entry = imagesCache().objectForKey(_urlKey());
+    if (const auto* image = std::any_cast<QImage>(&entry))
+        return *image;
+    return _loadImage();
+}
+
+QImage DWCGImageRep::_loadImage()
+{
+    std::shared_ptr<ImageSource> source = imageSource();
+    if (!source)
+        return QImage();
+    QImage image;
+    {
+        std::lock_guard<std::mutex> guard(source->lock());
+        std::any entry = imagesCache().objectForKey(_urlKey());
+        if (const auto* cached = std::any_cast<QImage>(&entry)) {
+            image = *cached;
+        } else {
+            image = source->createImage();
+            if (!image.isNull())
+                setImageRef(image);
+        }
+    }
+    if (!image.isNull())
+        _pixelSize = Size(float(image.width()), float(image.height()));
+    _setDPIFromSource(source);
+    return image;
+}
+
+void DWCGImageRep::setImageRef(const QImage& image)
+{
+    _imageRef = QImage();
+    if (_url.isEmpty())
+        return;
+    if (image.isNull())
+        imagesCache().removeObjectForKey(_urlKey());
+    else
+        imagesCache().setObject(image, _urlKey());
+}
+
+QString DWCGImageRep::_identityKey() const
+{
+    return QStringLiteral("rep:%1").arg(quintptr(this), 0, 16);
+}
+
+FilterImage DWCGImageRep::cachedCIImage()
+{
+    std::any entry = imagesCache().objectForKey(_identityKey());
+    if (const auto* image = std::any_cast<FilterImage>(&entry))
+        return *image;
+    const QImage picture = imageRef();
+    if (picture.isNull())
+        return FilterImage();
+    FilterImage image = FilterImage::imageWithQImage(picture);
+    setCachedCIImage(image);
+    return image;
+}
+
+void DWCGImageRep::setCachedCIImage(const FilterImage& image)
+{
+    if (image.isNull())
+        imagesCache().removeObjectForKey(_identityKey());
+    else
+        imagesCache().setObject(image, _identityKey());
+}
+
+void DWCGImageRep::_setDPIFromSource(const std::shared_ptr<ImageSource>& source)
+{
+    std::optional<Size> dpi;
+    if (source) {
+        std::lock_guard<std::mutex> guard(source->lock());
+        dpi = source->dpi();
+    }
+    if (!dpi)
+        dpi = screenDPI();
+    _dpiX = dpi->width;
+    _dpiY = dpi->height;
+}
+
+bool DWCGImageRep::isEmpty()
+{
+    return imageRef().isNull();
+}
+
+Size DWCGImageRep::pixelSize()
+{
+    if (_pixelSize.width == 0 && _pixelSize.height == 0 && _imageRef.isNull()) {
+        std::shared_ptr<ImageSource> source = imageSource();
+        std::any entry = _url.isEmpty() ? std::any() : imagesCache().objectForKey(_urlKey());
+        if (const auto* image = std::any_cast<QImage>(&entry)) {
+            _pixelSize = Size(float(image->width()), float(image->height()));
+        } else if (source) {
+            std::lock_guard<std::mutex> guard(source->lock());
+            _pixelSize = source->pixelSize();
+        }
+        _setDPIFromSource(source);
+    }
+    return _pixelSize;
+}
+
+Size DWCGImageRep::pointSize()
+{
+    const Size pixels = pixelSize();
+    return Size(pixels.width * 72 / _dpiX, pixels.height * 72 / _dpiY);
+}
+
+void DWCGImageRep::drawInRect(QPainter& painter, const Rect& rect)
+{
+    const QImage image = imageRef();
+    if (image.isNull() || IsEmptyRect(rect))
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(rect.toQRectF(), image);
+    painter.restore();
+}
+
+void DWCGImageRep::tileWithRect(QPainter& painter, const Rect& rect)
+{
+    const QImage image = imageRef();
+    if (image.isNull() || IsEmptyRect(rect))
+        return;
+    // One copy of the picture per tile, the tile grid anchored at the rectangle's origin.
+    QBrush brush(image);
+    QTransform placement;
+    placement.translate(rect.origin.x, rect.origin.y);
+    placement.scale(rect.size.width / image.width(), rect.size.height / image.height());
+    brush.setTransform(placement);
+    QRectF area;
+    if (painter.hasClipping()) {
+        area = painter.clipBoundingRect();
+    } else if (painter.device()) {
+        const QRectF deviceRect(0, 0, painter.device()->width(), painter.device()->height());
+        area = painter.worldTransform().inverted().mapRect(deviceRect);
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.fillRect(area, brush);
+    painter.restore();
+}
+
+FilterImage DWCGImageRep::CIImageWithSize(Size size)
+{
+    FilterImage image = cachedCIImage();
+    const Size pixels = pixelSize();
+    if (image.isNull() || pixels.width <= 0 || pixels.height <= 0)
+        return FilterImage();
+    return image.imageByApplyingTransform(
+        QTransform::fromScale(size.width / pixels.width, size.height / pixels.height));
+}
+
+bool DWCGImageRep::pointIsInside(Point point)
+{
+    const QImage image = imageRef();
+    if (image.isNull() || !image.hasAlphaChannel())
+        return true;
+    const Size pixels = pixelSize();
+    // pixelAlpha counts y from the bottom.
+    return pixelAlpha(image, int(pixels.width), int(pixels.height), int(std::floor(point.x)),
+                      int(std::floor(pixels.height - point.y)))
+        > 0.05f;
+}
+
+QImage DWCGImageRep::_createFocusContextWithSize(Size size)
+{
+    const int width = int(std::ceil(std::max(1.0f, size.width)));
+    const int height = int(std::ceil(std::max(1.0f, size.height)));
+    const qsizetype bytesPerRow = (qsizetype(4) * width + 15) & ~qsizetype(15);
+    // The buffer belongs to the image: freed with its last copy.
+    auto* buffer = new uchar[size_t(bytesPerRow) * size_t(height)];
+    QImage context(buffer, width, height, bytesPerRow, QImage::Format_ARGB32_Premultiplied,
+                   [](void* data) { delete[] static_cast<uchar*>(data); }, buffer);
+    context.fill(Qt::transparent);
+    return context;
+}
+
+QPainter* DWCGImageRep::lockFocus()
+{
+    if (_focusPainter)
+        return _focusPainter.get();
+    if (!(std::isfinite(_pixelSize.width) && std::isfinite(_pixelSize.height))
+        || _pixelSize.width > 32768 || _pixelSize.height > 32768) {
+        logFailure(QStringLiteral("Couldn't create a drawing surface of %1").arg(StringFromSize(_pixelSize)));
+        return nullptr;
+    }
+    _focusContext = std::make_unique<QImage>(_createFocusContextWithSize(_pixelSize));
+    _focusPainter = std::make_unique<QPainter>(_focusContext.get());
+    if (!_focusPainter->isActive()) {
+        _focusPainter.reset();
+        _focusContext.reset();
+        return nullptr;
+    }
+    _focusPainter->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform
+                                  | QPainter::TextAntialiasing);
+    GraphicsContext::push(_focusPainter.get());
+    return _focusPainter.get();
+}
+
+void DWCGImageRep::unlockFocus()
+{
+    if (_focusPainter) {
+        _focusPainter->end();
+        _imageRef = *_focusContext;
+        GraphicsContext::pop();
+    }
+    _focusPainter.reset();
+    _focusContext.reset();
+}

@@ -1,0 +1,79 @@
+// The bitmap representation: a picture file read through an image source, or a picture drawn
+// into it between lockFocus and unlockFocus. A file-based representation holds no pixels
+// itself: its decoded picture lives in the shared images table and is reloaded whenever the
+// table has dropped it.
+#pragma once
+
+#include "Foundation/DWImageRep.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QUrl>
+
+#include <memory>
+
+class ImageSource;
+
+class DWCGImageRep : public DWImageRep
+{
+    Q_OBJECT
+
+public:
+    // Refers to the file; loads nothing.
+    static std::shared_ptr<DWCGImageRep> initByReferencingURL(const QUrl& url);
+    // Refers to the file and loads the picture at once.
+    static std::shared_ptr<DWCGImageRep> initWithContentsOfURL(const QUrl& url);
+    // A drawable picture of the size, at the main screen's resolution.
+    static std::shared_ptr<DWCGImageRep> initWithSize(Size size, bool flipped);
+    // Reads the URL under "_url" and loads the picture at once.
+    explicit DWCGImageRep(Coder& coder);
+    DWCGImageRep() = default;
+    ~DWCGImageRep() override;
+
+    void encodeWithCoder(Coder& coder) const override;
+    QString description() const override;
+
+    const QUrl& url() const { return _url; }
+    void setURL(const QUrl& url);
+
+    // The shared image source of the file, opened when the table has none.
+    std::shared_ptr<ImageSource> imageSource();
+    // The drawn picture, or the file's decoded picture (decoding it when the table has none).
+    QImage imageRef() override;
+    // Stores a file's picture in the shared table (a null image removes the entry); a drawn
+    // picture is dropped.
+    void setImageRef(const QImage& image);
+    FilterImage cachedCIImage();
+    void setCachedCIImage(const FilterImage& image);
+
+    bool isEmpty() override;
+    Size pointSize() override;
+    Size pixelSize() override;
+    void drawInRect(QPainter& painter, const Rect& rect) override;
+    void tileWithRect(QPainter& painter, const Rect& rect) override;
+    FilterImage CIImageWithSize(Size size) override;
+    bool pointIsInside(Point point) override;
+
+    QPainter* lockFocus() override;
+    void unlockFocus() override;
+
+    Size dpi() const { return Size(_dpiX, _dpiY); }
+
+    // The drawing surface for a picture of w x h points: whole pixels, at least 1 x 1, rows
+    // padded to a multiple of 16 bytes, cleared to transparent.
+    static QImage _createFocusContextWithSize(Size size);
+
+private:
+    QImage _loadImage();
+    std::shared_ptr<ImageSource> _loadImageSource();
+    void _setDPIFromSource(const std::shared_ptr<ImageSource>& source);
+    QString _identityKey() const;
+    QString _urlKey() const { return cacheKeyForURL(_url); }
+
+    QImage _imageRef;  // only a drawn picture keeps its pixels here
+    QUrl _url;
+    std::unique_ptr<QImage> _focusContext;
+    std::unique_ptr<QPainter> _focusPainter;
+    float _dpiX = 72;
+    float _dpiY = 72;
+};

@@ -1,0 +1,62 @@
+#include "Foundation/DWImageRep.h"
+
+#include "Foundation/Screen+DWAdditions.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+DWImageRep::DWImageRep(Coder& coder)
+    : Object(coder)
+{
+}
+
+bool DWImageRep::isEmpty() { return false; }
+bool DWImageRep::canPopOut() const { return false; }
+bool DWImageRep::isVector() const { return false; }
+Size DWImageRep::pointSize() { return ZeroSize; }
+Size DWImageRep::pixelSize() { return ZeroSize; }
+void DWImageRep::drawInRect(QPainter&, const Rect&) {}
+void DWImageRep::drawPopOutInRect(QPainter&, const Rect&) {}
+void DWImageRep::tileWithRect(QPainter&, const Rect&) {}
+FilterImage DWImageRep::CIImageWithSize(Size) { return FilterImage(); }
+FilterImage DWImageRep::CIPopOutImageWithSize(Size) { return FilterImage(); }
+std::optional<BezierPath> DWImageRep::popOutPathForRect(const Rect&) { return std::nullopt; }
+bool DWImageRep::pointIsInside(Point) { return true; }
+QImage DWImageRep::imageRef() { return QImage(); }
+QPainter* DWImageRep::lockFocus() { return nullptr; }
+void DWImageRep::unlockFocus() {}
+
+// Both tables are created on first use from any thread; function-local statics make that safe.
+DWImageCache& DWImageRep::imagesCache()
+{
+    static DWImageCache table(5);
+    return table;
+}
+
+DWImageCache& DWImageRep::imageSourcesCache()
+{
+    static DWImageCache table(10);
+    return table;
+}
+
+QString DWImageRep::cacheKeyForURL(const QUrl& url)
+{
+    return url.toString(QUrl::FullyEncoded);
+}
+
+void DWImageRep::removeCachedEntriesForURL(const QUrl& url)
+{
+    const QString key = cacheKeyForURL(url);
+    imagesCache().removeObjectForKey(key);
+    imageSourcesCache().removeObjectForKey(key);
+    if (url.isLocalFile()) {
+        const QString path = url.toLocalFile();
+        imagesCache().removeObjectForKey(path);
+        imageSourcesCache().removeObjectForKey(path);
+    }
+}
+
+Size DWImageRep::screenDPI()
+{
+    return dpi(QGuiApplication::primaryScreen());
+}

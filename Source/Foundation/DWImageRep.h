@@ -1,0 +1,76 @@
+// The representations behind DWImage: they know a picture's pixel and point size, draw it, tile
+// it, hit-test it and hand out filter images of it. The base shares two process-wide LRU tables
+// through which decoded pictures, PDF documents and image sources are shared between every
+// representation of the same file and bounded in number.
+#pragma once
+
+#include "Foundation/DWLRUTable.h"
+#include "Platform/BezierPath.h"
+#include "Platform/Geometry.h"
+#include "Platform/Imaging/FilterImage.h"
+#include "Platform/Object.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <any>
+#include <optional>
+
+class QPainter;
+
+// Entries of the shared tables: a decoded QImage, a PDF document (std::shared_ptr<QPdfDocument>)
+// or a filter image; keyed by a file URL's text, a path, or a representation's identity.
+using DWImageCache = DWLRUTable<QString, std::any>;
+
+class DWImageRep : public Object
+{
+    Q_OBJECT
+
+public:
+    DWImageRep() = default;
+    explicit DWImageRep(Coder& coder);
+
+    virtual bool isEmpty();
+    virtual bool canPopOut() const;
+    virtual bool isVector() const;
+    virtual Size pointSize();
+    virtual Size pixelSize();
+    virtual void drawInRect(QPainter& painter, const Rect& rect);
+    virtual void drawPopOutInRect(QPainter& painter, const Rect& rect);
+    virtual void tileWithRect(QPainter& painter, const Rect& rect);
+    virtual FilterImage CIImageWithSize(Size size);
+    virtual FilterImage CIPopOutImageWithSize(Size size);
+    virtual std::optional<BezierPath> popOutPathForRect(const Rect& rect);
+    // A point in pixels with y counted from the top.
+    virtual bool pointIsInside(Point point);
+
+    // The decoded bitmap, for the representations that have one; null otherwise.
+    virtual QImage imageRef();
+    // Drawing into the picture; only a drawable bitmap representation can.
+    virtual QPainter* lockFocus();
+    virtual void unlockFocus();
+
+    int popOutMode() const { return _popOutMode; }
+    void setPopOutMode(int mode) { _popOutMode = mode; }
+    bool wantsPopOut() const { return _wantsPopOut; }
+    void setWantsPopOut(bool wants) { _wantsPopOut = wants; }
+
+    // Decoded pictures, PDF documents and filter images: 5 places together.
+    static DWImageCache& imagesCache();
+    // Image sources: 10 places.
+    static DWImageCache& imageSourcesCache();
+    // The key of a file URL in both tables.
+    static QString cacheKeyForURL(const QUrl& url);
+    // Removes what both tables hold for the file, under its URL and under its path, so that the
+    // next use reads the file again (a picture that was rewritten on disk).
+    static void removeCachedEntriesForURL(const QUrl& url);
+
+    // The resolution of the main screen, the fallback for pictures that state none.
+    static Size screenDPI();
+
+protected:
+    Size _pixelSize;
+    bool _flipped = false;
+    bool _wantsPopOut = false;
+    int _popOutMode = 0;
+};

@@ -1,0 +1,224 @@
+#include "Foundation/DWPDFImageRep.h"
+
+#include "Platform/ClassRegistry.h"
+#include "Platform/Coder.h"
+#include "Platform/Log.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QPdfDocument>
+
+#include <cmath>
+
+REGISTER_CODING_CLASS(DWPDFImageRep);
+
+namespace {
+// Largest side of a page rendering; a bigger target is drawn from a scaled rendering so that a
+// huge zoom or a hostile page size cannot allocate without bound.
+constexpr int kMaxRenderSide = 8192;
+}
+
+AffineTransform pdfPageGetDrawingTransform(const PDFPageGeometry& page, PDFBox box, const Rect& rect,
+                                           int rotation, bool preserveAspectRatio)
+{
+    Rect b = box == PDFBox::MediaBox ? page.mediaBox : IntersectionRect(page.cropBox, page.mediaBox);
+    const Point c(MidX(b), MidY(b));
+    int angle = (rotation + page.rotation) % 360;
+    if (angle < 0)
+        angle += 360;
+    if (angle == 90 || angle == 270)
+        std::swap(b.size.width, b.size.height);
+    float sx = rect.size.width / b.size.width;
+    float sy = rect.size.height / b.size.height;
+    if (preserveAspectRatio)
+        sx = sy = std::min(sx, sy);
+
+    AffineTransform t;
+    t.appendTransform(AffineTransform::translation(-c.x, -c.y));
+    t.appendTransform(AffineTransform::rotationByRadians(float(-angle * 0.017453292519943295)));
+    t.appendTransform(AffineTransform::scaling(sx, sy));
+    t.appendTransform(AffineTransform::translation(MidX(rect), MidY(rect)));
+    return t;
+}
+
+std::shared_ptr<DWPDFImageRep> DWPDFImageRep::initByReferencingURL(const QUrl& url)
+{
+    auto rep = std::make_shared<DWPDFImageRep>();
+    rep->_url = url;
+    return rep;
+}
+
+std::shared_ptr<DWPDFImageRep> DWPDFImageRep::initWithContentsOfURL(const QUrl& url)
+{
+    auto rep = initByReferencingURL(url);
+    rep->_loadImage();
+    return rep;
+}
+
+DWPDFImageRep::DWPDFImageRep(Coder& coder)
+    : DWImageRep(coder)
+{
+    const QVariant url = coder.decodeValueForKey(QStringLiteral("_url"));
+    if (url.canConvert<QUrl>())
+        _url = url.toUrl();
+    if (!_url.isEmpty())
+        _loadImage();
+}
+
+DWPDFImageRep::~DWPDFImageRep()
+{
+    // The document stays in the shared table (other representations of the file use it) until
+    // it is pushed out or the comic removes its pictures.
+}
+
+void DWPDFImageRep::encodeWithCoder(Coder& coder) const
+{
+    DWImageRep::encodeWithCoder(coder);
+    coder.encodeValue(_url.isEmpty() ? QVariant() : QVariant(_url), QStringLiteral("_url"));
+}
+
+QString DWPDFImageRep::description() const
+{
+    std::any entry = _url.isEmpty() ? std::any() : imagesCache().objectForKey(_urlKey());
+    const auto* document = std::any_cast<std::shared_ptr<QPdfDocument>>(&entry);
+    return QStringLiteral("DWPDFImageRep docRef: 0x%1 _url: %2")
+        .arg(quintptr(document ? document->get() : nullptr), 0, 16)
+        .arg(_url.toString());
+}
+
+std::shared_ptr<QPdfDocument> DWPDFImageRep::_loadImage()
+{
+    const QString path = _url.isLocalFile() ? _url.toLocalFile() : QString();
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        logFailure(QStringLiteral("Couldn't create data provider"));
+        return nullptr;
+    }
+    file.close();
+    auto document = std::make_shared<QPdfDocument>();
+    if (document->load(path) != QPdfDocument::Error::None || document->pageCount() < 1) {
+        logFailure(QStringLiteral("Couldn't create PDF document from data provider"));
+        return nullptr;
+    }
+    _pixelSize = Size(document->pagePointSize(0));
+    setDocRef(document);
+    return document;
+}
+
+std::shared_ptr<QPdfDocument> DWPDFImageRep::docRef()
+{
+    if (_url.isEmpty())
+        return nullptr;
+    std::any entry = imagesCache().objectForKey(_urlKey());
+    if (auto* document = std::any_cast<std::shared_ptr<QPdfDocument>>(&entry))
+        return *document;
+    return _loadImage();
+}
+
+void DWPDFImageRep::setDocRef(const std::shared_ptr<QPdfDocument>& document)
+{
+    if (_url.isEmpty())
+        return;
+    if (document)
+        imagesCache().setObject(document, _urlKey());
+    else
+        imagesCache().removeObjectForKey(_urlKey());
+}
+
+bool DWPDFImageRep::isEmpty()
+{
+    return !docRef();
+}
+
+bool DWPDFImageRep::isVector() const
+{
+    return true;
+}
+
+Size DWPDFImageRep::pixelSize()
+{
+    if (_pixelSize.width == 0 && _pixelSize.height == 0)
+        docRef();
+    return _pixelSize;
+}
+
+Size DWPDFImageRep::pointSize()
+{
+    return pixelSize();
+}
+
+PDFPageGeometry DWPDFImageRep::pageGeometry()
+{
+    const Size size = pixelSize();
+    PDFPageGeometry geometry;
+    geometry.mediaBox = Rect(ZeroPoint, size);
+    geometry.cropBox = geometry.mediaBox;
+    return geometry;
+}
+
+void DWPDFImageRep::drawInRect(QPainter& painter, const Rect& rect)
+{
+    drawInRect(painter, rect, true);
+}
+
+void DWPDFImageRep::drawInRect(QPainter& painter, const Rect& rect, bool)
+{
+    std::shared_ptr<QPdfDocument> document = docRef();
+    if (!document || IsEmptyRect(rect))
+        return;
+    const PDFPageGeometry page = pageGeometry();
+    if (IsEmptyRect(page.cropBox))
+        return;
+    const AffineTransform m = pdfPageGetDrawingTransform(page, PDFBox::CropBox, rect, 0, false);
+    const Rect box = IntersectionRect(page.cropBox, page.mediaBox);
+
+    // The page is rendered at the pixel size the box takes on the device.
+    const QTransform toDevice = m.toQTransform() * painter.combinedTransform();
+    QSizeF deviceSize = toDevice.mapRect(box.toQRectF()).size();
+    double shrink = std::max(deviceSize.width(), deviceSize.height()) / kMaxRenderSide;
+    if (shrink > 1)
+        deviceSize /= shrink;
+    const QSize pixels(std::max(1, int(std::ceil(deviceSize.width()))),
+                       std::max(1, int(std::ceil(deviceSize.height()))));
+
+    QImage rendering;
+    {
+        std::lock_guard<std::mutex> guard(_renderingLock);
+        if (_rendering.size() != pixels) {
+            _rendering = document->render(0, pixels);
+            if (_rendering.isNull())
+                logFailure(QStringLiteral("Couldn't render PDF page of %1").arg(_url.toString()));
+        }
+        rendering = _rendering;
+    }
+    if (rendering.isNull())
+        return;
+
+    // Drawing treats the painter's y-down space as the page's y-up space, as bitmaps are drawn
+    // upright: the rendering's first row (the page's top) lands at the rectangle's top.
+    painter.save();
+    painter.setWorldTransform(m.toQTransform() * painter.worldTransform());
+    painter.setClipRect(box.toQRectF(), Qt::IntersectClip);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(box.toQRectF(), rendering);
+    painter.restore();
+}
+
+bool DWPDFImageRep::pointIsInside(Point point)
+{
+    std::shared_ptr<QPdfDocument> document = docRef();
+    const Size size = pixelSize();
+    if (!document || point.x < 0 || point.y < 0 || point.x >= size.width || point.y >= size.height)
+        return false;
+    // A rendering at one pixel per point answers every hit test of the page.
+    if (_hitTestRendering.isNull()) {
+        QSize pixels(std::max(1, int(std::ceil(size.width))), std::max(1, int(std::ceil(size.height))));
+        pixels = pixels.boundedTo(QSize(kMaxRenderSide, kMaxRenderSide));
+        _hitTestRendering = document->render(0, pixels).convertToFormat(QImage::Format_ARGB32);
+        if (_hitTestRendering.isNull())
+            return false;
+    }
+    const int x = std::clamp(int(point.x * _hitTestRendering.width() / size.width), 0, _hitTestRendering.width() - 1);
+    const int y = std::clamp(int(point.y * _hitTestRendering.height() / size.height), 0, _hitTestRendering.height() - 1);
+    return qAlpha(_hitTestRendering.pixel(x, y)) > 12.75;
+}

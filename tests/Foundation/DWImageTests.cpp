@@ -1,0 +1,517 @@
+#include "Foundation/DWCGImageRep.h"
+#include "Foundation/DWImage.h"
+#include "Foundation/DWPDFImageRep.h"
+#include "Platform/Bundle.h"
+#include "Platform/GraphicsContext.h"
+#include "Platform/ImageSource.h"
+#include "Platform/KeyedArchiver.h"
+#include "Platform/KeyedUnarchiver.h"
+#include "Platform/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImageWriter>
+#include <QMimeData>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+class DWImageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        DWImageRep::imagesCache().clear();
+        DWImageRep::imageSourcesCache().clear();
+    }
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QUrl url(const QString& name) const { return QUrl::fromLocalFile(path(name)); }
+
+    // A picture whose top half is red and bottom half blue, saved with a resolution.
+    QString writeTwoTone(const QString& name, int width, int height, double dpi = 72, const char* format = nullptr)
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                image.setPixel(x, y, y < height / 2 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+        image.setDotsPerMeterX(qRound(dpi / 0.0254));
+        image.setDotsPerMeterY(qRound(dpi / 0.0254));
+        EXPECT_TRUE(image.save(path(name), format)) << name.toStdString();
+        return path(name);
+    }
+
+    // A two-page PDF: page 1 is 200 x 100 points with its left half red.
+    QString writePDF(const QString& name)
+    {
+        QPdfWriter writer(path(name));
+        writer.setResolution(72);
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setPageSize(QPageSize(QSizeF(200, 100), QPageSize::Point));
+        QPainter painter(&writer);
+        painter.fillRect(QRectF(0, 0, 100, 100), Qt::red);
+        writer.newPage();
+        painter.fillRect(QRectF(0, 0, 200, 100), Qt::green);
+        painter.end();
+        return path(name);
+    }
+
+    static QImage canvas(int width, int height)
+    {
+        QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        return image;
+    }
+
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST_F(DWImageTest, RepresentationIsChosenByExactExtension)
+{
+    writeTwoTone("a.png", 4, 4);
+    QFile::copy(path("a.png"), path("b.PDF"));
+    writePDF("c.pdf");
+
+    EXPECT_TRUE(std::dynamic_pointer_cast<DWCGImageRep>(DWImage::initByReferencingURL(url("a.png"))->imageRep()));
+    EXPECT_TRUE(std::dynamic_pointer_cast<DWCGImageRep>(DWImage::initByReferencingURL(url("b.PDF"))->imageRep()));
+    EXPECT_TRUE(std::dynamic_pointer_cast<DWPDFImageRep>(DWImage::initByReferencingURL(url("c.pdf"))->imageRep()));
+
+    LogCapture log;
+    auto package = DWImage::initByReferencingURL(url("d.nixel"));
+    EXPECT_FALSE(package->imageRep());
+    EXPECT_EQ(log.lines().size(), 1);
+    QImage target = canvas(8, 8);
+    QPainter painter(&target);
+    package->drawInRect(painter, Rect(0, 0, 8, 8), CompositingOperation::SourceOver, 1);
+    painter.end();
+    EXPECT_EQ(target.pixel(4, 4), 0u);
+}
+
+TEST_F(DWImageTest, PointSizeFollowsTheFileResolution)
+{
+    struct Case { const char* name; const char* format; double dpi; };
+    const Case cases[] = {
+        {"r144.png", "png", 144},
+        {"r300.jpg", "jpg", 300},
+        {"r36.tif", "tiff", 36},
+    };
+    for (const Case& c : cases) {
+        writeTwoTone(c.name, 120, 60, c.dpi, c.format);
+        auto image = DWImage::initByReferencingURL(url(c.name));
+        EXPECT_NEAR(image->size().width, 120 * 72 / c.dpi, 0.05) << c.name;
+        EXPECT_NEAR(image->size().height, 60 * 72 / c.dpi, 0.05) << c.name;
+        EXPECT_EQ(image->imageRep()->pixelSize(), Size(120, 60)) << c.name;
+    }
+
+    // Without a stated resolution the screen's is used.
+    QImage plain(30, 20, QImage::Format_RGB32);
+    plain.fill(Qt::white);
+    plain.setDotsPerMeterX(0);
+    plain.setDotsPerMeterY(0);
+    ASSERT_TRUE(plain.save(path("plain.bmp"), "bmp"));
+    auto image = DWImage::initByReferencingURL(url("plain.bmp"));
+    const Size screen = DWImageRep::screenDPI();
+    EXPECT_NEAR(image->size().width, 30 * 72 / screen.width, 0.01);
+}
+
+TEST_F(DWImageTest, HeaderResolutionReader)
+{
+    // JFIF with units 0 is an aspect ratio only; a zero EXIF resolution is no resolution.
+    QByteArray jfifAspect = QByteArray::fromHex("FFD8FFE000104A46494600010100000100010000FFD9");
+    EXPECT_FALSE(ImageSource::dpiFromHeader(jfifAspect).has_value());
+    QByteArray jfifDpcm = QByteArray::fromHex("FFD8FFE000104A46494600010102006400640000FFD9");
+    ASSERT_TRUE(ImageSource::dpiFromHeader(jfifDpcm).has_value());
+    EXPECT_NEAR(ImageSource::dpiFromHeader(jfifDpcm)->width, 254, 0.01);
+    EXPECT_FALSE(ImageSource::dpiFromHeader(QByteArray("not a picture")).has_value());
+    EXPECT_FALSE(ImageSource::dpiFromHeader(QByteArray::fromHex("FFD8FFE0FFFF")).has_value());
+    EXPECT_FALSE(ImageSource::dpiFromHeader(QByteArray::fromHex("4949")).has_value());
+}
+
+TEST_F(DWImageTest, ReferencingLoadsNothingUntilDrawn)
+{
+    writeTwoTone("lazy.png", 40, 20);
+    const QString key = DWImageRep::cacheKeyForURL(url("lazy.png"));
+    auto image = DWImage::initByReferencingURL(url("lazy.png"));
+    EXPECT_NEAR(image->size().width, 40, 0.05);
+    EXPECT_NEAR(image->size().height, 20, 0.05);
+    EXPECT_FALSE(DWImageRep::imagesCache().objectForKey(key).has_value());
+
+    QImage target = canvas(40, 20);
+    QPainter painter(&target);
+    image->drawInRect(painter, Rect(0, 0, 40, 20), CompositingOperation::SourceOver, 1);
+    painter.end();
+    EXPECT_TRUE(DWImageRep::imagesCache().objectForKey(key).has_value());
+
+    auto loaded = DWImage::initWithContentsOfURL(url("lazy.png"));
+    EXPECT_FALSE(loaded->CGImage().isNull());
+}
+
+TEST_F(DWImageTest, FlippedPicturesAreMirroredWithinTheRectangle)
+{
+    writeTwoTone("tone.png", 10, 10);
+    for (bool flipped : {false, true}) {
+        auto image = DWImage::initByReferencingURL(url("tone.png"));
+        image->setFlipped(flipped);
+        QImage target = canvas(200, 100);
+        QPainter painter(&target);
+        image->drawInRect(painter, Rect(10, 20, 100, 50), CompositingOperation::SourceOver, 1);
+        painter.end();
+        const QRgb top = target.pixel(60, 25);
+        const QRgb bottom = target.pixel(60, 65);
+        EXPECT_EQ(top, flipped ? qRgb(0, 0, 255) : qRgb(255, 0, 0)) << flipped;
+        EXPECT_EQ(bottom, flipped ? qRgb(255, 0, 0) : qRgb(0, 0, 255)) << flipped;
+        // Exactly the rectangle is covered.
+        EXPECT_EQ(qAlpha(target.pixel(10, 20)), 255);
+        EXPECT_EQ(qAlpha(target.pixel(109, 69)), 255);
+        EXPECT_EQ(qAlpha(target.pixel(9, 40)), 0);
+        EXPECT_EQ(qAlpha(target.pixel(110, 40)), 0);
+        EXPECT_EQ(qAlpha(target.pixel(60, 19)), 0);
+        EXPECT_EQ(qAlpha(target.pixel(60, 70)), 0);
+    }
+}
+
+TEST_F(DWImageTest, SourceRectangleIsIgnoredAndOpacityApplies)
+{
+    writeTwoTone("tone.png", 10, 10);
+    auto image = DWImage::initByReferencingURL(url("tone.png"));
+    QImage target = canvas(20, 20);
+    QPainter painter(&target);
+    image->drawInRect(painter, Rect(0, 0, 20, 20), Rect(0, 0, 10, 5), CompositingOperation::SourceOver, 0.5f);
+    painter.end();
+    EXPECT_NEAR(qAlpha(target.pixel(10, 2)), 128, 2);
+    EXPECT_GT(qBlue(target.pixel(10, 17)), 100);  // the half outside the source rectangle too
+}
+
+TEST_F(DWImageTest, BrokenFilesGiveEmptyPicturesAndALoggedLine)
+{
+    writeTwoTone("whole.jpg", 64, 64, 72, "jpg");
+    QFile whole(path("whole.jpg"));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    QFile truncated(path("truncated.jpg"));
+    ASSERT_TRUE(truncated.open(QIODevice::WriteOnly));
+    truncated.write(bytes.left(bytes.size() / 3));
+    truncated.close();
+    QFile text(path("text.png"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("this is not a picture");
+    text.close();
+
+    for (const char* name : {"missing.png", "truncated.jpg", "text.png", "missing.pdf", "text.pdf"}) {
+        if (QString(name) == "text.pdf")
+            QFile::copy(path("text.png"), path("text.pdf"));
+        LogCapture log;
+        auto image = DWImage::initByReferencingURL(url(name));
+        ASSERT_TRUE(image->imageRep()) << name;
+        EXPECT_TRUE(image->imageRep()->isEmpty()) << name;
+        QImage target = canvas(16, 16);
+        QPainter painter(&target);
+        image->drawInRect(painter, Rect(0, 0, 16, 16), CompositingOperation::SourceOver, 1);
+        image->tileWithRect(painter, Rect(0, 0, 4, 4), CompositingOperation::SourceOver, 1);
+        painter.end();
+        EXPECT_EQ(qAlpha(target.pixel(8, 8)), 0) << name;
+        EXPECT_FALSE(log.lines().isEmpty()) << name;
+        EXPECT_TRUE(image->CIImageWithSize(Size(16, 16)).isNull()) << name;
+    }
+
+    LogCapture log;
+    auto missingPDF = DWPDFImageRep::initByReferencingURL(url("missing.pdf"));
+    EXPECT_EQ(missingPDF->pixelSize(), ZeroSize);
+    EXPECT_TRUE(log.contains("Couldn't create data provider"));
+    QFile::copy(path("text.png"), path("garbage.pdf"));
+    DWPDFImageRep::initByReferencingURL(url("garbage.pdf"))->isEmpty();
+    EXPECT_TRUE(log.contains("Couldn't create PDF document from data provider"));
+}
+
+TEST_F(DWImageTest, PDFPagesDrawStretchedAndAreVectors)
+{
+    writePDF("doc.pdf");
+    auto image = DWImage::initByReferencingURL(url("doc.pdf"));
+    EXPECT_TRUE(image->isVector());
+    EXPECT_TRUE(image->CGImage().isNull());
+    EXPECT_TRUE(image->CIImageWithSize(Size(10, 10)).isNull());
+    EXPECT_NEAR(image->size().width, 200, 0.5);
+    EXPECT_NEAR(image->size().height, 100, 0.5);
+
+    QImage target = canvas(100, 100);
+    QPainter painter(&target);
+    image->drawInRect(painter, Rect(0, 0, 100, 100), CompositingOperation::SourceOver, 1);
+    painter.end();
+    // The page is stretched onto the square: its red left half covers the left half.
+    EXPECT_EQ(target.pixel(25, 50), qRgb(255, 0, 0));
+    EXPECT_NE(target.pixel(75, 50), qRgb(255, 0, 0));
+
+    auto rep = std::dynamic_pointer_cast<DWPDFImageRep>(image->imageRep());
+    EXPECT_TRUE(rep->pointIsInside(Point(20, 50)));
+}
+
+TEST(PDFPageTransform, MapsTheBoxCentreOntoTheRectangle)
+{
+    struct Case
+    {
+        PDFPageGeometry page;
+        Rect rect;
+        int rotation;
+        bool preserve;
+        Point in;
+        Point out;
+    };
+    const PDFPageGeometry plain{Rect(0, 0, 100, 200), Rect(0, 0, 100, 200), 0};
+    const PDFPageGeometry square{Rect(0, 0, 100, 100), Rect(0, 0, 100, 100), 0};
+    const PDFPageGeometry turned{Rect(0, 0, 100, 200), Rect(0, 0, 100, 200), 90};
+    const PDFPageGeometry wideCrop{Rect(0, 0, 100, 100), Rect(50, 0, 100, 100), 0};
+    const Case cases[] = {
+        // Stretched unevenly onto the rectangle.
+        {plain, Rect(10, 10, 300, 100), 0, false, Point(0, 0), Point(10, 10)},
+        {plain, Rect(10, 10, 300, 100), 0, false, Point(100, 200), Point(310, 110)},
+        // Preserving the aspect in a rectangle twice as wide centres the page horizontally.
+        {square, Rect(0, 0, 400, 200), 0, true, Point(0, 0), Point(100, 0)},
+        {square, Rect(0, 0, 400, 200), 0, true, Point(100, 100), Point(300, 200)},
+        // A page turned by 90 swaps width and height before scaling and turns by -90 degrees.
+        {turned, Rect(0, 0, 200, 100), 0, false, Point(50, 100), Point(100, 50)},
+        {turned, Rect(0, 0, 200, 100), 0, false, Point(0, 200), Point(200, 100)},
+        // The same turn asked for by the caller, with a negative angle folded into 0..360.
+        {plain, Rect(0, 0, 200, 100), -270, false, Point(0, 200), Point(200, 100)},
+        // The crop box is clipped to the media box first.
+        {wideCrop, Rect(0, 0, 100, 100), 0, false, Point(50, 0), Point(0, 0)},
+        {wideCrop, Rect(0, 0, 100, 100), 0, false, Point(100, 100), Point(100, 100)},
+    };
+    for (const Case& c : cases) {
+        const AffineTransform t = pdfPageGetDrawingTransform(c.page, PDFBox::CropBox, c.rect, c.rotation, c.preserve);
+        const Point p = t.transformPoint(c.in);
+        EXPECT_NEAR(p.x, c.out.x, 1e-3) << StringFromPoint(c.in).toStdString();
+        EXPECT_NEAR(p.y, c.out.y, 1e-3) << StringFromPoint(c.in).toStdString();
+    }
+}
+
+TEST_F(DWImageTest, SharedTablesBoundDecodedPictures)
+{
+    std::vector<std::shared_ptr<DWImage>> images;
+    for (int i = 0; i < 6; ++i) {
+        writeTwoTone(QString("p%1.png").arg(i), 8, 8);
+        images.push_back(DWImage::initByReferencingURL(url(QString("p%1.png").arg(i))));
+    }
+    QImage target = canvas(8, 8);
+    QPainter painter(&target);
+    for (auto& image : images)
+        image->drawInRect(painter, Rect(0, 0, 8, 8), CompositingOperation::SourceOver, 1);
+    painter.end();
+    const QString first = DWImageRep::cacheKeyForURL(url("p0.png"));
+    EXPECT_FALSE(DWImageRep::imagesCache().objectForKey(first).has_value());
+    EXPECT_TRUE(DWImageRep::imageSourcesCache().objectForKey(first).has_value());
+    EXPECT_FALSE(images[0]->CGImage().isNull());  // decoded again on demand
+}
+
+TEST_F(DWImageTest, RepresentationsOfOneFileShareItsPicture)
+{
+    writeTwoTone("shared.png", 8, 8);
+    auto a = DWImage::initWithContentsOfURL(url("shared.png"));
+    auto b = DWImage::initWithContentsOfURL(url("shared.png"));
+    EXPECT_EQ(a->CGImage().cacheKey(), b->CGImage().cacheKey());
+    const QString key = DWImageRep::cacheKeyForURL(url("shared.png"));
+    a.reset();
+    EXPECT_FALSE(DWImageRep::imagesCache().objectForKey(key).has_value());
+    EXPECT_FALSE(b->CGImage().isNull());
+}
+
+TEST_F(DWImageTest, LockFocusDrawsIntoANewBitmap)
+{
+    writeTwoTone("file.png", 8, 8);
+    auto image = DWImage::initByReferencingURL(url("file.png"));
+    QPainter* painter = image->lockFocus();
+    ASSERT_TRUE(painter);
+    EXPECT_EQ(GraphicsContext::currentPainter(), painter);
+    painter->fillRect(QRectF(0, 0, 4, 2), Qt::green);
+    image->unlockFocus();
+    EXPECT_EQ(GraphicsContext::currentPainter(), nullptr);
+    auto rep = std::dynamic_pointer_cast<DWCGImageRep>(image->imageRep());
+    ASSERT_TRUE(rep);
+    EXPECT_TRUE(rep->url().isEmpty());
+    const QImage drawn = image->CGImage();
+    ASSERT_EQ(drawn.size(), QSize(8, 8));
+    EXPECT_EQ(drawn.pixel(1, 1), qRgb(0, 255, 0));
+    EXPECT_EQ(qAlpha(drawn.pixel(6, 6)), 0);
+
+    // A flipped picture is drawn into with its origin at the bottom of the bitmap, and shows
+    // what was drawn the same way up when drawn back.
+    auto flipped = std::make_shared<DWImage>(Size(8, 8));
+    flipped->setFlipped(true);
+    flipped->lockFocus()->fillRect(QRectF(0, 0, 8, 2), Qt::green);
+    flipped->unlockFocus();
+    EXPECT_EQ(flipped->CGImage().pixel(4, 7), qRgb(0, 255, 0));
+    EXPECT_EQ(qAlpha(flipped->CGImage().pixel(4, 0)), 0);
+    QImage target = canvas(8, 8);
+    QPainter back(&target);
+    flipped->drawInRect(back, Rect(0, 0, 8, 8), CompositingOperation::SourceOver, 1);
+    back.end();
+    EXPECT_EQ(target.pixel(4, 0), qRgb(0, 255, 0));
+}
+
+TEST(DWCGImageRepFocus, SurfaceSizeAndRowPadding)
+{
+    struct Case { Size size; int width; int height; qsizetype bytesPerRow; };
+    const Case cases[] = {
+        {Size(0, 0), 1, 1, 16},
+        {Size(10.2f, 3), 11, 3, 48},
+        {Size(4, 4), 4, 4, 16},
+        {Size(5, 1), 5, 1, 32},
+    };
+    for (const Case& c : cases) {
+        const QImage surface = DWCGImageRep::_createFocusContextWithSize(c.size);
+        EXPECT_EQ(surface.width(), c.width);
+        EXPECT_EQ(surface.height(), c.height);
+        EXPECT_EQ(surface.bytesPerLine(), c.bytesPerRow);
+        EXPECT_EQ(qAlpha(surface.pixel(0, 0)), 0);
+    }
+}
+
+TEST_F(DWImageTest, HitTestsFollowTheAlphaChannel)
+{
+    writeTwoTone("opaque.png", 10, 10);
+    auto opaque = DWCGImageRep::initWithContentsOfURL(url("opaque.png"));
+    EXPECT_TRUE(opaque->pointIsInside(Point(0, 0)));
+    EXPECT_TRUE(opaque->pointIsInside(Point(9.5f, 9.5f)));
+
+    QImage alpha(10, 10, QImage::Format_ARGB32);
+    alpha.fill(Qt::transparent);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 5; ++x)
+            alpha.setPixel(x, y, qRgba(0, 0, 0, 255));
+    alpha.setPixel(2, 5, qRgba(0, 0, 0, 12));  // opacity below 0.05
+    ASSERT_TRUE(alpha.save(path("alpha.png")));
+    auto rep = DWCGImageRep::initWithContentsOfURL(url("alpha.png"));
+    EXPECT_TRUE(rep->pointIsInside(Point(2, 3)));
+    EXPECT_FALSE(rep->pointIsInside(Point(7, 3)));
+    EXPECT_FALSE(rep->pointIsInside(Point(2, 6)));  // the faint pixel
+    EXPECT_FALSE(rep->pointIsInside(Point(10, 3)));  // x at the pixel width
+}
+
+TEST_F(DWImageTest, ColorizeKeepsTransparentPartsTransparent)
+{
+    auto image = std::make_shared<DWImage>(Size(10, 10));
+    QPainter* painter = image->lockFocus();
+    painter->fillRect(QRectF(0, 0, 5, 10), Qt::white);
+    image->unlockFocus();
+
+    auto tinted = image->colorizeWithColor(Color::colorWithCalibratedRed(1, 0, 0, 1));
+    const QImage result = tinted->CGImage();
+    ASSERT_FALSE(result.isNull());
+    EXPECT_EQ(qAlpha(result.pixel(8, 5)), 0);
+    const QColor left = QColor::fromRgba(result.pixel(2, 5));
+    EXPECT_EQ(left.alpha(), 255);
+    EXPECT_GT(left.red(), 200);   // white plus-darker half-red: red stays, green and blue drop
+    EXPECT_LT(left.green(), 160);
+}
+
+TEST_F(DWImageTest, BitmapOnABackgroundThreadWarns)
+{
+    writeTwoTone("bg.png", 12, 12);
+    auto image = DWImage::initByReferencingURL(url("bg.png"));
+    LogCapture log;
+    QImage result;
+    std::thread worker([&] { result = image->nsImage(); });
+    worker.join();
+    EXPECT_EQ(result.size(), QSize(12, 12));
+    EXPECT_TRUE(log.contains("Warning: NSImage on secondary thread"));
+}
+
+TEST_F(DWImageTest, ConcurrentDrawingOfSharedFiles)
+{
+    for (int i = 0; i < 8; ++i)
+        writeTwoTone(QString("c%1.png").arg(i), 64, 64);
+    std::vector<std::thread> workers;
+    std::atomic<int> drawn{0};
+    for (int t = 0; t < 8; ++t) {
+        workers.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round) {
+                auto image = DWImage::initByReferencingURL(url(QString("c%1.png").arg((t + round) % 8)));
+                QImage target = canvas(16, 16);
+                QPainter painter(&target);
+                image->drawInRect(painter, Rect(0, 0, 16, 16), CompositingOperation::SourceOver, 1);
+                painter.end();
+                if (target.pixel(8, 2) == qRgb(255, 0, 0))
+                    ++drawn;
+            }
+        });
+    }
+    for (auto& worker : workers)
+        worker.join();
+    EXPECT_EQ(drawn.load(), 160);
+}
+
+TEST_F(DWImageTest, ImageNamedPrefersTheExtensionOrder)
+{
+    QDir resources(dir.path());
+    resources.mkdir("res");
+    const QString saved = applicationResourcesPath();
+    setApplicationResourcesPath(dir.filePath("res"));
+    QImage pixel(2, 2, QImage::Format_RGB32);
+    pixel.fill(Qt::red);
+    ASSERT_TRUE(pixel.save(dir.filePath("res/both.png")));
+    ASSERT_TRUE(pixel.save(dir.filePath("res/both.jpg")));
+    ASSERT_TRUE(pixel.save(dir.filePath("res/only.tiff"), "tiff"));
+
+    auto both = DWImage::imageNamed("both");
+    ASSERT_TRUE(both);
+    EXPECT_TRUE(std::dynamic_pointer_cast<DWCGImageRep>(both->imageRep())->url().path().endsWith("both.jpg"));
+    auto only = DWImage::imageNamed("only");
+    ASSERT_TRUE(only);
+    EXPECT_TRUE(std::dynamic_pointer_cast<DWCGImageRep>(only->imageRep())->url().path().endsWith("only.tiff"));
+    EXPECT_FALSE(DWImage::imageNamed("none"));
+    setApplicationResourcesPath(saved);
+}
+
+TEST_F(DWImageTest, FileTypeTestsAndOldPictures)
+{
+    EXPECT_TRUE(DWImage::isImageFile("/x/photo.JPG"));
+    EXPECT_TRUE(DWImage::isImageFile("/x/doc.pdf"));
+    EXPECT_FALSE(DWImage::isImageFile("/x/notes.txt"));
+    EXPECT_FALSE(DWImage::isImageFile("/x/noextension"));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile("/x/a.txt"), QUrl::fromLocalFile("/x/b.png")});
+    EXPECT_TRUE(DWImage::canCreateFromPasteboardFilenames(&data));
+    data.setUrls({QUrl::fromLocalFile("/x/a.txt")});
+    EXPECT_FALSE(DWImage::canCreateFromPasteboardFilenames(&data));
+
+    LogCapture log;
+    EXPECT_FALSE(DWImage::convertPICTResource(url("old.pict"), url("old.pdf")));
+    EXPECT_EQ(log.lines().size(), 1);
+    EXPECT_FALSE(QFile::exists(path("old.pdf")));
+}
+
+TEST_F(DWImageTest, CodingRoundTripKeepsFileSizeAndFlip)
+{
+    writeTwoTone("coded.png", 20, 10, 144);
+    writePDF("coded.pdf");
+    for (const char* name : {"coded.png", "coded.pdf"}) {
+        auto image = DWImage::initByReferencingURL(url(name));
+        image->setFlipped(true);
+        DWImageRep::imagesCache().clear();
+        auto copy = copyObjectByArchiving(*image);
+        ASSERT_TRUE(copy) << name;
+        EXPECT_EQ(copy->size(), image->size()) << name;
+        EXPECT_TRUE(copy->flipped()) << name;
+        ASSERT_TRUE(copy->imageRep()) << name;
+        EXPECT_EQ(copy->imageRep()->metaObject(), image->imageRep()->metaObject()) << name;
+        // A decoded representation loads its file at once.
+        EXPECT_TRUE(DWImageRep::imagesCache().objectForKey(DWImageRep::cacheKeyForURL(url(name))).has_value()) << name;
+    }
+
+    // A picture with no representation reads back with none, and missing keys read as zero.
+    auto blank = std::make_shared<DWImage>(Size(3, 4));
+    auto copy = copyObjectByArchiving(*blank);
+    ASSERT_TRUE(copy);
+    EXPECT_FALSE(copy->imageRep());
+    EXPECT_EQ(copy->size(), Size(3, 4));
+}
