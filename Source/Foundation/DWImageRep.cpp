@@ -26,17 +26,19 @@ QImage DWImageRep::imageRef() { return QImage(); }
 QPainter* DWImageRep::lockFocus() { return nullptr; }
 void DWImageRep::unlockFocus() {}
 
-// Both tables are created on first use from any thread; function-local statics make that safe.
+// Both tables are created on first use from any thread (function-local statics make that safe)
+// and kept for the life of the process: they are never destroyed, so nothing they hold outlives
+// the libraries it needs at exit.
 DWImageCache& DWImageRep::imagesCache()
 {
-    static DWImageCache table(5);
-    return table;
+    static DWImageCache* table = new DWImageCache(5);
+    return *table;
 }
 
 DWImageCache& DWImageRep::imageSourcesCache()
 {
-    static DWImageCache table(10);
-    return table;
+    static DWImageCache* table = new DWImageCache(10);
+    return *table;
 }
 
 QString DWImageRep::cacheKeyForURL(const QUrl& url)
