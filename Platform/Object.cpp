@@ -300,6 +300,8 @@ struct KeyEntry
     std::vector<QVariant> pendingOld;  // one per open will-change
     int live = 0;
     int notifying = 0;
+    int announcing = 0;      // will-change notices being delivered
+    int automaticDepth = 0;  // open automatic notices: only the outermost setter announces
     bool hasTombstones = false;
     bool automatic = true;
     std::unique_ptr<KeyPathForwarder> path;
@@ -330,6 +332,11 @@ public:
     void will(const QString& key, KeyValueChange kind, const QList<int>& indexes, bool automatic);
     void did(const QString& key, KeyValueChange kind, const QList<int>& indexes, bool automatic);
     bool hasRegistrations() const { return !_entries.isEmpty(); }
+    bool isAnnouncing(const QString& key) const
+    {
+        KeyEntry* entry = find(key);
+        return entry && entry->announcing > 0;
+    }
     int externalCount(const QString& key) const;
     void detachAll();
 
@@ -351,6 +358,8 @@ private:
     void setUp(KeyEntry* entry);
     void endNotifying(KeyEntry* entry);
     void prune(KeyEntry* entry);
+    bool isNeeded(KeyEntry* entry, QList<KeyEntry*>& visited) const;
+    void destroy(KeyEntry* entry);
     QVariant currentValue(const QString& key, KeyValueChange kind, const QList<int>& indexes) const;
 
     Object* _owner;
@@ -370,20 +379,28 @@ public:
     }
     void observeValueForKeyPath(const QString&, Object*, const ChangeRecord& change, void*) override
     {
-        if (_forwarding)
-            return;  // a cycle of dependencies: announce each key once
-        _forwarding = true;
-        if (change.isPrior)
-            _owner->willChangeValueForKey(_key);
-        else
-            _owner->didChangeValueForKey(_key);
-        _forwarding = false;
+        if (change.isPrior) {
+            // Inside the announcement of the key itself (a cycle of dependencies): once is enough.
+            const bool skip = _owner->_observationInfo()->isAnnouncing(_key);
+            _skipped.push_back(skip);
+            if (!skip)
+                _owner->willChangeValueForKey(_key);
+        } else {
+            bool skip = false;
+            if (!_skipped.empty()) {
+                skip = _skipped.back();
+                _skipped.pop_back();
+            }
+            if (!skip)
+                _owner->didChangeValueForKey(_key);
+        }
     }
+    const QString& key() const { return _key; }
 
 private:
     Object* _owner;
     QString _key;
-    bool _forwarding = false;
+    std::vector<bool> _skipped;  // one per open change of the affecting key
 };
 
 // Follows "first.rest" through the object that first currently holds.
@@ -557,9 +574,45 @@ int KeyValueObservationInfo::externalCount(const QString& key) const
 
 void KeyValueObservationInfo::prune(KeyEntry* entry)
 {
-    if (entry->live > 0 || entry->notifying > 0)
+    if (entry->notifying > 0)
         return;
+    if (entry->live > 0) {
+        // Kept only by keys that depend on it, which may in turn depend on it: a cycle that no
+        // outside observer needs any more goes as a whole.
+        for (const Registration& r : entry->registrations)
+            if (r.observer && !r.internal)
+                return;
+        QList<KeyEntry*> visited;
+        if (isNeeded(entry, visited))
+            return;
+    }
+    destroy(entry);
+}
+
+bool KeyValueObservationInfo::isNeeded(KeyEntry* entry, QList<KeyEntry*>& visited) const
+{
+    visited.append(entry);
+    for (const Registration& r : entry->registrations) {
+        if (!r.observer)
+            continue;
+        if (!r.internal)
+            return true;
+        auto* dependency = dynamic_cast<DependencyForwarder*>(r.observer);
+        if (!dependency)
+            return true;  // a key path of another object follows this key
+        KeyEntry* dependent = find(dependency->key());
+        if (dependent && !visited.contains(dependent) && isNeeded(dependent, visited))
+            return true;
+    }
+    return false;
+}
+
+void KeyValueObservationInfo::destroy(KeyEntry* entry)
+{
     _entries.remove(entry->key);
+    for (const Registration& r : entry->registrations)
+        if (r.observer)
+            unrecord(r.observer, _owner);
     delete entry;  // its forwarders unregister themselves from whatever they watch
 }
 
@@ -610,6 +663,8 @@ void KeyValueObservationInfo::will(const QString& key, KeyValueChange kind, cons
     KeyEntry* entry = find(key);
     if (!entry || (automatic && !entry->automatic))
         return;
+    if (automatic && entry->automaticDepth++ > 0)
+        return;  // a setter calling an overridden setter of the same key
     QVariant old;
     const bool oldApplies = kind != KeyValueChange::Insertion;
     if (oldApplies && entry->wants(KeyValueObservingOption::Old))
@@ -624,6 +679,7 @@ void KeyValueObservationInfo::will(const QString& key, KeyValueChange kind, cons
     change.oldValue = old;
     change.isPrior = true;
     ++entry->notifying;
+    ++entry->announcing;
     const size_t count = entry->registrations.size();
     for (size_t i = 0; i < count; ++i) {
         const Registration r = entry->registrations[i];
@@ -632,6 +688,7 @@ void KeyValueObservationInfo::will(const QString& key, KeyValueChange kind, cons
         change.hasOld = oldApplies && (r.options & KeyValueObservingOption::Old);
         r.observer->observeValueForKeyPath(entry->key, _owner, change, r.context);
     }
+    --entry->announcing;
     endNotifying(entry);
 }
 
@@ -640,6 +697,8 @@ void KeyValueObservationInfo::did(const QString& key, KeyValueChange kind, const
 {
     KeyEntry* entry = find(key);
     if (!entry || (automatic && !entry->automatic))
+        return;
+    if (automatic && entry->automaticDepth > 0 && --entry->automaticDepth > 0)
         return;
     ChangeRecord change;
     change.kind = kind;

@@ -12,6 +12,8 @@
 //   This is the automatic change notice of the setter: it costs one pointer test when nothing
 //   observes the object, and it is skipped for keys whose automaticallyNotifiesObserversForKey
 //   answers false (those announce manually with willChangeValueForKey / didChangeValueForKey).
+//   An overriding setter that calls its base class's setter opens its own PropertyChange too;
+//   only the outermost one announces, once, around the whole change.
 // - Key-value observing runs on the main thread. Key-value coding reads (valueForKey) may run on
 //   any thread as long as the getters they reach are safe there.
 #pragma once

@@ -113,6 +113,10 @@ public:
             return {u"frame"_s};
         if (key == u"summary"_s)
             return {u"label"_s, u"child.label"_s};
+        if (key == u"left_edge"_s)  // a cycle of dependencies
+            return {u"right_edge"_s};
+        if (key == u"right_edge"_s)
+            return {u"left_edge"_s};
         return Object::keyPathsForValuesAffectingValueForKey(key);
     }
 
@@ -127,6 +131,37 @@ private:
 };
 
 REGISTER_OBJECT_TYPE(Shape);
+
+class Dial : public Object
+{
+    Q_OBJECT
+    Q_PROPERTY(float angle READ angle WRITE setAngle)
+
+public:
+    float angle() const { return _angle; }
+    virtual void setAngle(float angle)
+    {
+        PropertyChange change(this, u"angle"_s);
+        _angle = angle;
+    }
+
+private:
+    float _angle = 0;
+};
+
+// Overrides the setter and finishes the change after the base class's setter has run.
+class SnappingDial : public Dial
+{
+    Q_OBJECT
+
+public:
+    void setAngle(float angle) override
+    {
+        PropertyChange change(this, u"angle"_s);
+        Dial::setAngle(angle);
+        Dial::setAngle(float(qRound(angle / 15) * 15));
+    }
+};
 
 struct Notice
 {
@@ -292,6 +327,28 @@ TEST(ObjectKeyValueObserving, OldNewPriorInitialAndContextForEachObserver)
     EXPECT_EQ(plain.notices.size(), 1u);
 }
 
+TEST(ObjectKeyValueObserving, OnlyTheOutermostSetterAnnounces)
+{
+    auto dial = std::make_shared<SnappingDial>();
+    Recorder recorder;
+    dial->addObserver(&recorder, u"angle"_s, NewOld);
+    dial->setAngle(40);
+    ASSERT_EQ(recorder.notices.size(), 1u);
+    EXPECT_EQ(recorder.notices[0].change.oldValue.toFloat(), 0);
+    EXPECT_EQ(recorder.notices[0].change.newValue.toFloat(), 45);
+
+    // A change made by an observer while it is told is announced as usual.
+    recorder.action = [&] {
+        recorder.action = nullptr;
+        dial->setAngle(90);
+    };
+    dial->setAngle(10);
+    ASSERT_EQ(recorder.notices.size(), 3u);
+    EXPECT_EQ(recorder.notices[2].change.oldValue.toFloat(), 15);
+    EXPECT_EQ(recorder.notices[2].change.newValue.toFloat(), 90);
+    dial->removeObserver(&recorder, u"angle"_s);
+}
+
 TEST(ObjectKeyValueObserving, StyleKeysAnnouncedManuallyCarryOldAndNew)
 {
     auto shape = std::make_shared<Shape>();
@@ -384,6 +441,21 @@ TEST(ObjectKeyValueObserving, DependencyThroughAKeyPath)
     EXPECT_EQ(recorder.notices.size(), 2u);
     shape->removeObserver(&recorder, u"summary"_s);
     EXPECT_FALSE(child->hasObservers());
+}
+
+TEST(ObjectKeyValueObserving, CyclicDependenciesAnnounceEachKeyOnce)
+{
+    auto shape = std::make_shared<Shape>();
+    Recorder left, right;
+    shape->addObserver(&left, u"left_edge"_s, NewOld);
+    shape->addObserver(&right, u"right_edge"_s, NewOld);
+    shape->setValueForKey(3, u"right_edge"_s);
+    EXPECT_EQ(right.notices.size(), 1u);
+    EXPECT_EQ(left.notices.size(), 1u);
+    EXPECT_EQ(right.notices[0].change.newValue.toInt(), 3);
+    shape->removeObserver(&left, u"left_edge"_s);
+    shape->removeObserver(&right, u"right_edge"_s);
+    EXPECT_FALSE(shape->hasObservers());
 }
 
 TEST(ObjectKeyValueObserving, ToManyChangesCarryIndexesAndElements)
