@@ -1,8 +1,9 @@
 #include "Foundation/String+DWAdditions.h"
 
+#include "Platform/UUID.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QUuid>
 
 void drawCenteredInRect(QPainter& painter, const QString& string, const Rect& rect,
                         const QFont& font, const QColor& color)
@@ -23,5 +24,5 @@ void drawCenteredInRect(QPainter& painter, const QString& string, const Rect& re
 
 QString stringWithUUID()
 {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    return createUUIDString();
 }
