@@ -57,21 +57,26 @@ static void BM_ReferenceStoreCallback(benchmark::State& state)
 }
 BENCHMARK(BM_ReferenceStoreCallback);
 
-// One registration through the automatic per-event group, closed by the event loop.
+// One event's first registration, which opens the automatic group, and the pass of the event
+// loop that closes it; the reference is the same pass with nothing registered.
 static void BM_UndoRegistrationPerEvent(benchmark::State& state)
 {
     UndoManager undo;
+    undo.setLevelsOfUndo(4096);
     Target target;
     for (auto _ : state) {
         undo.registerUndo(&target, [&target] { target.value = 0; });
-        state.PauseTiming();
         QCoreApplication::processEvents();
-        if (undo.undoCount() > 4096)
-            undo.removeAllActions();
-        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_UndoRegistrationPerEvent);
+
+static void BM_ReferenceEmptyEventPass(benchmark::State& state)
+{
+    for (auto _ : state)
+        QCoreApplication::processEvents();
+}
+BENCHMARK(BM_ReferenceEmptyEventPass);
 
 int main(int argc, char** argv)
 {
