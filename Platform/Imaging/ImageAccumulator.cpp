@@ -1,0 +1,277 @@
+#include "Platform/Imaging/ImageAccumulator.h"
+
+#include "Platform/Imaging/ImageNode.h"
+#include "Platform/Imaging/PixelConversion.h"
+#include "Platform/Imaging/RenderEngine.h"
+#include "Platform/Log.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int kTileSide = 256;
+
+// One tile of pixels, rows bottom to top: uint32 premultiplied ARGB or 4 floats per pixel.
+struct Tile
+{
+    std::vector<uint32_t> bytes;
+    std::vector<float> floats;
+};
+
+// The parts of r outside cut (up to four rectangles).
+std::vector<PixelRect> subtract(const PixelRect& r, const PixelRect& cut)
+{
+    const PixelRect common = r.intersected(cut);
+    if (common.isEmpty())
+        return {r};
+    std::vector<PixelRect> pieces;
+    if (common.y > r.y)
+        pieces.emplace_back(r.x, r.y, r.w, common.y - r.y);
+    if (common.maxY() < r.maxY())
+        pieces.emplace_back(r.x, common.maxY(), r.w, r.maxY() - common.maxY());
+    if (common.x > r.x)
+        pieces.emplace_back(r.x, common.y, common.x - r.x, common.h);
+    if (common.maxX() < r.maxX())
+        pieces.emplace_back(common.maxX(), common.y, r.maxX() - common.maxX(), common.h);
+    return pieces;
+}
+
+}
+
+struct ImageAccumulator::Content
+{
+    PixelRect rect;
+    PixelFormat format = PixelFormat::ARGB8;
+    int columns = 0;
+    int rows = 0;
+    std::vector<std::shared_ptr<const Tile>> tiles;  // null: transparent
+
+    PixelRect tileRect(int column, int row) const
+    {
+        const int x = rect.x + column * kTileSide;
+        const int y = rect.y + row * kTileSide;
+        return PixelRect(x, y, std::min(kTileSide, rect.maxX() - x), std::min(kTileSide, rect.maxY() - y));
+    }
+
+    // Fills out (inside rect) from the tiles.
+    void read(const PixelBuffer& out) const
+    {
+        const int c0 = (out.rect.x - rect.x) / kTileSide;
+        const int c1 = (out.rect.maxX() - 1 - rect.x) / kTileSide;
+        const int r0 = (out.rect.y - rect.y) / kTileSide;
+        const int r1 = (out.rect.maxY() - 1 - rect.y) / kTileSide;
+        for (int row = r0; row <= r1; ++row) {
+            for (int column = c0; column <= c1; ++column) {
+                const PixelRect t = tileRect(column, row);
+                const PixelRect part = t.intersected(out.rect);
+                const Tile* tile = tiles[std::size_t(row * columns + column)].get();
+                const PixelBuffer dst = out.sub(part);
+                if (!tile) {
+                    dst.clear();
+                    continue;
+                }
+                for (int y = part.y; y < part.maxY(); ++y) {
+                    const std::size_t offset = std::size_t(y - t.y) * std::size_t(t.w) + std::size_t(part.x - t.x);
+                    if (format == PixelFormat::RGBAf)
+                        std::memcpy(dst.row(y), tile->floats.data() + offset * 4, std::size_t(part.w) * 4 * sizeof(float));
+                    else
+                        readPixels(QImage::Format_ARGB32_Premultiplied,
+                                   reinterpret_cast<const uchar*>(tile->bytes.data() + offset), 0, part.w, dst.row(y));
+                }
+            }
+        }
+    }
+};
+
+struct ImageAccumulator::Pending
+{
+    FilterImage image;
+    std::vector<PixelRect> remaining;  // not yet in memory
+};
+
+namespace {
+
+// The snapshot's recipe node: the tiles, with the pending update's image over what of it
+// remains.
+class AccumulatorNode : public ImageNode
+{
+public:
+    AccumulatorNode(std::shared_ptr<const ImageAccumulator::Content> content,
+                    std::shared_ptr<const ImageAccumulator::Pending> pending)
+        : ImageNode(pending ? std::vector<Ref>{pending->image.node()} : std::vector<Ref>{}),
+          _content(std::move(content)), _pending(std::move(pending))
+    {
+        setExtent(_content->rect.toRect());
+    }
+    void renderInside(const PixelBuffer& out) const override
+    {
+        _content->read(out);
+        if (!_pending)
+            return;
+        for (const PixelRect& r : _pending->remaining) {
+            const PixelRect part = r.intersected(out.rect);
+            if (!part.isEmpty())
+                _pending->image.node()->render(out.sub(part));
+        }
+    }
+    const std::shared_ptr<const ImageAccumulator::Content>& content() const { return _content; }
+    bool hasPending() const { return bool(_pending); }
+
+private:
+    const std::shared_ptr<const ImageAccumulator::Content> _content;
+    const std::shared_ptr<const ImageAccumulator::Pending> _pending;
+};
+
+}
+
+ImageAccumulator::ImageAccumulator(const Rect& extent, PixelFormat format)
+    : _format(format), _content(std::make_shared<Content>())
+{
+    if (IsInfiniteRect(extent) || pixelsInside(extent).isEmpty())
+        logFailure(QStringLiteral("an image accumulator needs a finite extent, not %1").arg(StringFromRect(extent)));
+    else
+        _content->rect = pixelsInside(extent);
+    _content->format = format;
+    _content->columns = (_content->rect.w + kTileSide - 1) / kTileSide;
+    _content->rows = (_content->rect.h + kTileSide - 1) / kTileSide;
+    _content->tiles.resize(std::size_t(_content->columns) * std::size_t(_content->rows));
+}
+
+ImageAccumulator::~ImageAccumulator() = default;
+
+Rect ImageAccumulator::extent() const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _content->rect.toRect();
+}
+
+FilterImage ImageAccumulator::image() const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    // The snapshot keeps its own copy of the tile list; tiles themselves are shared.
+    auto snapshot = std::make_shared<Content>(*_content);
+    return FilterImage(std::make_shared<AccumulatorNode>(std::move(snapshot), _pending));
+}
+
+void ImageAccumulator::setImage(const FilterImage& image)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    // Another accumulator's settled snapshot of the same pixels is adopted without rendering.
+    if (const auto* node = dynamic_cast<const AccumulatorNode*>(image.node().get())) {
+        if (!node->hasPending() && node->content()->rect == _content->rect && node->content()->format == _format) {
+            _content->tiles = node->content()->tiles;
+            _pending.reset();
+            return;
+        }
+    }
+    std::fill(_content->tiles.begin(), _content->tiles.end(), nullptr);
+    _pending.reset();
+    if (image && !_content->rect.isEmpty())
+        _pending = std::make_shared<const Pending>(Pending{image, {_content->rect}});
+}
+
+void ImageAccumulator::setImage(const FilterImage& image, const Rect& dirtyRect)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    // One pending update at a time keeps snapshots shallow: settle the earlier one first.
+    renderPending(_content->rect);
+    const PixelRect dirty = IsInfiniteRect(dirtyRect) ? _content->rect : pixelsCovering(dirtyRect).intersected(_content->rect);
+    if (dirty.isEmpty())
+        return;
+    const FilterImage source = image ? image : FilterImage::emptyImage();
+    _pending = std::make_shared<const Pending>(Pending{source, {dirty}});
+}
+
+void ImageAccumulator::clear()
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    std::fill(_content->tiles.begin(), _content->tiles.end(), nullptr);
+    _pending.reset();
+}
+
+void ImageAccumulator::renderToMemory(const Rect& rect)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    renderPending(IsInfiniteRect(rect) ? _content->rect : pixelsCovering(rect).intersected(_content->rect));
+}
+
+bool ImageAccumulator::hasPendingUpdates() const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return bool(_pending);
+}
+
+int64_t ImageAccumulator::renderedPixelCount() const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _renderedPixels;
+}
+
+void ImageAccumulator::renderPending(const PixelRect& region)
+{
+    if (!_pending || region.isEmpty())
+        return;
+    const Pending& pending = *_pending;
+    // The tiles to write, each with the parts of it to render.
+    struct Job
+    {
+        int index;
+        PixelRect tile;
+        std::vector<PixelRect> parts;
+    };
+    std::vector<Job> jobs;
+    Content& content = *_content;
+    for (int row = 0; row < content.rows; ++row) {
+        for (int column = 0; column < content.columns; ++column) {
+            const PixelRect t = content.tileRect(column, row);
+            Job job{row * content.columns + column, t, {}};
+            for (const PixelRect& r : pending.remaining) {
+                const PixelRect part = r.intersected(region).intersected(t);
+                if (!part.isEmpty())
+                    job.parts.push_back(part);
+            }
+            if (!job.parts.empty())
+                jobs.push_back(std::move(job));
+        }
+    }
+    const ImageNode& source = *pending.image.node();
+    const PixelFormat format = _format;
+    std::vector<std::shared_ptr<const Tile>>& tiles = content.tiles;
+    const bool done = RenderEngine::shared().parallelFor(int(jobs.size()), [&](int i) {
+        const Job& job = jobs[std::size_t(i)];
+        // A tile that a snapshot still reads is copied before it changes.
+        auto tile = std::make_shared<Tile>();
+        const Tile* old = tiles[std::size_t(job.index)].get();
+        const std::size_t pixels = std::size_t(job.tile.area());
+        if (format == PixelFormat::RGBAf)
+            tile->floats = old ? old->floats : std::vector<float>(pixels * 4, 0.0f);
+        else
+            tile->bytes = old ? old->bytes : std::vector<uint32_t>(pixels, 0u);
+        for (const PixelRect& part : job.parts) {
+            ScratchBuffer scratch(part);
+            source.render(scratch.buffer());
+            for (int y = part.y; y < part.maxY(); ++y) {
+                const std::size_t offset = std::size_t(y - job.tile.y) * std::size_t(job.tile.w) + std::size_t(part.x - job.tile.x);
+                if (format == PixelFormat::RGBAf)
+                    std::memcpy(tile->floats.data() + offset * 4, scratch.buffer().row(y), std::size_t(part.w) * 4 * sizeof(float));
+                else
+                    writePixels(QImage::Format_ARGB32_Premultiplied, reinterpret_cast<uchar*>(tile->bytes.data() + offset), 0,
+                                part.w, scratch.buffer().row(y));
+            }
+        }
+        tiles[std::size_t(job.index)] = std::move(tile);
+    });
+    if (!done)
+        return;  // logged; the update stays pending
+    for (const Job& job : jobs)
+        for (const PixelRect& part : job.parts)
+            _renderedPixels += part.area();
+    std::vector<PixelRect> remaining;
+    for (const PixelRect& r : pending.remaining)
+        for (const PixelRect& piece : subtract(r, region))
+            remaining.push_back(piece);
+    if (remaining.empty())
+        _pending.reset();
+    else
+        _pending = std::make_shared<const Pending>(Pending{pending.image, std::move(remaining)});
+}

@@ -1,0 +1,14 @@
+#include "Nixel/FilterImage+DWAdditions.h"
+
+#include "Platform/Imaging/Filter.h"
+#include "Platform/Imaging/FilterAttributes.h"
+
+FilterImage imageWithAffineClamp(const FilterImage& image)
+{
+    if (!image)
+        return image;
+    const std::shared_ptr<Filter> clamp = Filter::filterWithName(QStringLiteral("CIAffineClamp"));
+    clamp->setValueForKey(QVariant::fromValue(AffineTransform()), QStringLiteral("inputTransform"));
+    clamp->setValueForKey(QVariant::fromValue(image), kCIInputImageKey);
+    return clamp->outputImage();
+}

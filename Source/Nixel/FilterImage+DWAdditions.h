@@ -1,0 +1,9 @@
+// Extensions of the imaging layer's image used by the image element, the filter looks and the
+// image-editing mode.
+#pragma once
+
+#include "Platform/Imaging/FilterImage.h"
+
+// The image extended to an infinite extent by repeating its edge pixels: "CIAffineClamp" with
+// the identity transform. Nil for nil.
+FilterImage imageWithAffineClamp(const FilterImage& image);
