@@ -1,5 +1,6 @@
 #include "Platform/Font+DWAdditions.h"
 
+#include "Platform/Bundle.h"
 #include "Platform/Log.h"
 #include "Platform/Numbers.h"
 
@@ -200,6 +201,7 @@ QFont fitToString(const QFont& font, const QString& string, const Rect& rect)
 QString userVisibleCountOfFacesInFamily(const QFont& font)
 {
     const int count = countOfFacesInFamily(font);
-    return QStringLiteral("%1 %2").arg(count).arg(count == 1 ? QStringLiteral("Face")
-                                                              : QStringLiteral("Faces"));
+    const QString word = LocalizedString(count == 1 ? QStringLiteral("Face") : QStringLiteral("Faces"));
+    // One pass over the format, so a word containing "%1" stays as it is.
+    return LocalizedString(QStringLiteral("FaceFormat")).arg(QString::number(count), word);
 }

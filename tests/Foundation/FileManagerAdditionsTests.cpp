@@ -45,6 +45,11 @@ const RelativeCase kRoundTrips[] = {
     {"/tmp/elsewhere.png", "/tmp/elsewhere.png"},
 };
 
+void PrintTo(const RelativeCase& c, std::ostream* os)
+{
+    *os << c.absolute << " <-> " << c.relative;
+}
+
 class RelativePaths : public testing::TestWithParam<RelativeCase> {};
 
 TEST_P(RelativePaths, RoundTrip)
@@ -97,6 +102,11 @@ struct CopyCase
     const char* written;  // "" for nothing
 };
 
+void PrintTo(const CopyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class CopyNames : public testing::TestWithParam<CopyCase> {};
 
 TEST_P(CopyNames, FindsAFreeName)
@@ -135,7 +145,12 @@ const CopyCase kCopyCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, CopyNames, testing::ValuesIn(kCopyCases),
                          [](const testing::TestParamInfo<CopyCase>& info) {
-                             return std::to_string(info.index);
+                             std::string name = info.param.name;
+                             for (char& ch : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             }
+                             return name;
                          });
 
 TEST(FileManagerAdditions, CopyOfMissingSourceAnswersNothing)

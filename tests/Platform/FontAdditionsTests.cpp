@@ -1,6 +1,7 @@
 #include "Platform/Font+DWAdditions.h"
 #include "Platform/Log.h"
 
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <gtest/gtest.h>
 
@@ -59,7 +60,17 @@ TEST(FontAdditions, UserVisibleTexts)
     EXPECT_EQ(userVisibleName(safeFontWithName(QStringLiteral("DejaVu Sans-Bold"), 12)),
               QStringLiteral("DejaVu Sans Bold 12.0"));
     EXPECT_EQ(userVisibleName(safeFontWithName(kFamily, 10.25f)), QStringLiteral("DejaVu Sans 10.2"));
-    EXPECT_GE(countOfFacesInFamily(sans(12)), 4);
+    const int faces = countOfFacesInFamily(sans(12));
+    EXPECT_GE(faces, 4);
+    EXPECT_EQ(userVisibleCountOfFacesInFamily(sans(12)), QStringLiteral("%1 Faces").arg(faces));
+    // The singular, with whichever installed family has a single face.
+    for (const QString& family : QFontDatabase::families()) {
+        const QFont font = safeFontWithName(family, 12);
+        if (QFontInfo(font).family() == family && countOfFacesInFamily(font) == 1) {
+            EXPECT_EQ(userVisibleCountOfFacesInFamily(font), QStringLiteral("1 Face")) << family.toStdString();
+            break;
+        }
+    }
     EXPECT_EQ(localizedFamilyName(safeFontWithName(QStringLiteral("DejaVu Sans-Bold"), 12)), kFamily);
 }
 
@@ -70,6 +81,11 @@ struct FitCase
     int fitsAt;        // the rectangle is just above the string's size at this point size
     float expected;    // < 0: the size equals fitsAt
 };
+
+void PrintTo(const FitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FitToString : public testing::TestWithParam<FitCase> {};
 
