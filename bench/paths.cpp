@@ -1,0 +1,111 @@
+// Union of closed outlines (balloons are merged from their parts on every change) and path-data
+// text (every path of a document is written and read this way). Each is measured beside a
+// reference in the same run: Qt's own path union, and the bare number formatting and parsing.
+#include "BrenkPathKit/BezierPath+dwIntersect.h"
+#include "BrenkPathKit/BezierPath+dwSVG.h"
+#include "Platform/Numbers.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+static BezierPath oval(Point centre, float rx, float ry, int segments)
+{
+    const double step = 2 * 3.14159265358979323846 / segments;
+    const double k = 4.0 / 3.0 * std::tan(step / 4);
+    auto at = [&](double angle, double along) {
+        const double c = std::cos(angle), s = std::sin(angle);
+        return Point(float(centre.x + rx * (c - s * along)), float(centre.y + ry * (s + c * along)));
+    };
+    BezierPath path;
+    path.moveToPoint(at(0, 0));
+    for (int i = 0; i < segments; ++i)
+        path.curveToPoint(at((i + 1) * step, 0), at(i * step, k), at((i + 1) * step, -k));
+    path.closePath();
+    return path;
+}
+
+static const std::vector<BezierPath>& twoOvals()
+{
+    static const std::vector<BezierPath> paths = {oval(Point(0, 0), 120, 80, 64), oval(Point(90, 30), 100, 70, 64)};
+    return paths;
+}
+
+static void BM_UnionOfTwo64SegmentOvals(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(combineBezierPaths(twoOvals()));
+}
+BENCHMARK(BM_UnionOfTwo64SegmentOvals)->Unit(benchmark::kMicrosecond);
+
+// Reference: Qt's union of the same two outlines.
+static void BM_ReferenceQtUnitedOfTwo64SegmentOvals(benchmark::State& state)
+{
+    const QPainterPath a = twoOvals()[0].toQPainterPath();
+    const QPainterPath b = twoOvals()[1].toQPainterPath();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(a.united(b));
+}
+BENCHMARK(BM_ReferenceQtUnitedOfTwo64SegmentOvals)->Unit(benchmark::kMicrosecond);
+
+// 10,000 segments: lines and curves in several closed subpaths.
+static const BezierPath& tenThousandSegments()
+{
+    static const BezierPath path = [] {
+        BezierPath p;
+        p.moveToPoint(Point(0, 0));
+        for (int i = 1; i <= 10000; ++i) {
+            const float x = float(i % 500) * 1.25f, y = float(i / 500) * 20.5f;
+            if (i % 2)
+                p.lineToPoint(Point(x, y + 3.75f));
+            else
+                p.curveToPoint(Point(x, y), Point(x - 0.625f, y + 10), Point(x - 0.3125f, y - 10));
+            if (i % 1000 == 0) {
+                p.closePath();
+                p.moveToPoint(Point(x, y));
+            }
+        }
+        return p;
+    }();
+    return path;
+}
+
+static void BM_WritePathText10000Segments(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(stringFromBezierPath(tenThousandSegments()));
+}
+BENCHMARK(BM_WritePathText10000Segments)->Unit(benchmark::kMillisecond);
+
+static void BM_ReadPathText10000Segments(benchmark::State& state)
+{
+    const QString text = stringFromBezierPath(tenThousandSegments());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bezierPathFromString(text));
+}
+BENCHMARK(BM_ReadPathText10000Segments)->Unit(benchmark::kMillisecond);
+
+// Reference: formatting and scanning the same count of numbers (four per segment on average)
+// with the C-locale number helpers alone.
+static void BM_ReferenceNumbersOf10000Segments(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QString text;
+        for (int i = 0; i < 40000; ++i) {
+            text += formatFixed(double(i) * 0.3125);
+            text += QLatin1Char(' ');
+        }
+        double sum = 0;
+        QStringView view(text);
+        while (!view.isEmpty()) {
+            double v = 0;
+            const qsizetype used = scanNumber(view, &v);
+            sum += v;
+            view = view.mid(used + 1);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_ReferenceNumbersOf10000Segments)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

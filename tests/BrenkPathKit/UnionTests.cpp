@@ -1,0 +1,553 @@
+// Union and outline of closed paths, signed area, nearest point and the subpath machinery.
+#include "BrenkPathKit/BezierPath+dwIntersect.h"
+
+#include "BrenkPathKit/BezierPath+DWBezier.h"
+#include "Platform/Log.h"
+#include "Platform/Numbers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <set>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+BezierPath polygon(std::initializer_list<Point> points, bool close = true)
+{
+    BezierPath path;
+    bool first = true;
+    for (Point p : points) {
+        if (first)
+            path.moveToPoint(p);
+        else
+            path.lineToPoint(p);
+        first = false;
+    }
+    if (close)
+        path.closePath();
+    return path;
+}
+
+// A square as four lines and a close, in the orientation of the rectangle path (area < 0).
+BezierPath square(float x, float y, float side)
+{
+    return polygon({{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}});
+}
+
+int subpathCount(const BezierPath& path)
+{
+    int count = 0;
+    Point p[3];
+    for (int i = 0; i < path.elementCount(); ++i)
+        count += path.elementAtIndex(i, p) == BezierPathElement::MoveTo;
+    return count;
+}
+
+std::set<std::pair<float, float>> cornerSet(const BezierPath& path)
+{
+    std::set<std::pair<float, float>> set;
+    for (Point p : cornerPoints(path))
+        set.insert({p.x, p.y});
+    return set;
+}
+
+// Distance from p to the outline of the path, measured on a finely flattened copy.
+class OutlineDistance
+{
+public:
+    explicit OutlineDistance(const std::vector<BezierPath>& paths)
+    {
+        for (const BezierPath& path : paths) {
+            const QPainterPath q = path.toQPainterPath();
+            for (const QPolygonF& polygon : q.toSubpathPolygons()) {
+                for (int i = 0; i + 1 < polygon.size(); ++i)
+                    _edges.push_back({polygon[i], polygon[i + 1]});
+                if (!polygon.isEmpty())
+                    _edges.push_back({polygon.last(), polygon.first()});
+            }
+        }
+    }
+
+    double operator()(Point p) const
+    {
+        double best = 1e30;
+        const QPointF q = p.toQPointF();
+        for (const auto& [a, b] : _edges) {
+            const QPointF d = b - a;
+            const double len2 = QPointF::dotProduct(d, d);
+            double u = len2 > 0 ? QPointF::dotProduct(q - a, d) / len2 : 0;
+            u = std::clamp(u, 0.0, 1.0);
+            const QPointF c = a + d * u - q;
+            best = std::min(best, std::hypot(c.x(), c.y()));
+        }
+        return best;
+    }
+
+private:
+    std::vector<std::pair<QPointF, QPointF>> _edges;
+};
+
+// Checks that the union covers exactly what the inputs cover (non-zero winding of the result
+// against "inside any input") at random points that are not within margin of an input outline.
+// Answers the number of disagreements.
+int disagreements(const std::vector<BezierPath>& inputs, const BezierPath& result, std::mt19937& random,
+                  int samples, float margin, QString* where)
+{
+    Rect box;
+    for (const BezierPath& path : inputs)
+        box = UnionRect(box, path.controlPointBounds());
+    box = InsetRect(box, -10, -10);
+    std::uniform_real_distribution<float> x(MinX(box), MaxX(box));
+    std::uniform_real_distribution<float> y(MinY(box), MaxY(box));
+    const OutlineDistance distance(inputs);
+    int wrong = 0;
+    for (int i = 0; i < samples; ++i) {
+        const Point p(x(random), y(random));
+        if (distance(p) < margin)
+            continue;
+        bool inside = false;
+        for (const BezierPath& path : inputs)
+            inside = inside || path.containsPoint(p);
+        if (inside != result.containsPoint(p)) {
+            ++wrong;
+            if (where && where->isEmpty())
+                *where = StringFromPoint(p) + (inside ? " inside the inputs" : " outside the inputs");
+        }
+    }
+    return wrong;
+}
+
+// Inputs the way the application hands them over: every path of positive area.
+BezierPath positive(BezierPath path)
+{
+    return area(path) < 0 ? path.bezierPathByReversingPath() : path;
+}
+
+// An oval of n cubic segments.
+BezierPath oval(Point centre, float rx, float ry, int n, float rotation = 0)
+{
+    const double step = 2 * kPi / n;
+    const double k = 4.0 / 3.0 * std::tan(step / 4);
+    auto at = [&](double angle, double radiusScale, double tangent) {
+        const double c = std::cos(angle), s = std::sin(angle);
+        double px = rx * c * radiusScale, py = ry * s * radiusScale;
+        // Tangent direction of the ellipse at angle.
+        const double tx = -rx * s, ty = ry * c;
+        px += tx * tangent;
+        py += ty * tangent;
+        const double cr = std::cos(rotation), sr = std::sin(rotation);
+        return Point(float(centre.x + px * cr - py * sr), float(centre.y + px * sr + py * cr));
+    };
+    BezierPath path;
+    path.moveToPoint(at(0, 1, 0));
+    for (int i = 0; i < n; ++i) {
+        const double a0 = i * step, a1 = (i + 1) * step;
+        path.curveToPoint(at(a1, 1, 0), at(a0, 1, k), at(a1, 1, -k));
+    }
+    path.closePath();
+    return path;
+}
+
+BezierPath rotatedSquare(Point centre, float side, float angle)
+{
+    BezierPath path;
+    for (int i = 0; i < 4; ++i) {
+        const double a = angle + kPi / 4 + i * kPi / 2;
+        const Point p(float(centre.x + side / std::sqrt(2.0) * std::cos(a)),
+                      float(centre.y + side / std::sqrt(2.0) * std::sin(a)));
+        if (i == 0)
+            path.moveToPoint(p);
+        else
+            path.lineToPoint(p);
+    }
+    path.closePath();
+    return path;
+}
+
+} // namespace
+
+TEST(PathArea, SignedAreaOfControlPolygons)
+{
+    const BezierPath unit = square(1, 1, 1);
+    EXPECT_FLOAT_EQ(area(unit), -1);
+    EXPECT_FLOAT_EQ(area(unit.bezierPathByReversingPath()), 1);
+    EXPECT_FLOAT_EQ(area(polygon({{1, 1}, {2, 1}, {2, 2}, {1, 2}}, false)), -1.5f);
+    EXPECT_FLOAT_EQ(area(BezierPath::bezierPathWithRect(Rect(0, 0, 1, 1))), -1);
+    EXPECT_FLOAT_EQ(area(BezierPath()), 0);
+
+    // The subpath's area has no closing term but reads the closing segment of the array.
+    DWBezierSubpath subpath(bezierArray(unit));
+    EXPECT_FLOAT_EQ(subpath.area(), -1);
+}
+
+TEST(PathNearestPoint, PathAndArrayForms)
+{
+    const BezierPath path = square(0, 0, 10);
+    float distance = 0;
+    const Point nearest = closestPoint(path, Point(5, -3), &distance);
+    EXPECT_NEAR(nearest.x, 5, 1e-3);
+    EXPECT_NEAR(nearest.y, 0, 1e-3);
+    EXPECT_NEAR(distance, 3, 1e-3);
+
+    EXPECT_EQ(closestPoint(BezierPath(), Point(5, 5), &distance), Point(0, 0));
+    EXPECT_EQ(distance, 1e10f);
+
+    // The path form is inclusive, the segment form strict.
+    EXPECT_TRUE(point(path, Point(5, -3), 3));
+    EXPECT_FALSE(bezierArray(path)[0].point(Point(5, -3), 3));
+    EXPECT_FALSE(point(path, Point(5, -3), 2.9f));
+    EXPECT_FALSE(point(Point(0, 0), 100, {}));
+}
+
+TEST(PathContainment, VerticesNearTheOutlineDoNotCount)
+{
+    const BezierPath big = square(0, 0, 10);
+    EXPECT_TRUE(containsBezier(big, square(2, 2, 6)));
+    // Every vertex within 1.0 of the outline: not contained.
+    EXPECT_FALSE(containsBezier(big, square(0.5f, 0.5f, 9)));
+    EXPECT_FALSE(containsBezier(big, square(20, 20, 2)));
+}
+
+TEST(Subpaths, StretchesBetweenParameters)
+{
+    DWBezierSubpath subpath(bezierArray(square(0, 0, 4)));
+    ASSERT_EQ(subpath.bezierCount(), 4);
+
+    // From the middle of segment 0 round the loop to its first quarter.
+    std::shared_ptr<DWBezierSubpath> stretch = subpath.subpathFromParameter(0.5, 0.25);
+    ASSERT_TRUE(stretch);
+    ASSERT_EQ(stretch->bezierCount(), 5);
+    EXPECT_EQ(stretch->bezierAtIndex(0).from(), Point(2, 0));
+    EXPECT_EQ(stretch->bezierAtIndex(1).from(), Point(4, 0));
+    EXPECT_EQ(stretch->bezierAtIndex(3).to(), Point(0, 0));
+    EXPECT_EQ(stretch->bezierAtIndex(4).to(), Point(1, 0));
+
+    // Within one segment.
+    stretch = subpath.subpathFromParameter(1.25, 1.75);
+    ASSERT_EQ(stretch->bezierCount(), 1);
+    EXPECT_EQ(stretch->bezierAtIndex(0).from(), Point(4, 1));
+    EXPECT_EQ(stretch->bezierAtIndex(0).to(), Point(4, 3));
+
+    // Beyond the last segment: nothing.
+    EXPECT_FALSE(subpath.subpathFromParameter(4.0, 1.0));
+    EXPECT_FALSE(subpath.subpathFromParameter(1.0, 4.5));
+
+    // Appending joins pieces end to start: a start 0.01 or more away from the previous end is
+    // moved onto it; a closer one is kept as it is.
+    DWBezierSubpath joined;
+    joined.addBezier(DWBezier::bezierWithStraightLineFrom({0, 0}, {1, 0}));
+    joined.addBezier(DWBezier::bezierWithStraightLineFrom({1.005f, 0}, {2, 0}));
+    joined.addBezier(DWBezier::bezierWithStraightLineFrom({2.02f, 0}, {3, 0}));
+    EXPECT_EQ(joined.bezierAtIndex(1).from(), Point(1.005f, 0));
+    EXPECT_EQ(joined.bezierAtIndex(2).from(), Point(2, 0));
+    EXPECT_FALSE(joined.bezierAtIndex(2).isStraight());
+}
+
+TEST(Subpaths, WindingAgreesWithThePlatformPath)
+{
+    // Two loops of one orientation (one of curves), a reversed one, and a loop with a gap of more
+    // than 0.5 that the platform path closes on its own.
+    DWBezierSubpath loops(bezierArray(square(0, 0, 40)));
+    loops.addBezierSubPath(DWBezierSubpath(bezierArray(oval({20, 20}, 15, 9, 5, 0.3f))));
+    loops.addBezierSubPath(DWBezierSubpath(bezierArray(square(50, 0, 10).bezierPathByReversingPath())));
+    std::vector<DWBezier> gap = bezierArray(polygon({{70, 0}, {80, 0}, {80, 10}}, false));
+    gap.push_back(DWBezier::bezierWithStraightLineFrom({79, 12}, {70, 12}));
+    loops.addBezierSubPath(DWBezierSubpath(gap));
+    EXPECT_EQ(loops.windingNumber({5, 5}), 1);
+    EXPECT_EQ(loops.windingNumber({20, 20}), 2);
+    EXPECT_EQ(loops.windingNumber({55, 5}), -1);
+    EXPECT_EQ(loops.windingNumber({-1, 5}), 0);
+
+    const BezierPath platform = loops._quartzPath();
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> x(-5, 85), y(-5, 45);
+    const OutlineDistance distance({platform});
+    for (int i = 0; i < 3000; ++i) {
+        const Point p(x(random), y(random));
+        if (distance(p) > 0.05) {
+            EXPECT_EQ(loops.containsPoint(p), platform.containsPoint(p)) << StringFromPoint(p).toStdString();
+        }
+    }
+}
+
+TEST(Subpaths, CrossingRecordsInParameterOrder)
+{
+    DWBezierSubpath subpath(bezierArray(square(0, 0, 4)));
+    DWBezierSubpath other;
+    EXPECT_EQ(subpath.nextIntersectionFromParameter(0), nullptr);
+    subpath.addIntersectionForParameter(2.5, &other, 0.5);
+    subpath.addIntersectionForParameter(0.5, &other, 1.5);
+    subpath.addIntersectionForParameter(1.5, &other, 2.5);
+    EXPECT_EQ(subpath.nextIntersectionFromParameter(0)->param(), 0.5);
+    EXPECT_EQ(subpath.nextIntersectionFromParameter(0.5)->param(), 1.5);
+    // Past the last record: the first.
+    EXPECT_EQ(subpath.nextIntersectionFromParameter(2.5)->param(), 0.5);
+    EXPECT_EQ(subpath.nextIntersectionFromParameter(3.9)->otherParam(), 1.5);
+    EXPECT_EQ(subpath.nextIntersectionFromParameter(3.9)->otherSubpath(), &other);
+
+    subpath.nextIntersectionFromParameter(1)->setVisited(true);
+    EXPECT_EQ(subpath.nextUnvisitedIntersectionFromParameter(1)->param(), 2.5);
+    subpath.nextIntersectionFromParameter(2)->setVisited(true);
+    EXPECT_EQ(subpath.nextUnvisitedIntersectionFromParameter(1)->param(), 0.5);
+    subpath.nextIntersectionFromParameter(0)->setVisited(true);
+    EXPECT_EQ(subpath.nextUnvisitedIntersectionFromParameter(1), nullptr);
+}
+
+TEST(Union, TwoOverlappingSquaresBecomeOneLoop)
+{
+    std::vector<BezierPath> paths = {square(0, 0, 4), square(2, 2, 4)};
+    LogCapture capture;
+    const BezierPath result = combineBezierPaths(paths);
+    EXPECT_TRUE(capture.lines().isEmpty()) << capture.lines().join("; ").toStdString();
+    EXPECT_EQ(subpathCount(result), 1);
+    EXPECT_TRUE(isClosed(result));
+    const std::set<std::pair<float, float>> expected = {{0, 0}, {4, 0}, {4, 2}, {6, 2},
+                                                        {6, 6}, {2, 6}, {2, 4}, {0, 4}};
+    EXPECT_EQ(cornerSet(result), expected);
+    EXPECT_NEAR(area(result), -28, 1e-3);
+    // Same answer for the outline, and for the other input order.
+    std::vector<BezierPath> swapped = {square(2, 2, 4), square(0, 0, 4)};
+    EXPECT_EQ(cornerSet(outlineBezierPaths(swapped)), expected);
+}
+
+TEST(Union, HolesAreKeptOrDropped)
+{
+    const BezierPath outer = square(0, 0, 10);
+    const BezierPath hole = square(3, 3, 4).bezierPathByReversingPath();
+    const std::vector<BezierPath> paths = {outer, hole};
+    const BezierPath combined = combineBezierPaths(paths);
+    EXPECT_EQ(subpathCount(combined), 2);
+    EXPECT_FALSE(combined.containsPoint(Point(5, 5)));
+    EXPECT_TRUE(combined.containsPoint(Point(1, 1)));
+    const BezierPath outline = outlineBezierPaths(paths);
+    EXPECT_EQ(subpathCount(outline), 1);
+    EXPECT_TRUE(outline.containsPoint(Point(5, 5)));
+
+    // A square of the same orientation inside: dropped by both.
+    const std::vector<BezierPath> nested = {outer, square(3, 3, 4)};
+    EXPECT_EQ(subpathCount(combineBezierPaths(nested)), 1);
+    EXPECT_EQ(subpathCount(outlineBezierPaths(nested)), 1);
+
+    // Disjoint squares stay two loops.
+    const std::vector<BezierPath> apart = {square(0, 0, 4), square(10, 0, 4)};
+    EXPECT_EQ(subpathCount(combineBezierPaths(apart)), 2);
+}
+
+TEST(Union, HoleInTheUnionOfARing)
+{
+    // Four bars around an open middle: the middle is a hole of the union, kept or filled.
+    auto box = [](float x0, float y0, float x1, float y1) { return polygon({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}); };
+    const std::vector<BezierPath> bars = {box(0, 0, 120, 20), box(100, -10, 125, 120), box(-10, 100, 120, 125),
+                                          box(-5, 5, 20, 110)};
+    LogCapture capture;
+    const BezierPath combined = combineBezierPaths(bars);
+    EXPECT_EQ(subpathCount(combined), 2);
+    EXPECT_FALSE(combined.containsPoint(Point(60, 60)));
+    EXPECT_TRUE(combined.containsPoint(Point(10, 60)));
+    const BezierPath outline = outlineBezierPaths(bars);
+    EXPECT_EQ(subpathCount(outline), 1);
+    EXPECT_TRUE(outline.containsPoint(Point(60, 60)));
+    EXPECT_TRUE(capture.lines().isEmpty()) << capture.lines().join("; ").toStdString();
+}
+
+TEST(Union, FewInputs)
+{
+    std::vector<BezierPath> none;
+    EXPECT_TRUE(combineBezierPaths(none).isEmpty());
+
+    // One path: that path, closed in place when it was open.
+    std::vector<BezierPath> one = {polygon({{0, 0}, {4, 0}, {4, 4}}, false)};
+    const BezierPath result = combineBezierPaths(one);
+    EXPECT_TRUE(isClosed(one[0]));
+    EXPECT_TRUE(result.hasSameElements(one[0]));
+
+    // An empty first path does not hide the outline of the path that holds the only subpath.
+    std::vector<BezierPath> emptyFirst = {BezierPath(), square(0, 0, 4)};
+    EXPECT_TRUE(combineBezierPaths(emptyFirst).hasSameElements(square(0, 0, 4)));
+    std::vector<BezierPath> allEmpty = {BezierPath(), BezierPath()};
+    EXPECT_TRUE(combineBezierPaths(allEmpty).isEmpty());
+}
+
+TEST(Union, FlatLoopsTakePartInNoCrossing)
+{
+    // A loop of area 0 across a square records no crossing and stays a loop of its own.
+    const std::vector<BezierPath> paths = {square(0, 0, 4), polygon({{-2, 2}, {6, 2}})};
+    const BezierPath result = combineBezierPaths(paths);
+    EXPECT_EQ(subpathCount(result), 2);
+    EXPECT_EQ(cornerSet(result).count({4, 4}), 1u);
+}
+
+TEST(Union, CrossingAtTheVeryEndOfALongOutline)
+{
+    // A square drawn with 5000 short sides, whose last side ends at the origin; the other square's
+    // left side crosses that last side a hundred-thousandth before its end. As "index + t" in
+    // single precision that crossing would land on index 5000, past the last segment, and a
+    // stretch of the outline would be lost.
+    BezierPath many;
+    many.moveToPoint(Point(0, 0));
+    const int perSide = 1250;
+    const float step = 100.0f / perSide;
+    for (int i = 1; i <= perSide; ++i)
+        many.lineToPoint(Point(0, i * step));
+    for (int i = 1; i <= perSide; ++i)
+        many.lineToPoint(Point(i * step, 100));
+    for (int i = 1; i <= perSide; ++i)
+        many.lineToPoint(Point(100, 100 - i * step));
+    for (int i = 1; i < perSide; ++i)
+        many.lineToPoint(Point(100 - i * step, 0));
+    many.closePath();
+    ASSERT_EQ(bezierArray(many).size(), 5000u);
+    ASSERT_GT(area(many), 0);
+
+    const float x = step * 1e-5f;
+    const BezierPath other = polygon({{x, -50}, {x, 50}, {50, 50}, {50, -50}});
+    ASSERT_GT(area(other), 0);
+    std::vector<BezierPath> paths = {many, other};
+    LogCapture capture;
+    const BezierPath result = combineBezierPaths(paths);
+    EXPECT_TRUE(capture.lines().isEmpty()) << capture.lines().join("; ").toStdString();
+    EXPECT_EQ(subpathCount(result), 1);
+    EXPECT_NEAR(area(result), 12500, 1);
+    std::mt19937 random(7);
+    QString where;
+    EXPECT_EQ(disagreements(paths, result, random, 2000, 0.5f, &where), 0) << where.toStdString();
+}
+
+TEST(Union, FailuresAnswerTheLoopsUnmerged)
+{
+    // An outline with a coordinate that is not finite cannot be merged: the line is logged and
+    // every other loop comes back as it was, instead of an empty path.
+    BezierPath broken = square(20, 20, 4);
+    Point p[3];
+    broken.elementAtIndex(1, p);
+    p[0].x = std::nanf("");
+    broken.setAssociatedPoints(p, 1);
+    std::vector<BezierPath> paths = {square(0, 0, 4), square(2, 2, 4), broken};
+    LogCapture capture;
+    const BezierPath result = combineBezierPaths(paths);
+    ASSERT_EQ(capture.lines().size(), 1);
+    EXPECT_TRUE(capture.lines()[0].startsWith("Error while merging paths : ")) << capture.lines()[0].toStdString();
+    EXPECT_EQ(subpathCount(result), 2);
+    EXPECT_TRUE(result.containsPoint(Point(1, 1)));
+    EXPECT_TRUE(result.containsPoint(Point(5, 5)));
+}
+
+TEST(UnionRobustness, RandomShapesKeepTheirCoverage)
+{
+    // Seeded random squares, circles and balloon-like ovals with a tail triangle. At random points
+    // away from the outlines, the winding of the union must agree with "inside any input".
+    int fallbacks = 0;
+    for (unsigned seed = 1; seed <= 120; ++seed) {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<float> unit(0, 1);
+        auto between = [&](float a, float b) { return a + (b - a) * unit(random); };
+        std::vector<BezierPath> inputs;
+        const int count = 2 + int(random() % 3);
+        for (int i = 0; i < count; ++i) {
+            const Point centre(between(0, 120), between(0, 120));
+            switch ((seed + unsigned(i)) % 3) {
+            case 0:
+                inputs.push_back(positive(rotatedSquare(centre, between(20, 80), between(0, float(kPi)))));
+                break;
+            case 1:
+                inputs.push_back(positive(oval(centre, between(10, 50), between(10, 50), 4 + int(random() % 13))));
+                break;
+            default: {
+                const float rx = between(25, 60), ry = between(15, 40);
+                inputs.push_back(positive(oval(centre, rx, ry, 8, between(0, 1))));
+                const float angle = between(0, 2 * float(kPi));
+                const Point tip(centre.x + std::cos(angle) * rx * 1.8f, centre.y + std::sin(angle) * ry * 1.8f);
+                const Point b1(centre.x + std::cos(angle + 0.3f) * rx * 0.6f, centre.y + std::sin(angle + 0.3f) * ry * 0.6f);
+                const Point b2(centre.x + std::cos(angle - 0.3f) * rx * 0.6f, centre.y + std::sin(angle - 0.3f) * ry * 0.6f);
+                inputs.push_back(positive(polygon({b1, tip, b2})));
+                break;
+            }
+            }
+        }
+        LogCapture capture;
+        const BezierPath result = combineBezierPaths(inputs);
+        fallbacks += capture.lines().isEmpty() ? 0 : 1;
+        QString where;
+        EXPECT_EQ(disagreements(inputs, result, random, 2500, 0.5f, &where), 0)
+            << "seed " << seed << ": " << where.toStdString();
+        // The outline covers at least what the inputs cover.
+        const BezierPath outline = outlineBezierPaths(inputs);
+        const OutlineDistance distance(inputs);
+        for (int k = 0; k < 200; ++k) {
+            const Point p(between(-20, 160), between(-20, 160));
+            bool inside = false;
+            for (const BezierPath& path : inputs)
+                inside = inside || path.containsPoint(p);
+            if (inside && distance(p) > 0.5) {
+                EXPECT_TRUE(outline.containsPoint(p)) << "seed " << seed << " " << StringFromPoint(p).toStdString();
+            }
+        }
+    }
+    // Generic inputs merge; only degenerate ones may fall back to the unmerged loops.
+    EXPECT_EQ(fallbacks, 0);
+}
+
+TEST(UnionRobustness, NearCoincidentOutlines)
+{
+    const std::vector<std::pair<const char*, std::vector<BezierPath>>> cases = {
+        {"identical squares", {square(0, 0, 10), square(0, 0, 10)}},
+        {"moved by 1e-9", {square(0, 0, 10), square(1e-9f, 1e-9f, 10)}},
+        {"moved by 1e-6", {square(0, 0, 10), square(1e-6f, -1e-6f, 10)}},
+        {"moved by 1e-4", {square(0, 0, 10), square(1e-4f, 1e-4f, 10)}},
+        {"moved by 0.01", {square(0, 0, 10), square(0.01f, 0.01f, 10)}},
+        {"moved by 0.5", {square(0, 0, 10), square(0.5f, 0.5f, 10)}},
+        {"shared edge", {square(0, 0, 10), square(10, 0, 10)}},
+        {"partly shared edge", {square(0, 0, 10), square(10, 5, 10)}},
+        {"shared corner", {square(0, 0, 10), square(10, 10, 10)}},
+        {"vertex on an edge", {square(0, 0, 10), rotatedSquare(Point(10 + 5 * float(std::sqrt(2.0)), 5), 10, float(kPi / 4))}},
+        {"touching circles", {positive(oval({0, 0}, 10, 10, 8)), positive(oval({20, 0}, 10, 10, 8))}},
+        {"circles touching inside", {positive(oval({0, 0}, 10, 10, 8)), positive(oval({5, 0}, 5, 5, 8))}},
+        {"circles 1e-9 apart", {positive(oval({0, 0}, 10, 10, 8)), positive(oval({1e-9f, 0}, 10, 10, 8))}},
+        {"circle in a square, touching", {square(-10, -10, 20), positive(oval({0, 0}, 10, 10, 4))}},
+        {"three squares on one edge", {square(0, 0, 10), square(10, 0, 10), square(20, 0, 10)}},
+    };
+    std::mt19937 random(3);
+    for (const auto& [name, inputs] : cases) {
+        for (bool keepHoles : {true, false}) {
+            std::vector<BezierPath> paths;
+            for (const BezierPath& path : inputs)
+                paths.push_back(positive(path));
+            LogCapture capture;
+            const BezierPath result = keepHoles ? combineBezierPaths(paths) : outlineBezierPaths(paths);
+            EXPECT_FALSE(result.isEmpty()) << name;
+            EXPECT_TRUE(capture.lines().isEmpty()) << name << ": " << capture.lines().join("; ").toStdString();
+            QString where;
+            EXPECT_EQ(disagreements(paths, result, random, 1500, 0.5f, &where), 0) << name << ": " << where.toStdString();
+        }
+    }
+}
+
+TEST(UnionRobustness, GridAlignedShapesWithSharedEdges)
+{
+    // Rectangles and ovals on a coarse grid share edges, corners and tangents all the time, where
+    // the crossings of two outlines are found only in part.
+    int fallbacks = 0;
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        std::mt19937 random(seed);
+        std::vector<BezierPath> inputs;
+        const int count = 2 + int(random() % 4);
+        for (int i = 0; i < count; ++i) {
+            const float x0 = float(random() % 8) * 5, y0 = float(random() % 8) * 5;
+            const float w = float(1 + random() % 6) * 5, h = float(1 + random() % 6) * 5;
+            if (random() % 3 == 0)
+                inputs.push_back(positive(oval({x0 + w / 2, y0 + h / 2}, w / 2, h / 2, 4)));
+            else
+                inputs.push_back(positive(polygon({{x0, y0}, {x0 + w, y0}, {x0 + w, y0 + h}, {x0, y0 + h}})));
+        }
+        LogCapture capture;
+        const BezierPath result = combineBezierPaths(inputs);
+        fallbacks += capture.lines().isEmpty() ? 0 : 1;
+        QString where;
+        EXPECT_EQ(disagreements(inputs, result, random, 1000, 0.5f, &where), 0)
+            << "seed " << seed << ": " << where.toStdString();
+    }
+    EXPECT_LE(fallbacks, 3);
+}
