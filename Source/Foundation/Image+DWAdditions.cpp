@@ -36,6 +36,13 @@ QString badgeArtworkName(int number)
 
 } // namespace
 
+FilterImage CIImage(const QImage& image)
+{
+    if (image.isNull())
+        return FilterImage();
+    return FilterImage::imageWithQImage(image);
+}
+
 QImage CGImage(const QImage& image)
 {
     if (image.isNull())

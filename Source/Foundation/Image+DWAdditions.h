@@ -2,7 +2,13 @@
 // drawn onto drag images.
 #pragma once
 
+#include "Platform/Imaging/FilterImage.h"
+
 #include <QImage>
+
+// The picture as an image of the imaging layer (its pixels at (0, 0, width, height)); the null
+// image for a null picture.
+FilterImage CIImage(const QImage& image);
 
 // A new bitmap of the picture in 32-bit premultiplied ARGB; a null image when the picture is
 // null.

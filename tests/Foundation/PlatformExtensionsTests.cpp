@@ -257,6 +257,16 @@ TEST(ImageAdditions, CGImageIsAnIndependentBitmap)
     EXPECT_TRUE(CGImage(QImage()).isNull());
 }
 
+TEST(ImageAdditions, CIImageCoversThePicture)
+{
+    QImage source(5, 4, QImage::Format_ARGB32_Premultiplied);
+    source.fill(Qt::blue);
+    const FilterImage image = CIImage(source);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.extent(), Rect(0, 0, 5, 4));
+    EXPECT_TRUE(CIImage(QImage()).isNull());
+}
+
 // ---- selection
 
 TEST(ArrayControllerAdditions, SelectionHelpers)
