@@ -61,28 +61,41 @@ TEST(CursorAdditions, ResizeCursorsComeFromTheirImages)
 
 // ---- timers
 
-TEST(TimerAdditions, PausedTimerStaysQuietAndResumedTimerFiresAtOnce)
+TEST(TimerAdditions, PausedTimerStaysQuiet)
 {
     QTimer timer;
-    timer.setInterval(300);
+    timer.setInterval(100);
     int fired = 0;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++fired; });
     timer.start();
     pause(timer);
-    wait(400);
+    wait(300);
     EXPECT_EQ(fired, 0);
+    EXPECT_FALSE(timer.isActive());
+}
 
+TEST(TimerAdditions, ResumedTimerFiresAtOnceThenKeepsItsInterval)
+{
+    // The interval is long next to the margins, so a loaded machine cannot blur the two.
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);  // coarse timers may fire 5% early
+    timer.setInterval(1500);
+    int fired = 0;
     QElapsedTimer clock;
+    qint64 firstAt = -1, secondAt = -1;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        (++fired == 1 ? firstAt : secondAt) = clock.elapsed();
+    });
+    timer.start();
+    pause(timer);
     clock.start();
     resume(timer);
-    EXPECT_TRUE(waitFor([&] { return fired == 1; }, 250));
-    EXPECT_LT(clock.elapsed(), 250);
-    // Then it keeps its interval: nothing more right away, the next firing after ~300 ms.
-    EXPECT_EQ(timer.interval(), 300);
+    ASSERT_TRUE(waitFor([&] { return fired == 1; }, 700));
+    EXPECT_LT(firstAt, 700);
+    EXPECT_EQ(timer.interval(), 1500);
     EXPECT_TRUE(timer.isActive());
-    wait(150);
-    EXPECT_EQ(fired, 1);
-    EXPECT_TRUE(waitFor([&] { return fired == 2; }, 1000));
+    ASSERT_TRUE(waitFor([&] { return fired == 2; }, 4000));
+    EXPECT_GE(secondAt - firstAt, 1400);
     timer.stop();
 }
 
