@@ -353,6 +353,22 @@ TEST(Union, HoleInTheUnionOfARing)
     EXPECT_TRUE(capture.lines().isEmpty()) << capture.lines().join("; ").toStdString();
 }
 
+TEST(Union, StretchCoveredOnceInsideOverlapsIsNoHole)
+{
+    // A ring of bars inside a big square: the middle is covered once (by the square), the ring
+    // twice. The ring's inner edge is traced as a loop of the opposite orientation inside the
+    // result, but it is no hole of the union: the square covers it.
+    auto box = [](float x0, float y0, float x1, float y1) { return polygon({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}); };
+    const std::vector<BezierPath> paths = {box(0, 0, 100, 100), box(10, 10, 90, 20), box(80, 8, 92, 88),
+                                           box(12, 80, 91, 92), box(8, 12, 20, 85)};
+    LogCapture capture;
+    const BezierPath combined = combineBezierPaths(paths);
+    EXPECT_TRUE(capture.lines().isEmpty()) << capture.lines().join("; ").toStdString();
+    EXPECT_TRUE(combined.containsPoint(Point(50, 50)));
+    EXPECT_EQ(subpathCount(combined), 1);
+    EXPECT_EQ(cornerSet(combined), cornerSet(box(0, 0, 100, 100)));
+}
+
 TEST(Union, FewInputs)
 {
     std::vector<BezierPath> none;
@@ -405,6 +421,21 @@ TEST(Union, CrossingAtTheVeryEndOfALongOutline)
     const float x = step * 1e-5f;
     const BezierPath other = polygon({{x, -50}, {x, 50}, {50, 50}, {50, -50}});
     ASSERT_GT(area(other), 0);
+    // The crossing is recorded just short of the end, on the last segment.
+    std::vector<std::shared_ptr<DWBezierSubpath>> a = _bezierSubpathsOfClosedSubpaths(many);
+    std::vector<std::shared_ptr<DWBezierSubpath>> b = _bezierSubpathsOfClosedSubpaths(other);
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    _intersectSubpath(*a[0], *b[0]);
+    ASSERT_EQ(a[0]->intersections().size(), 2u);
+    bool nearEnd = false;
+    for (const auto& record : a[0]->intersections()) {
+        EXPECT_LT(record->param(), 5000.0);
+        nearEnd = nearEnd || record->param() > 4999.9999;
+        EXPECT_TRUE(a[0]->subpathFromParameter(record->param(), record->param()));
+    }
+    EXPECT_TRUE(nearEnd);
+
     std::vector<BezierPath> paths = {many, other};
     LogCapture capture;
     const BezierPath result = combineBezierPaths(paths);
