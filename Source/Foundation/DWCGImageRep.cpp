@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <new>
 
 REGISTER_CODING_CLASS(DWCGImageRep);
 
@@ -270,13 +271,27 @@ bool DWCGImageRep::pointIsInside(Point point)
         > 0.05f;
 }
 
+bool DWCGImageRep::canCreateSurfaceWithSize(Size size)
+{
+    if (!(std::isfinite(size.width) && std::isfinite(size.height)))
+        return false;
+    const double width = std::ceil(std::max(1.0f, size.width));
+    const double height = std::ceil(std::max(1.0f, size.height));
+    return width <= kMaxSurfaceSide && height <= kMaxSurfaceSide && width * height <= kMaxSurfacePixels;
+}
+
 QImage DWCGImageRep::_createFocusContextWithSize(Size size)
 {
+    if (!canCreateSurfaceWithSize(size))
+        return QImage();
     const int width = int(std::ceil(std::max(1.0f, size.width)));
     const int height = int(std::ceil(std::max(1.0f, size.height)));
     const qsizetype bytesPerRow = (qsizetype(4) * width + 15) & ~qsizetype(15);
-    // The buffer belongs to the image: freed with its last copy.
-    auto* buffer = new uchar[size_t(bytesPerRow) * size_t(height)];
+    // The buffer belongs to the image: freed with its last copy. A failed allocation answers a
+    // null surface instead of ending the program.
+    auto* buffer = new (std::nothrow) uchar[size_t(bytesPerRow) * size_t(height)];
+    if (!buffer)
+        return QImage();
     QImage context(buffer, width, height, bytesPerRow, QImage::Format_ARGB32_Premultiplied,
                    [](void* data) { delete[] static_cast<uchar*>(data); }, buffer);
     context.fill(Qt::transparent);
@@ -287,12 +302,12 @@ QPainter* DWCGImageRep::lockFocus()
 {
     if (_focusPainter)
         return _focusPainter.get();
-    if (!(std::isfinite(_pixelSize.width) && std::isfinite(_pixelSize.height))
-        || _pixelSize.width > 32768 || _pixelSize.height > 32768) {
+    QImage surface = _createFocusContextWithSize(_pixelSize);
+    if (surface.isNull()) {
         logFailure(QStringLiteral("Couldn't create a drawing surface of %1").arg(StringFromSize(_pixelSize)));
         return nullptr;
     }
-    _focusContext = std::make_unique<QImage>(_createFocusContextWithSize(_pixelSize));
+    _focusContext = std::make_unique<QImage>(std::move(surface));
     _focusPainter = std::make_unique<QPainter>(_focusContext.get());
     if (!_focusPainter->isActive()) {
         _focusPainter.reset();

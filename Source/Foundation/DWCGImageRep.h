@@ -59,8 +59,17 @@ public:
 
     Size dpi() const { return Size(_dpiX, _dpiY); }
 
+    // The largest bitmap made for drawing into a picture or for a picture's bitmap form: a
+    // picture's size comes from its file (a tiny stated resolution or a huge declared pixel
+    // size), so a few bytes must not be able to ask for gigabytes.
+    static constexpr int kMaxSurfaceSide = 32768;
+    static constexpr double kMaxSurfacePixels = double(1 << 28);
+    // Whether a surface of w x h points (rounded up to whole pixels) stays within those bounds.
+    static bool canCreateSurfaceWithSize(Size size);
+
     // The drawing surface for a picture of w x h points: whole pixels, at least 1 x 1, rows
-    // padded to a multiple of 16 bytes, cleared to transparent.
+    // padded to a multiple of 16 bytes, cleared to transparent. Null beyond the bounds above or
+    // when the memory cannot be had.
     static QImage _createFocusContextWithSize(Size size);
 
 private:

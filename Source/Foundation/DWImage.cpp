@@ -240,13 +240,17 @@ QImage DWImage::nsImageWithSize(Size size)
     // thread visible in the log.
     if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread())
         logFailure(QStringLiteral("Warning: NSImage on secondary thread"));
-    const int width = int(std::ceil(std::max(1.0f, size.width)));
-    const int height = int(std::ceil(std::max(1.0f, size.height)));
-    if (!(std::isfinite(size.width) && std::isfinite(size.height)) || width > 32768 || height > 32768) {
+    if (!DWCGImageRep::canCreateSurfaceWithSize(size)) {
         logFailure(QStringLiteral("Couldn't make a bitmap of %1").arg(StringFromSize(size)));
         return QImage();
     }
+    const int width = int(std::ceil(std::max(1.0f, size.width)));
+    const int height = int(std::ceil(std::max(1.0f, size.height)));
     QImage result(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (result.isNull()) {
+        logFailure(QStringLiteral("Couldn't make a bitmap of %1").arg(StringFromSize(size)));
+        return QImage();
+    }
     result.fill(Qt::transparent);
     QPainter painter(&result);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);

@@ -1,0 +1,220 @@
+// Picture files made to mislead the readers: huge declared sizes, broken metadata blocks,
+// offsets past the end, empty files and folders with picture names. None may crash or make the
+// program allocate without bound; each reads as an empty picture with a logged line.
+#include "Foundation/DWCGImageRep.h"
+#include "Foundation/DWImage.h"
+#include "Foundation/DWPDFImageRep.h"
+#include "Platform/ImageSource.h"
+#include "Platform/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+uint32_t crc32(const QByteArray& bytes)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= uint8_t(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+QByteArray be32(uint32_t value)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray pngChunk(const char* type, const QByteArray& data)
+{
+    const QByteArray typed = QByteArray(type, 4) + data;
+    return be32(uint32_t(data.size())) + typed + be32(crc32(typed));
+}
+
+// A PNG whose header declares width x height pixels and whose data holds almost nothing.
+QByteArray pngDeclaring(uint32_t width, uint32_t height)
+{
+    QByteArray header = be32(width) + be32(height);
+    header.append(char(8)).append(char(6)).append(char(0)).append(char(0)).append(char(0));
+    // An empty zlib stream: the rows are missing.
+    const QByteArray idat = QByteArray::fromHex("789c030000000001");
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", idat)
+        + pngChunk("IEND", QByteArray());
+}
+
+QByteArray smallJpeg()
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "jpg");
+    return bytes;
+}
+
+QByteArray exifSegment(const QByteArray& tiff)
+{
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray segment = QByteArray::fromHex("FFE1");
+    segment.append(char((payload.size() + 2) >> 8)).append(char((payload.size() + 2) & 0xFF));
+    return segment + payload;
+}
+
+// The JPEG with an EXIF block inserted after its start marker.
+QByteArray jpegWithExif(const QByteArray& tiff)
+{
+    const QByteArray jpeg = smallJpeg();
+    return jpeg.left(2) + exifSegment(tiff) + jpeg.mid(2);
+}
+
+class HostileFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        DWImageRep::imagesCache().clear();
+        DWImageRep::imageSourcesCache().clear();
+    }
+
+    QUrl write(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return QUrl::fromLocalFile(dir.filePath(name));
+    }
+
+    // Everything a caller may do with a picture; none of it may crash.
+    void exercise(const QUrl& url)
+    {
+        SCOPED_TRACE(url.fileName().toStdString());
+        for (bool load : {false, true}) {
+            auto image = load ? DWImage::initWithContentsOfURL(url) : DWImage::initByReferencingURL(url);
+            ASSERT_TRUE(image->imageRep());
+            QImage target(32, 32, QImage::Format_ARGB32_Premultiplied);
+            target.fill(Qt::transparent);
+            QPainter painter(&target);
+            image->drawInRect(painter, Rect(0, 0, 32, 32), CompositingOperation::SourceOver, 1);
+            image->tileWithRect(painter, Rect(0, 0, 8, 8), CompositingOperation::SourceOver, 1);
+            image->drawInRect(painter, Rect(0, 0, 32, 32), CompositingOperation::PlusDarker, 1);
+            painter.end();
+            image->CIImageWithSize(Size(32, 32));
+            image->imageRep()->pointIsInside(Point(1, 1));
+            image->nsImage();
+            image->colorizeWithColor(Color::colorWithCalibratedRed(1, 0, 0, 1));
+        }
+    }
+
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST_F(HostileFiles, HugeDeclaredSizesDecodeNothing)
+{
+    for (const auto& [width, height] : {std::pair{100000u, 100000u}, {30000u, 30000u}, {2147483647u, 1u}}) {
+        LogCapture log;
+        const QUrl url = write(QString("huge%1x%2.png").arg(width).arg(height), pngDeclaring(width, height));
+        auto rep = DWCGImageRep::initByReferencingURL(url);
+        EXPECT_TRUE(rep->isEmpty());
+        EXPECT_FALSE(log.lines().isEmpty());
+        exercise(url);
+    }
+}
+
+TEST_F(HostileFiles, BrokenMetadataAndOffsetsPastTheEnd)
+{
+    // EXIF: directory offset past the end, an entry count far beyond the block, and a
+    // resolution rational pointing past the end.
+    const QByteArray exifFar = QByteArray::fromHex("49492A00F0FFFFFF");
+    const QByteArray exifCount = QByteArray::fromHex("49492A0008000000FFFF1A01050001000000FFFFFF7F");
+    const QByteArray exifOrientation = QByteArray::fromHex("4D4D002A000000080001011200030000FFFF00000000");
+    for (const auto& [name, exif] : {std::pair{"exif-far.jpg", exifFar}, {"exif-count.jpg", exifCount},
+                                     {"exif-orientation.jpg", exifOrientation}}) {
+        const QUrl url = write(name, jpegWithExif(exif));
+        const QByteArray header = QByteArray::fromHex("FFD8") + exifSegment(exif) + QByteArray::fromHex("FFD9");
+        EXPECT_FALSE(ImageSource::dpiFromHeader(header).has_value()) << name;
+        exercise(url);
+    }
+    // TIFF whose first directory lies past the end of the file.
+    exercise(write("far.tif", QByteArray::fromHex("49492A00FFFFFF7F00000000")));
+    exercise(write("far-mm.tiff", QByteArray::fromHex("4D4D002A7FFFFFFF00000000")));
+}
+
+TEST_F(HostileFiles, EmptyFilesAndFoldersWithPictureNames)
+{
+    for (const char* name : {"empty.png", "empty.jpg", "empty.tif", "empty.pdf"}) {
+        LogCapture log;
+        const QUrl url = write(name, QByteArray());
+        exercise(url);
+        EXPECT_FALSE(log.lines().isEmpty()) << name;
+    }
+    for (const char* name : {"x.png", "x.pdf", "x.jpg"}) {
+        ASSERT_TRUE(QDir(dir.path()).mkdir(name));
+        LogCapture log;
+        exercise(QUrl::fromLocalFile(dir.filePath(name)));
+        EXPECT_FALSE(log.lines().isEmpty()) << name;
+    }
+}
+
+TEST_F(HostileFiles, SurfacesForHugePictureSizesAreRefused)
+{
+    // Eight pixels at one dot per metre claim a picture of about 22700 points a side.
+    QImage tiny(8, 8, QImage::Format_RGB32);
+    tiny.fill(Qt::red);
+    tiny.setDotsPerMeterX(1);
+    tiny.setDotsPerMeterY(1);
+    ASSERT_TRUE(tiny.save(dir.filePath("tiny-dpi.png")));
+    auto image = DWImage::initByReferencingURL(QUrl::fromLocalFile(dir.filePath("tiny-dpi.png")));
+    EXPECT_GT(image->size().width, 20000);
+    {
+        LogCapture log;
+        EXPECT_TRUE(image->nsImage().isNull());
+        EXPECT_TRUE(log.contains("Couldn't make a bitmap"));
+    }
+    {
+        LogCapture log;
+        auto tinted = image->colorizeWithColor(Color::colorWithCalibratedRed(1, 0, 0, 1));
+        EXPECT_TRUE(tinted->CGImage().isNull());
+        EXPECT_TRUE(log.contains("Couldn't create a drawing surface"));
+    }
+    // Drawing it at a sensible size still works.
+    QImage target(8, 8, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::transparent);
+    QPainter painter(&target);
+    image->drawInRect(painter, Rect(0, 0, 8, 8), CompositingOperation::SourceOver, 1);
+    painter.end();
+    EXPECT_EQ(target.pixel(4, 4), qRgb(255, 0, 0));
+
+    struct Case { Size size; bool allowed; };
+    const Case cases[] = {
+        {Size(16384, 16384), true},   // 1 GiB: the largest surface
+        {Size(16385, 16384), false},
+        {Size(32768, 1), true},
+        {Size(32769, 1), false},
+        {Size(std::numeric_limits<float>::infinity(), 1), false},
+        {Size(std::numeric_limits<float>::quiet_NaN(), 1), false},
+        {Size(-5, -5), true},          // rounds up to one pixel
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DWCGImageRep::canCreateSurfaceWithSize(c.size), c.allowed) << StringFromSize(c.size).toStdString();
+    LogCapture log;
+    EXPECT_FALSE(std::make_shared<DWImage>(Size(20000, 20000))->lockFocus());
+    EXPECT_TRUE(log.contains("Couldn't create a drawing surface"));
+}
