@@ -196,7 +196,7 @@ Point displaceAlongNormal(Point onSpine, Point normal, float y)
     return Point(float(onSpine.x + y * cx), float(onSpine.y + y * sy));
 }
 
-Point mapOnRun(const SpineRun& run, Point point, float alongScale, int* segmentIndex = nullptr)
+Point mapOnRun(const SpineRun& run, Point point, float alongScale)
 {
     float s = point.x * alongScale;
     if (run.closed) {
@@ -213,8 +213,6 @@ Point mapOnRun(const SpineRun& run, Point point, float alongScale, int* segmentI
         if (index > 0)
             s -= run.ends[index - 1];
     }
-    if (segmentIndex)
-        *segmentIndex = int(index);
     Point normal;
     const Point onSpine = run.segments[index].pointAtArcLength(s, &normal);
     return displaceAlongNormal(onSpine, normal, point.y);
