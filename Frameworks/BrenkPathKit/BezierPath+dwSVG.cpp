@@ -135,7 +135,7 @@ public:
         while (stream.nextLetter(&letter)) {
             const char16_t c = letter.unicode();
             if (!_fullSet && std::strchr("HhVvSs", int(c)) && c < 128) {
-                logFailure(QStringLiteral("Unknown code : %1").arg(letter));
+                unknown(letter);
                 continue;
             }
             const bool relative = c >= u'a' && c <= u'z';
@@ -180,13 +180,24 @@ public:
                 break;
             }
             default:
-                logFailure(QStringLiteral("Unknown code : %1").arg(letter));
+                unknown(letter);
                 break;
             }
         }
+        if (_unknownCodes > kLoggedUnknownCodes)
+            logFailure(QStringLiteral("Unknown code : %1 more unknown codes skipped").arg(_unknownCodes - kLoggedUnknownCodes));
     }
 
 private:
+    // Garbage text would log one line per character; past a few dozen, they are only counted.
+    static constexpr int kLoggedUnknownCodes = 50;
+
+    void unknown(QChar letter)
+    {
+        if (++_unknownCodes <= kLoggedUnknownCodes)
+            logFailure(QStringLiteral("Unknown code : %1").arg(letter));
+    }
+
     bool accept(QChar letter, bool finite, std::initializer_list<Point> points)
     {
         bool usable = finite;
@@ -245,6 +256,7 @@ private:
 
     BezierPath& _path;
     const bool _fullSet;
+    int _unknownCodes = 0;
     Point _current;
     Point _reflection;
     bool _hasCurrent = false;

@@ -144,6 +144,16 @@ TEST(PathDataText, ReducedReaderGrammar)
     EXPECT_TRUE(untouched.isEmpty());
 }
 
+TEST(PathDataText, GarbageIsLoggedInBrief)
+{
+    QStringList logged;
+    const QByteArray garbage = "M 1 2 " + QByteArray(10000, 'x') + " L 3 4";
+    EXPECT_EQ(decoded(garbage.constData(), false, &logged), "M1,2 L3,4");
+    ASSERT_EQ(logged.size(), 51);
+    EXPECT_EQ(logged.first(), "Unknown code : x");
+    EXPECT_EQ(logged.last(), "Unknown code : 9950 more unknown codes skipped");
+}
+
 TEST(PathDataText, AppendsToWhatThePathHolds)
 {
     BezierPath path;
