@@ -93,6 +93,13 @@ std::shared_ptr<ImageSource> DWCGImageRep::imageSource()
 
 std::shared_ptr<ImageSource> DWCGImageRep::_loadImageSource()
 {
+    // Opening is serialised and the table asked again inside, so that threads opening the same
+    // file at once share one source, and with it the lock under which it is decoded once.
+    static std::mutex openingLock;
+    std::lock_guard<std::mutex> opening(openingLock);
+    std::any entry = imageSourcesCache().objectForKey(_urlKey());
+    if (auto* cached = std::any_cast<std::shared_ptr<ImageSource>>(&entry))
+        return *cached;
     std::shared_ptr<ImageSource> source
         = _url.isLocalFile() ? ImageSource::createWithPath(_url.toLocalFile()) : nullptr;
     if (!source && !_url.isLocalFile())

@@ -515,3 +515,31 @@ TEST_F(DWImageTest, CodingRoundTripKeepsFileSizeAndFlip)
     EXPECT_FALSE(copy->imageRep());
     EXPECT_EQ(copy->size(), Size(3, 4));
 }
+
+TEST_F(DWImageTest, ThreadsOpeningOneFileDecodeItOnce)
+{
+    writeTwoTone("once.png", 600, 400);
+    for (int round = 0; round < 20; ++round) {
+        DWImageRep::imagesCache().clear();
+        DWImageRep::imageSourcesCache().clear();
+        constexpr int kThreads = 8;
+        std::vector<std::shared_ptr<DWCGImageRep>> reps;
+        for (int i = 0; i < kThreads; ++i)
+            reps.push_back(DWCGImageRep::initByReferencingURL(url("once.png")));
+        std::vector<qint64> keys(kThreads);
+        std::atomic<int> ready{0};
+        std::vector<std::thread> workers;
+        for (int i = 0; i < kThreads; ++i) {
+            workers.emplace_back([&, i] {
+                ++ready;
+                while (ready.load() < kThreads) {
+                }
+                keys[i] = reps[i]->imageRef().cacheKey();
+            });
+        }
+        for (auto& worker : workers)
+            worker.join();
+        for (int i = 1; i < kThreads; ++i)
+            ASSERT_EQ(keys[i], keys[0]) << "round " << round << ", thread " << i;
+    }
+}
