@@ -2,7 +2,7 @@
 
 #include "Platform/Imaging/ImageKernel.h"
 
-#include <opencv2/imgproc.hpp>
+#include "Platform/Imaging/SeparableGaussian.h"
 
 #include <algorithm>
 #include <cmath>
@@ -264,7 +264,8 @@ class SharpenLuminanceKernel : public ImageKernel
 {
 public:
     SharpenLuminanceKernel(float sharpness, float radius)
-        : _sharpness(sharpness), _radius(radius), _reach(std::max(1, int(std::ceil(3.0 * double(radius))))) {}
+        : _sharpness(sharpness), _reach(std::max(1, int(std::ceil(3.0 * double(radius))))),
+          _kernel(gaussianHalfKernel(radius, _reach)) {}
     Rect extent(const std::vector<Rect>& e) const override { return e[0]; }
     Rect regionOfInterest(int, const Rect& dest) const override
     {
@@ -273,23 +274,24 @@ public:
     void render(const PixelBuffer& out, const std::vector<PixelBuffer>& inputs) const override
     {
         const PixelBuffer& in = inputs[0];
-        cv::Mat luma(in.rect.h, in.rect.w, CV_32FC1);
+        if (in.rect != out.rect.grown(_reach)) {
+            out.copyFrom(in);  // only at the far edge of image space
+            return;
+        }
+        // Premultiplied luma over the whole region of interest, then blurred over the output.
+        std::vector<float> luma(std::size_t(in.rect.area()));
         for (int j = 0; j < in.rect.h; ++j) {
             const float* p = in.row(in.rect.y + j);
-            float* l = luma.ptr<float>(j);
+            float* l = luma.data() + std::size_t(j) * std::size_t(in.rect.w);
             for (int i = 0; i < in.rect.w; ++i)
                 l[i] = kLumaR * p[4 * i] + kLumaG * p[4 * i + 1] + kLumaB * p[4 * i + 2];
         }
-        const int dx = out.rect.x - in.rect.x;
-        const int dy = out.rect.y - in.rect.y;
-        const cv::Mat inner = luma(cv::Rect(dx, dy, out.rect.w, out.rect.h));
-        cv::Mat blurred;
-        const int size = 2 * _reach + 1;
-        cv::GaussianBlur(inner, blurred, cv::Size(size, size), double(_radius), double(_radius), cv::BORDER_CONSTANT);
+        std::vector<float> blurred(std::size_t(out.rect.area()));
+        separableGaussian(luma.data(), in.rect.w, blurred.data(), out.rect.w, out.rect.w, out.rect.h, 1, _kernel);
         for (int j = 0; j < out.rect.h; ++j) {
             const float* p = in.pixel(out.rect.x, out.rect.y + j);
-            const float* l = inner.ptr<float>(j);
-            const float* lb = blurred.ptr<float>(j);
+            const float* l = luma.data() + std::size_t(j + _reach) * std::size_t(in.rect.w) + std::size_t(_reach);
+            const float* lb = blurred.data() + std::size_t(j) * std::size_t(out.rect.w);
             float* o = out.row(out.rect.y + j);
             for (int i = 0; i < out.rect.w; ++i) {
                 // The same amount on every channel moves the luma and leaves the chroma.
@@ -303,8 +305,9 @@ public:
     }
 
 private:
-    const float _sharpness, _radius;
+    const float _sharpness;
     const int _reach;
+    const std::vector<float> _kernel;
 };
 
 class RadialGradientKernel : public ImageKernel

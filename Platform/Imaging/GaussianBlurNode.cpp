@@ -2,7 +2,7 @@
 
 #include "Platform/Imaging/FilterImage.h"
 
-#include <opencv2/imgproc.hpp>
+#include "Platform/Imaging/SeparableGaussian.h"
 
 #include <cmath>
 
@@ -12,7 +12,7 @@ int GaussianBlurNode::reach(float radius)
 }
 
 GaussianBlurNode::GaussianBlurNode(Ref input, float radius)
-    : ImageNode({input}), _radius(radius), _reach(reach(radius))
+    : ImageNode({input}), _radius(radius), _reach(reach(radius)), _kernel(gaussianHalfKernel(radius, _reach))
 {
     const Rect& e = this->inputs().front()->extent();
     if (IsEmptyRect(e))
@@ -34,11 +34,5 @@ void GaussianBlurNode::renderInside(const PixelBuffer& out) const
     ScratchBuffer scratch(source);
     const PixelBuffer& in = scratch.buffer();
     inputs().front()->render(in);
-    const cv::Mat src(in.rect.h, in.rect.w, CV_32FC4, in.data, std::size_t(in.stride) * sizeof(float));
-    // The inner part is the output's area; the filter reads the margin around it from the
-    // parent buffer (no ISOLATED flag), so the border rule never applies inside the margin.
-    const cv::Mat inner = src(cv::Rect(_reach, _reach, out.rect.w, out.rect.h));
-    cv::Mat dst(out.rect.h, out.rect.w, CV_32FC4, out.data, std::size_t(out.stride) * sizeof(float));
-    const int size = 2 * _reach + 1;
-    cv::GaussianBlur(inner, dst, cv::Size(size, size), double(_radius), double(_radius), cv::BORDER_CONSTANT);
+    separableGaussian(in.data, in.stride, out.data, out.stride, out.rect.w, out.rect.h, 4, _kernel);
 }

@@ -1,9 +1,11 @@
-// Internal: a Gaussian blur (OpenCV's separable filter) with the framework's radius as the
+// Internal: a Gaussian blur (separable, vectorised) with the framework's radius as the
 // standard deviation; it reaches three radii, rounded up to whole pixels, and its extent
 // grows by that reach.
 #pragma once
 
 #include "Platform/Imaging/ImageNode.h"
+
+#include <vector>
 
 class GaussianBlurNode : public ImageNode
 {
@@ -17,4 +19,5 @@ public:
 private:
     const float _radius;
     const int _reach;
+    const std::vector<float> _kernel;
 };

@@ -1,6 +1,8 @@
 #include "Platform/Imaging/ImageNode.h"
 
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <new>
 
 ImageNode::ImageNode(std::vector<Ref> inputs)
@@ -39,21 +41,92 @@ void ImageNode::render(const PixelBuffer& out) const
     renderInside(out.sub(inner));
 }
 
+namespace {
+
+// Pooled blocks never exceed this in total; after a render the pool keeps at most kKeptBytes.
+constexpr std::size_t kPoolLimit = std::size_t(256) << 20;
+constexpr std::size_t kGranule = std::size_t(64) << 10;
+
+struct Pool
+{
+    std::mutex mutex;  // guards blocks and bytes
+    std::multimap<std::size_t, void*> blocks;
+    std::size_t bytes = 0;
+};
+
+Pool& pool()
+{
+    static Pool* shared = new Pool;  // lives for the process
+    return *shared;
+}
+
+}
+
+ScratchMemory::ScratchMemory(std::size_t floats)
+{
+    if (floats == 0)
+        return;
+    const std::size_t wanted = (floats * sizeof(float) + kGranule - 1) / kGranule * kGranule;
+    Pool& p = pool();
+    {
+        std::lock_guard<std::mutex> lock(p.mutex);
+        // A block up to twice the size will do; larger ones are kept for larger needs.
+        const auto it = p.blocks.lower_bound(wanted);
+        if (it != p.blocks.end() && it->first <= 2 * wanted) {
+            _bytes = it->first;
+            _memory = static_cast<float*>(it->second);
+            p.bytes -= it->first;
+            p.blocks.erase(it);
+            return;
+        }
+    }
+    _memory = static_cast<float*>(std::aligned_alloc(64, wanted));
+    if (!_memory)
+        throw std::bad_alloc();
+    _bytes = wanted;
+}
+
+ScratchMemory::~ScratchMemory()
+{
+    if (!_memory)
+        return;
+    Pool& p = pool();
+    {
+        std::lock_guard<std::mutex> lock(p.mutex);
+        if (p.bytes + _bytes <= kPoolLimit) {
+            p.blocks.emplace(_bytes, _memory);
+            p.bytes += _bytes;
+            return;
+        }
+    }
+    std::free(_memory);
+}
+
+void ScratchMemory::trim(std::size_t keepBytes)
+{
+    Pool& p = pool();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    while (p.bytes > keepBytes && !p.blocks.empty()) {
+        const auto largest = std::prev(p.blocks.end());
+        p.bytes -= largest->first;
+        std::free(largest->second);
+        p.blocks.erase(largest);
+    }
+}
+
+std::size_t ScratchMemory::pooledBytes()
+{
+    Pool& p = pool();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    return p.bytes;
+}
+
 ScratchBuffer::ScratchBuffer(const PixelRect& rect)
+    : _memory(std::size_t(rect.area()) * 4)
 {
     _buffer.rect = rect;
     _buffer.stride = std::ptrdiff_t(rect.w) * 4;
-    if (rect.isEmpty())
-        return;
-    // 64-byte alignment keeps rows friendly to vector loads.
-    const std::size_t bytes = (std::size_t(rect.area()) * 4 * sizeof(float) + 63) & ~std::size_t(63);
-    _memory = static_cast<float*>(std::aligned_alloc(64, bytes));
-    if (!_memory)
-        throw std::bad_alloc();
-    _buffer.data = _memory;
+    _buffer.data = _memory.data();
 }
 
-ScratchBuffer::~ScratchBuffer()
-{
-    std::free(_memory);
-}
+ScratchBuffer::~ScratchBuffer() = default;

@@ -47,6 +47,27 @@ private:
     PixelRect _pixelExtent;
 };
 
+// Working memory of renders, uninitialised. Blocks come from a process-wide pool, so that the
+// tiles of a render reuse memory instead of mapping fresh pages for every tile.
+class ScratchMemory
+{
+public:
+    explicit ScratchMemory(std::size_t floats);
+    ~ScratchMemory();
+    ScratchMemory(const ScratchMemory&) = delete;
+    ScratchMemory& operator=(const ScratchMemory&) = delete;
+    float* data() const { return _memory; }
+
+    // Gives pooled blocks back to the system until the pool holds at most keepBytes.
+    static void trim(std::size_t keepBytes);
+    // The bytes the pool holds for reuse.
+    static std::size_t pooledBytes();
+
+private:
+    float* _memory = nullptr;
+    std::size_t _bytes = 0;
+};
+
 // Working memory for one buffer of a render, uninitialised.
 class ScratchBuffer
 {
@@ -58,6 +79,6 @@ public:
     const PixelBuffer& buffer() const { return _buffer; }
 
 private:
+    ScratchMemory _memory;
     PixelBuffer _buffer;
-    float* _memory = nullptr;
 };

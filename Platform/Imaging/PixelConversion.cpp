@@ -5,17 +5,6 @@
 
 namespace {
 
-struct ByteTable
-{
-    float values[256];
-    ByteTable()
-    {
-        for (int i = 0; i < 256; ++i)
-            values[i] = float(i) / 255.0f;
-    }
-};
-const ByteTable byteToFloat;
-
 inline float clamp01(float v)
 {
     return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;  // NaN becomes 0
@@ -86,13 +75,13 @@ void readPixels(QImage::Format format, const uchar* line, int column, int count,
     switch (format) {
     case QImage::Format_ARGB32_Premultiplied: {
         const uint32_t* src = reinterpret_cast<const uint32_t*>(line) + column;
-        const float* table = byteToFloat.values;
+        const float k = 1.0f / 255.0f;
         for (int i = 0; i < count; ++i) {
             const uint32_t p = src[i];
-            out[4 * i + 0] = table[(p >> 16) & 0xff];
-            out[4 * i + 1] = table[(p >> 8) & 0xff];
-            out[4 * i + 2] = table[p & 0xff];
-            out[4 * i + 3] = table[p >> 24];
+            out[4 * i + 0] = float(int((p >> 16) & 0xff)) * k;
+            out[4 * i + 1] = float(int((p >> 8) & 0xff)) * k;
+            out[4 * i + 2] = float(int(p & 0xff)) * k;
+            out[4 * i + 3] = float(int(p >> 24)) * k;
         }
         break;
     }

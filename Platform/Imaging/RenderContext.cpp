@@ -8,11 +8,32 @@
 #include <QPainter>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+
+#include <sys/mman.h>
 
 namespace {
 
 constexpr int64_t kMaxPixels = int64_t(1) << 28;
+
+// A new picture whose memory the kernel may back with huge pages: a large output then costs a
+// few hundred page faults instead of thousands. Null when memory runs out.
+QImage newPicture(QSize size, QImage::Format format)
+{
+    const int depth = QImage::toPixelFormat(format).bitsPerPixel();
+    const qsizetype bytesPerLine = ((qsizetype(size.width()) * depth / 8) + 63) & ~qsizetype(63);
+    const std::size_t bytes = std::size_t(bytesPerLine) * std::size_t(size.height());
+    constexpr std::size_t kHuge = std::size_t(2) << 20;
+    if (bytes < 4 * kHuge)
+        return QImage(size, format);
+    void* memory = std::aligned_alloc(kHuge, (bytes + kHuge - 1) / kHuge * kHuge);
+    if (!memory)
+        return QImage();
+    madvise(memory, bytes, MADV_HUGEPAGE);
+    return QImage(static_cast<uchar*>(memory), size.width(), size.height(), bytesPerLine, format,
+                  [](void* p) { std::free(p); }, memory);
+}
 
 // The whole-pixel area a region renders and the image to render it from (moved when the
 // region's origin is fractional). False, with a logged line, for regions that are refused.
@@ -70,7 +91,7 @@ QImage RenderContext::createImage(const FilterImage& image, const Rect& fromRect
     if (!prepare(image, fromRect, &source, &area))
         return QImage();
     const QImage::Format renderFormat = canWritePixels(format) ? format : QImage::Format_ARGB32_Premultiplied;
-    QImage result(size, renderFormat);
+    QImage result = newPicture(size, renderFormat);
     if (result.isNull()) {
         logFailure(QStringLiteral("not enough memory for a %1 x %2 picture").arg(size.width()).arg(size.height()));
         return QImage();

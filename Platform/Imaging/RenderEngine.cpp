@@ -64,6 +64,8 @@ void runItems(Job& job)
 constexpr int64_t kTileMemoryBudget = 12 * 1024 * 1024 / 16;
 constexpr double kAcceptedOverhead = 1.3;
 constexpr int kTileSides[] = {512, 256, 128, 64, 32};
+// Working memory kept for the next render.
+constexpr std::size_t kKeptScratchBytes = std::size_t(64) << 20;
 
 // The pixels of every buffer a tile of r allocates through the recipe, roughly.
 int64_t bufferArea(const ImageNode& node, const PixelRect& r, int depth)
@@ -174,7 +176,7 @@ bool RenderEngine::renderTiles(const ImageNode& root, const PixelRect& area,
     const int side = tileSide(root, area);
     const int columns = (area.w + side - 1) / side;
     const int rows = (area.h + side - 1) / side;
-    return parallelFor(columns * rows, [&](int index) {
+    const bool done = parallelFor(columns * rows, [&](int index) {
         const int tx = area.x + (index % columns) * side;
         const int ty = area.y + (index / columns) * side;
         const PixelRect tile(tx, ty, std::min(side, area.maxX() - tx), std::min(side, area.maxY() - ty));
@@ -182,4 +184,6 @@ bool RenderEngine::renderTiles(const ImageNode& root, const PixelRect& area,
         root.render(scratch.buffer());
         deliver(scratch.buffer());
     });
+    ScratchMemory::trim(kKeptScratchBytes);
+    return done;
 }

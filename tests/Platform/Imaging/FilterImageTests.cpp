@@ -247,3 +247,36 @@ TEST(FilterImage, RenderIntoAnExistingPictureAndDrawWithAPainter)
     EXPECT_EQ(canvas.pixelColor(5, 5), QColor(Qt::red));     // top-left quarter
     EXPECT_EQ(canvas.pixelColor(35, 35), QColor(Qt::white)); // bottom-right quarter
 }
+
+TEST(FilterImage, BlurMatchesTheDirectSumOfGaussianWeights)
+{
+    // Odd sizes exercise every remainder path of the vectorised passes.
+    const int w = 13, h = 10;
+    const float radius = 1.5f;
+    const int reach = 5;
+    const FloatBitmap source = patternBitmap(w, h);
+    const FilterImage blurred = FilterImage::imageWithFloatBitmap(source).imageByGaussianBlur(radius);
+    const FloatBitmap out = RenderContext().createFloatBitmap(blurred, blurred.extent());
+    ASSERT_EQ(out.width(), w + 2 * reach);
+    ASSERT_EQ(out.height(), h + 2 * reach);
+    double weights[2 * reach + 1];
+    double total = 0;
+    for (int i = -reach; i <= reach; ++i)
+        total += weights[i + reach] = std::exp(-double(i * i) / (2.0 * radius * radius));
+    for (double& v : weights)
+        v /= total;
+    for (int row = 0; row < out.height(); ++row) {
+        for (int column = 0; column < out.width(); ++column) {
+            for (int k = 0; k < 4; ++k) {
+                double expected = 0;
+                for (int dy = -reach; dy <= reach; ++dy)
+                    for (int dx = -reach; dx <= reach; ++dx) {
+                        const int sc = column - reach + dx, sr = row - reach + dy;
+                        if (sc >= 0 && sc < w && sr >= 0 && sr < h)
+                            expected += weights[dx + reach] * weights[dy + reach] * source.pixel(sc, sr)[k];
+                    }
+                ASSERT_NEAR(out.pixel(column, row)[k], expected, 1e-5) << column << "," << row << " channel " << k;
+            }
+        }
+    }
+}
