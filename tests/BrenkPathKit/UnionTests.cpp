@@ -273,6 +273,20 @@ TEST(Subpaths, WindingAgreesWithThePlatformPath)
     }
 }
 
+TEST(Subpaths, AddedLoopsStaySeparateWhenTheyTouch)
+{
+    // The second loop starts where the first ends: still two closed loops, not one figure.
+    DWBezierSubpath loops(bezierArray(square(0, 0, 10)));
+    loops.addBezierSubPath(DWBezierSubpath(bezierArray(polygon({{0, 0}, {0, -10}, {-10, -10}, {-10, 0}}))));
+    ASSERT_EQ(loops.bezierAtIndex(4).from(), loops.bezierAtIndex(3).to());
+    EXPECT_EQ(loops.loopStarts(), (std::vector<int>{0, 4}));
+    EXPECT_EQ(subpathCount(loops._quartzPath()), 2);
+    EXPECT_TRUE(isClosed(loops._quartzPath()));
+    EXPECT_NE(loops.windingNumber({5, 5}), 0);
+    EXPECT_NE(loops.windingNumber({-5, -5}), 0);
+    EXPECT_EQ(loops.windingNumber({5, -5}), 0);
+}
+
 TEST(Subpaths, CrossingRecordsInParameterOrder)
 {
     DWBezierSubpath subpath(bezierArray(square(0, 0, 4)));
