@@ -16,6 +16,8 @@ namespace {
 // Largest side of a page rendering; a bigger target is drawn from a scaled rendering so that a
 // huge zoom or a hostile page size cannot allocate without bound.
 constexpr int kMaxRenderSide = 8192;
+// Hit tests look at a rendering of one pixel per point, coarser for pages beyond this side.
+constexpr int kMaxHitTestSide = 2048;
 }
 
 AffineTransform pdfPageGetDrawingTransform(const PDFPageGeometry& page, PDFBox box, const Rect& rect,
@@ -68,7 +70,20 @@ DWPDFImageRep::DWPDFImageRep(Coder& coder)
 DWPDFImageRep::~DWPDFImageRep()
 {
     // The document stays in the shared table (other representations of the file use it) until
-    // it is pushed out or the comic removes its pictures.
+    // it is pushed out or the comic removes its pictures; this representation's own renderings
+    // go with it.
+    imagesCache().removeObjectForKey(_renderingKey());
+    imagesCache().removeObjectForKey(_hitTestKey());
+}
+
+QString DWPDFImageRep::_renderingKey() const
+{
+    return QStringLiteral("rendering:%1").arg(quintptr(this), 0, 16);
+}
+
+QString DWPDFImageRep::_hitTestKey() const
+{
+    return QStringLiteral("hittest:%1").arg(quintptr(this), 0, 16);
 }
 
 void DWPDFImageRep::encodeWithCoder(Coder& coder) const
@@ -175,24 +190,28 @@ void DWPDFImageRep::drawInRect(QPainter& painter, const Rect& rect, bool)
     // The page is rendered at the pixel size the box takes on the device.
     const QTransform toDevice = m.toQTransform() * painter.combinedTransform();
     QSizeF deviceSize = toDevice.mapRect(box.toQRectF()).size();
+    if (!(std::isfinite(deviceSize.width()) && std::isfinite(deviceSize.height())))
+        return;
     double shrink = std::max(deviceSize.width(), deviceSize.height()) / kMaxRenderSide;
     if (shrink > 1)
         deviceSize /= shrink;
     const QSize pixels(std::max(1, int(std::ceil(deviceSize.width()))),
                        std::max(1, int(std::ceil(deviceSize.height()))));
 
+    // The rendering is kept in the shared images table like a decoded picture, so that the
+    // pages of many PDF pictures do not stay in memory all at once.
     QImage rendering;
-    {
-        std::lock_guard<std::mutex> guard(_renderingLock);
-        if (_rendering.size() != pixels) {
-            _rendering = document->render(0, pixels);
-            if (_rendering.isNull())
-                logFailure(QStringLiteral("Couldn't render PDF page of %1").arg(_url.toString()));
+    std::any entry = imagesCache().objectForKey(_renderingKey());
+    if (const auto* cached = std::any_cast<QImage>(&entry); cached && cached->size() == pixels)
+        rendering = *cached;
+    if (rendering.isNull()) {
+        rendering = document->render(0, pixels);
+        if (rendering.isNull()) {
+            logFailure(QStringLiteral("Couldn't render PDF page of %1").arg(_url.toString()));
+            return;
         }
-        rendering = _rendering;
+        imagesCache().setObject(rendering, _renderingKey());
     }
-    if (rendering.isNull())
-        return;
 
     // Drawing treats the painter's y-down space as the page's y-up space, as bitmaps are drawn
     // upright: the rendering's first row (the page's top) lands at the rectangle's top.
@@ -210,15 +229,23 @@ bool DWPDFImageRep::pointIsInside(Point point)
     const Size size = pixelSize();
     if (!document || point.x < 0 || point.y < 0 || point.x >= size.width || point.y >= size.height)
         return false;
-    // A rendering at one pixel per point answers every hit test of the page.
-    if (_hitTestRendering.isNull()) {
-        QSize pixels(std::max(1, int(std::ceil(size.width))), std::max(1, int(std::ceil(size.height))));
-        pixels = pixels.boundedTo(QSize(kMaxRenderSide, kMaxRenderSide));
-        _hitTestRendering = document->render(0, pixels).convertToFormat(QImage::Format_ARGB32);
-        if (_hitTestRendering.isNull())
+    // A rendering at one pixel per point (at most kMaxHitTestSide a side) answers the page's
+    // hit tests while the shared table keeps it.
+    QImage rendering;
+    std::any entry = imagesCache().objectForKey(_hitTestKey());
+    if (const auto* cached = std::any_cast<QImage>(&entry))
+        rendering = *cached;
+    if (rendering.isNull()) {
+        QSizeF pixels(std::max(1.0f, std::ceil(size.width)), std::max(1.0f, std::ceil(size.height)));
+        if (pixels.width() > kMaxHitTestSide || pixels.height() > kMaxHitTestSide)
+            pixels.scale(kMaxHitTestSide, kMaxHitTestSide, Qt::KeepAspectRatio);
+        const QSize whole(std::max(1, int(std::ceil(pixels.width()))), std::max(1, int(std::ceil(pixels.height()))));
+        rendering = document->render(0, whole).convertToFormat(QImage::Format_ARGB32);
+        if (rendering.isNull())
             return false;
+        imagesCache().setObject(rendering, _hitTestKey());
     }
-    const int x = std::clamp(int(point.x * _hitTestRendering.width() / size.width), 0, _hitTestRendering.width() - 1);
-    const int y = std::clamp(int(point.y * _hitTestRendering.height() / size.height), 0, _hitTestRendering.height() - 1);
-    return qAlpha(_hitTestRendering.pixel(x, y)) > 12.75;
+    const int x = std::clamp(int(point.x * rendering.width() / size.width), 0, rendering.width() - 1);
+    const int y = std::clamp(int(point.y * rendering.height() / size.height), 0, rendering.height() - 1);
+    return qAlpha(rendering.pixel(x, y)) > 12.75;
 }

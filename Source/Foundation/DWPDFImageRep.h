@@ -68,9 +68,10 @@ private:
     std::shared_ptr<QPdfDocument> _loadImage();
     QString _urlKey() const { return cacheKeyForURL(_url); }
 
+    // Keys of this representation's page renderings in the shared images table: the last one
+    // drawn (reused while the target size stays) and the one hit tests read.
+    QString _renderingKey() const;
+    QString _hitTestKey() const;
+
     QUrl _url;
-    // The last rendering, reused while the target size stays the same.
-    std::mutex _renderingLock;
-    QImage _rendering;
-    QImage _hitTestRendering;
 };

@@ -543,3 +543,32 @@ TEST_F(DWImageTest, ThreadsOpeningOneFileDecodeItOnce)
             ASSERT_EQ(keys[i], keys[0]) << "round " << round << ", thread " << i;
     }
 }
+
+TEST_F(DWImageTest, PDFRenderingsLiveInTheSharedTable)
+{
+    writePDF("kept.pdf");
+    QImage target = canvas(100, 100);
+    QPainter painter(&target);
+    {
+        auto rep = DWPDFImageRep::initByReferencingURL(url("kept.pdf"));
+        rep->drawInRect(painter, Rect(0, 0, 100, 100));
+        // The document and the page's rendering: both bounded by the table.
+        EXPECT_EQ(DWImageRep::imagesCache().count(), 2u);
+        EXPECT_TRUE(rep->pointIsInside(Point(20, 50)));
+        EXPECT_FALSE(rep->pointIsInside(Point(150, 50)));
+        EXPECT_EQ(DWImageRep::imagesCache().count(), 3u);
+    }
+    // The representation's renderings go with it; the document stays for other users.
+    EXPECT_EQ(DWImageRep::imagesCache().count(), 1u);
+
+    // Many PDF pictures drawn in turn hold no more than the table's places.
+    std::vector<std::shared_ptr<DWPDFImageRep>> reps;
+    for (int i = 0; i < 8; ++i) {
+        QFile::copy(path("kept.pdf"), path(QString("kept%1.pdf").arg(i)));
+        reps.push_back(DWPDFImageRep::initByReferencingURL(url(QString("kept%1.pdf").arg(i))));
+        reps.back()->drawInRect(painter, Rect(0, 0, 100, 100));
+    }
+    painter.end();
+    EXPECT_LE(DWImageRep::imagesCache().count(), 5u);
+    EXPECT_EQ(target.pixel(25, 50), qRgb(255, 0, 0));
+}
