@@ -66,17 +66,17 @@ const bool objectTypesRegistered = [] {
 
 } // namespace
 
-void ObjectTypeRegistryDetail::registerEntry(QMetaType sharedPointerType, const Entry& entry)
+bool ObjectTypeRegistryDetail::registerEntry(QMetaType sharedPointerType, const Entry& entry)
 {
     {
         std::lock_guard<std::mutex> lock(objectTypesMutex);
         if (!objectTypes().emplace(sharedPointerType.id(), entry).second)
-            return;
+            return false;
     }
     // Conversions both ways, so QVariant::value<std::shared_ptr<Object>>() and property writes work.
     const QMetaType objectType = QMetaType::fromType<std::shared_ptr<Object>>();
     if (sharedPointerType == objectType)
-        return;
+        return true;
     const auto upcast = entry.upcast;
     const auto downcast = entry.downcast;
     QMetaType::registerConverterFunction(
@@ -95,6 +95,7 @@ void ObjectTypeRegistryDetail::registerEntry(QMetaType sharedPointerType, const 
             return true;
         },
         objectType, sharedPointerType);
+    return true;
 }
 
 const ObjectTypeRegistryDetail::Entry* ObjectTypeRegistryDetail::find(QMetaType sharedPointerType)
@@ -180,6 +181,7 @@ struct ObjectPropertyInfo
 
 struct ObjectPropertyTable
 {
+    const QMetaObject* metaObject = nullptr;    // the class the table was made for
     QHash<QString, ObjectPropertyInfo> byName;  // the most derived declaration of each name
 };
 
@@ -221,6 +223,7 @@ const ObjectPropertyTable* propertyTableFor(const QMetaObject* metaObject)
     if (const ObjectPropertyTable* table = propertyTables.value(metaObject))
         return table;
     auto* table = new ObjectPropertyTable;
+    table->metaObject = metaObject;
     // QObject's own properties are not the model's: the chain of declared properties ends at Object.
     for (int i = Object::staticMetaObject.propertyOffset(); i < metaObject->propertyCount(); ++i) {
         ObjectPropertyInfo info;
@@ -653,6 +656,9 @@ QVariant KeyValueObservationInfo::currentValue(const QString& key, KeyValueChang
         for (int index : indexes)
             if (index >= 0 && index < size)
                 items.append(iterable.at(index));
+    } else if (!indexes.isEmpty()) {
+        logFailure(QStringLiteral("observing: the to-many key \"%1\" of %2 is not a list (%3); the change carries no elements")
+                       .arg(key, _owner->description(), describeValueType(all)));
     }
     return items;
 }
@@ -665,6 +671,8 @@ void KeyValueObservationInfo::will(const QString& key, KeyValueChange kind, cons
         return;
     if (automatic && entry->automaticDepth++ > 0)
         return;  // a setter calling an overridden setter of the same key
+    if (!automatic && entry->automaticDepth > 0)
+        return;  // a manual notice inside the setter's own: that one covers the whole change
     QVariant old;
     const bool oldApplies = kind != KeyValueChange::Insertion;
     if (oldApplies && entry->wants(KeyValueObservingOption::Old))
@@ -699,6 +707,8 @@ void KeyValueObservationInfo::did(const QString& key, KeyValueChange kind, const
     if (!entry || (automatic && !entry->automatic))
         return;
     if (automatic && entry->automaticDepth > 0 && --entry->automaticDepth > 0)
+        return;
+    if (!automatic && entry->automaticDepth > 0)
         return;
     ChangeRecord change;
     change.kind = kind;
@@ -769,9 +779,12 @@ QString Object::description() const
 
 const ObjectPropertyTable& Object::_propertyTable() const
 {
+    // While a base class's constructor runs, metaObject() answers that base class: a table made
+    // then must not stand for the finished object.
+    const QMetaObject* cls = metaObject();
     const ObjectPropertyTable* table = _properties.load(std::memory_order_acquire);
-    if (!table) {
-        table = propertyTableFor(metaObject());
+    if (!table || table->metaObject != cls) {
+        table = propertyTableFor(cls);
         _properties.store(table, std::memory_order_release);
     }
     return *table;
@@ -791,6 +804,8 @@ void Object::setValueForKey(const QVariant& value, const QString& key)
     const ObjectPropertyTable& table = _propertyTable();
     auto it = table.byName.constFind(key);
     if (it == table.byName.constEnd()) {
+        // Observers of a key that is not a property (a style key) hear its writes like a setter's.
+        PropertyChange change(this, key);
         setValueForUndefinedKey(value, key);
         return;
     }

@@ -21,6 +21,7 @@
 #include "Platform/KeyValueObserving.h"
 
 #include <QObject>
+#include <QSequentialIterable>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -187,12 +188,27 @@ struct Entry
     std::shared_ptr<Object> (*upcast)(const void* sharedPointer);
     QVariant (*downcast)(const std::shared_ptr<Object>& object);  // invalid when of another class
 };
-void registerEntry(QMetaType sharedPointerType, const Entry& entry);
+// False when the type was registered before.
+bool registerEntry(QMetaType sharedPointerType, const Entry& entry);
 const Entry* find(QMetaType sharedPointerType);
+
+// Lets a list type of objects be read element by element (the old and new elements of to-many
+// change records).
+template <class List>
+void registerListType()
+{
+    const QMetaType iterable = QMetaType::fromType<QIterable<QMetaSequence>>();
+    if (QMetaType::hasRegisteredConverterFunction(QMetaType::fromType<List>(), iterable))
+        return;
+    QMetaType::registerConverter<List, QIterable<QMetaSequence>>([](const List& list) {
+        return QIterable<QMetaSequence>(QMetaSequence::fromContainer<List>(), &list);
+    });
+}
 }
 
 // Lets std::shared_ptr<T> values take part in key-value coding, coding and conversions to and
-// from std::shared_ptr<Object>. Safe to call more than once.
+// from std::shared_ptr<Object>, and lets to-many properties of type std::vector<std::shared_ptr<T>>
+// or QList<std::shared_ptr<T>> carry their elements in change records. Safe to call more than once.
 template <class T>
 void registerObjectType()
 {
@@ -209,7 +225,10 @@ void registerObjectType()
             return QVariant();
         return QVariant::fromValue(std::static_pointer_cast<T>(object));
     };
-    ObjectTypeRegistryDetail::registerEntry(QMetaType::fromType<std::shared_ptr<T>>(), entry);
+    if (ObjectTypeRegistryDetail::registerEntry(QMetaType::fromType<std::shared_ptr<T>>(), entry)) {
+        ObjectTypeRegistryDetail::registerListType<std::vector<std::shared_ptr<T>>>();
+        ObjectTypeRegistryDetail::registerListType<QList<std::shared_ptr<T>>>();
+    }
 }
 
 Q_DECLARE_METATYPE(std::shared_ptr<Object>)
