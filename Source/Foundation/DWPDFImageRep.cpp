@@ -152,8 +152,12 @@ bool DWPDFImageRep::isVector() const
 
 Size DWPDFImageRep::pixelSize()
 {
-    if (_pixelSize.width == 0 && _pixelSize.height == 0)
-        docRef();
+    // The page size comes from the document, also when another representation of the file
+    // loaded it into the shared table.
+    if (_pixelSize.width == 0 && _pixelSize.height == 0) {
+        if (std::shared_ptr<QPdfDocument> document = docRef())
+            _pixelSize = Size(document->pagePointSize(0));
+    }
     return _pixelSize;
 }
 

@@ -572,3 +572,46 @@ TEST_F(DWImageTest, PDFRenderingsLiveInTheSharedTable)
     EXPECT_LE(DWImageRep::imagesCache().count(), 5u);
     EXPECT_EQ(target.pixel(25, 50), qRgb(255, 0, 0));
 }
+
+TEST_F(DWImageTest, PDFPicturesOfOneFileAllKnowTheirSize)
+{
+    writePDF("twice.pdf");
+    auto first = DWImage::initByReferencingURL(url("twice.pdf"));
+    // The second finds the document already in the shared table.
+    auto second = DWImage::initByReferencingURL(url("twice.pdf"));
+    auto decoded = copyObjectByArchiving(*first);
+    ASSERT_TRUE(decoded);
+    for (const auto& image : {first, second, decoded}) {
+        EXPECT_NEAR(image->size().width, 200, 0.5);
+        EXPECT_NEAR(image->size().height, 100, 0.5);
+        QImage target = canvas(100, 100);
+        QPainter painter(&target);
+        image->drawInRect(painter, Rect(0, 0, 100, 100), CompositingOperation::SourceOver, 1);
+        painter.end();
+        EXPECT_EQ(target.pixel(25, 50), qRgb(255, 0, 0));
+    }
+}
+
+TEST_F(DWImageTest, ConcurrentDrawingOfSharedPDFFiles)
+{
+    for (int i = 0; i < 8; ++i)
+        writePDF(QString("t%1.pdf").arg(i));
+    std::vector<std::thread> workers;
+    std::atomic<int> drawn{0};
+    for (int t = 0; t < 8; ++t) {
+        workers.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round) {
+                auto image = DWImage::initByReferencingURL(url(QString("t%1.pdf").arg((t + round) % 8)));
+                QImage target = canvas(50, 50);
+                QPainter painter(&target);
+                image->drawInRect(painter, Rect(0, 0, 50, 50), CompositingOperation::SourceOver, 1);
+                painter.end();
+                if (target.pixel(10, 25) == qRgb(255, 0, 0))
+                    ++drawn;
+            }
+        });
+    }
+    for (auto& worker : workers)
+        worker.join();
+    EXPECT_EQ(drawn.load(), 160);
+}
