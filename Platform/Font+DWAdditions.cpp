@@ -95,12 +95,19 @@ QFont safeFontWithName(const QString& name, float size)
             const QString family = name.left(dash);
             const QString faceKey = name.mid(dash + 1);
             if (QFontDatabase::hasFamily(family)) {
-                for (const QString& style : QFontDatabase::styles(family)) {
-                    if (withoutSpaces(style).compare(faceKey, Qt::CaseInsensitive) == 0) {
+                // fontName writes the face as the font resolves it, which for some families
+                // differs from the database's style name ("Condensed Bold" for "Bold"): the
+                // database's names are tried first, then the resolved ones.
+                const QStringList styles = QFontDatabase::styles(family);
+                for (const bool resolved : {false, true}) {
+                    for (const QString& style : styles) {
                         QFont font = QFontDatabase::font(family, style, 12);
                         font.setStyleName(style);
-                        setSize(font, size);
-                        return font;
+                        const QString spelled = resolved ? QFontInfo(font).styleName() : style;
+                        if (withoutSpaces(spelled).compare(faceKey, Qt::CaseInsensitive) == 0) {
+                            setSize(font, size);
+                            return font;
+                        }
                     }
                 }
             }

@@ -55,6 +55,35 @@ TEST(FontAdditions, NamesOfFacesComeBackToTheSameFace)
     EXPECT_EQ(face(sans(12)), QStringLiteral("Book"));
 }
 
+TEST(FontAdditions, EveryInstalledFaceComesBackByItsName)
+{
+    // Some families resolve a face under another style name than the database lists ("DejaVu
+    // Sans Condensed" answers "Condensed Bold" for its "Bold"); the name written must still
+    // read back to that face, not to the user font.
+    LogCapture log;
+    int checked = 0;
+    for (const QString& family : QFontDatabase::families()) {
+        if (!family.startsWith(QStringLiteral("DejaVu")))
+            continue;
+        for (const QString& style : QFontDatabase::styles(family)) {
+            QFont member = QFontDatabase::font(family, style, 12);
+            member.setStyleName(style);
+            const QString name = fontName(member);
+            const QFont back = safeFontWithName(name, 12);
+            EXPECT_EQ(fontName(back), name) << family.toStdString() << " / " << style.toStdString();
+            EXPECT_EQ(face(back), style) << family.toStdString() << " / " << style.toStdString();
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 20);
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
+
+    const QFont condensedBold =
+        safeFontWithName(QStringLiteral("DejaVu Sans Condensed-CondensedBold"), 12);
+    EXPECT_EQ(QFontInfo(condensedBold).family(), QStringLiteral("DejaVu Sans Condensed"));
+    EXPECT_EQ(face(condensedBold), QStringLiteral("Bold"));
+}
+
 TEST(FontAdditions, UserVisibleTexts)
 {
     EXPECT_EQ(userVisibleName(safeFontWithName(QStringLiteral("DejaVu Sans-Bold"), 12)),
