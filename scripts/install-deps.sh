@@ -8,7 +8,7 @@ PACKAGES=(
   libtinyxml2-dev libarchive-dev libplist-dev libplist++-dev
   libopencv-core-dev libopencv-imgproc-dev
   libgtest-dev libbenchmark-dev
-  fonts-dejavu-core xvfb xauth locales
+  fonts-dejavu-core fonts-dejavu-extra xvfb xauth locales
 )
 
 missing=()
