@@ -56,6 +56,17 @@ void addBadgeWithNumber(QImage& image, int number)
 {
     if (image.isNull())
         return;
+    // Pictures read from palette files cannot be painted on, and a badge in one or two
+    // colours would lose its artwork: such pictures become full-colour bitmaps first.
+    switch (image.format()) {
+    case QImage::Format_Indexed8:
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
+        break;
+    default:
+        break;
+    }
     const QString name = badgeArtworkName(number);
     const QImage artwork = name.isEmpty() ? QImage() : applicationImageNamed(name);
     const QString text = QString::number(number);

@@ -18,5 +18,5 @@ QImage CGImage(const QImage& image);
 // number of digits ("badge1&2" up to 99 and for negative numbers, "badge3", "badge4",
 // "badge5" up to 99999) with the number in white bold 20-point text over it, starting 13
 // points below the badge's top. Above 99999 there is no artwork and only the digits are drawn,
-// in the corner.
+// in the corner. A palette or one-bit picture is converted to a full-colour bitmap first.
 void addBadgeWithNumber(QImage& image, int number);

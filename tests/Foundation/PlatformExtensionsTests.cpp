@@ -258,6 +258,27 @@ TEST(ImageAdditions, BadgeArtworkBySizeOfTheNumber)
     }
 }
 
+TEST(ImageAdditions, BadgeOnPaletteAndOneBitPictures)
+{
+    // Pictures read from GIF or palette PNG files come as palette images, which a painter
+    // cannot draw on.
+    for (const QImage::Format format :
+         {QImage::Format_Indexed8, QImage::Format_Mono, QImage::Format_MonoLSB}) {
+        QImage source(200, 120, QImage::Format_RGB32);
+        source.fill(qRgb(20, 40, 160));
+        QImage image = source.convertToFormat(format);
+        addBadgeWithNumber(image, 7);
+        ASSERT_FALSE(image.isNull()) << format;
+        EXPECT_EQ(image.size(), QSize(200, 120)) << format;
+        // The red artwork is there, in the top-right corner, and nothing else changed colour.
+        const QColor corner = image.pixelColor(160, 24);
+        EXPECT_GT(corner.red(), 150) << format;
+        EXPECT_LT(corner.green(), 100) << format;
+        EXPECT_EQ(image.pixelColor(10, 100), source.convertToFormat(format).pixelColor(10, 100))
+            << format;
+    }
+}
+
 TEST(ImageAdditions, CGImageIsAnIndependentBitmap)
 {
     QImage source(4, 3, QImage::Format_RGB32);
