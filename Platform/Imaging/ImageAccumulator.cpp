@@ -83,10 +83,30 @@ struct ImageAccumulator::Content
     }
 };
 
+// What the parts of one update share. Once the update is wholly in memory the content is
+// published here and the update's image is let go: snapshots that still carry the update read
+// those tiles instead of rendering it, and no snapshot keeps older snapshots (and their tiles)
+// alive through an update's image, however many updates follow one another.
+struct UpdateState
+{
+    std::mutex mutex;  // guards image and settled
+    FilterImage image;
+    std::shared_ptr<const ImageAccumulator::Content> settled;
+};
+
 struct ImageAccumulator::Pending
 {
-    FilterImage image;
+    Pending(std::vector<PixelRect> r, std::shared_ptr<UpdateState> s) : remaining(std::move(r)), state(std::move(s)) {}
     std::vector<PixelRect> remaining;  // not yet in memory
+    std::shared_ptr<UpdateState> state;
+
+    // The update's image, or the content it settled into (exactly one of the two is set).
+    void read(FilterImage* image, std::shared_ptr<const Content>* settled) const
+    {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        *image = state->image;
+        *settled = state->settled;
+    }
 };
 
 namespace {
@@ -98,20 +118,27 @@ class AccumulatorNode : public ImageNode
 public:
     AccumulatorNode(std::shared_ptr<const ImageAccumulator::Content> content,
                     std::shared_ptr<const ImageAccumulator::Pending> pending)
-        : ImageNode(pending ? std::vector<Ref>{pending->image.node()} : std::vector<Ref>{}),
-          _content(std::move(content)), _pending(std::move(pending))
+        : _content(std::move(content)), _pending(std::move(pending))
     {
         setExtent(_content->rect.toRect());
     }
     void renderInside(const PixelBuffer& out) const override
     {
+        FilterImage image;
+        std::shared_ptr<const ImageAccumulator::Content> settled;
+        if (_pending)
+            _pending->read(&image, &settled);
+        if (settled) {
+            settled->read(out);
+            return;
+        }
         _content->read(out);
-        if (!_pending)
+        if (!image)
             return;
         for (const PixelRect& r : _pending->remaining) {
             const PixelRect part = r.intersected(out.rect);
             if (!part.isEmpty())
-                _pending->image.node()->render(out.sub(part));
+                image.node()->render(out.sub(part));
         }
     }
     const std::shared_ptr<const ImageAccumulator::Content>& content() const { return _content; }
@@ -122,6 +149,13 @@ private:
     const std::shared_ptr<const ImageAccumulator::Pending> _pending;
 };
 
+}
+
+std::shared_ptr<const ImageAccumulator::Pending> ImageAccumulator::newPending(const FilterImage& image, const PixelRect& region)
+{
+    auto state = std::make_shared<UpdateState>();
+    state->image = image;
+    return std::make_shared<const Pending>(std::vector<PixelRect>{region}, std::move(state));
 }
 
 ImageAccumulator::ImageAccumulator(const Rect& extent, PixelFormat format)
@@ -167,7 +201,7 @@ void ImageAccumulator::setImage(const FilterImage& image)
     std::fill(_content->tiles.begin(), _content->tiles.end(), nullptr);
     _pending.reset();
     if (image && !_content->rect.isEmpty())
-        _pending = std::make_shared<const Pending>(Pending{image, {_content->rect}});
+        _pending = newPending(image, _content->rect);
 }
 
 void ImageAccumulator::setImage(const FilterImage& image, const Rect& dirtyRect)
@@ -179,7 +213,7 @@ void ImageAccumulator::setImage(const FilterImage& image, const Rect& dirtyRect)
     if (dirty.isEmpty())
         return;
     const FilterImage source = image ? image : FilterImage::emptyImage();
-    _pending = std::make_shared<const Pending>(Pending{source, {dirty}});
+    _pending = newPending(source, dirty);
 }
 
 void ImageAccumulator::clear()
@@ -212,6 +246,13 @@ void ImageAccumulator::renderPending(const PixelRect& region)
     if (!_pending || region.isEmpty())
         return;
     const Pending& pending = *_pending;
+    FilterImage image;
+    std::shared_ptr<const Content> alreadySettled;
+    pending.read(&image, &alreadySettled);
+    if (!image) {
+        _pending.reset();
+        return;
+    }
     // The tiles to write, each with the parts of it to render.
     struct Job
     {
@@ -234,7 +275,7 @@ void ImageAccumulator::renderPending(const PixelRect& region)
                 jobs.push_back(std::move(job));
         }
     }
-    const ImageNode& source = *pending.image.node();
+    const ImageNode& source = *image.node();
     const PixelFormat format = _format;
     std::vector<std::shared_ptr<const Tile>>& tiles = content.tiles;
     const bool done = RenderEngine::shared().parallelFor(int(jobs.size()), [&](int i) {
@@ -270,8 +311,15 @@ void ImageAccumulator::renderPending(const PixelRect& region)
     for (const PixelRect& r : pending.remaining)
         for (const PixelRect& piece : subtract(r, region))
             remaining.push_back(piece);
-    if (remaining.empty())
+    if (remaining.empty()) {
+        const auto settled = std::make_shared<const Content>(*_content);
+        {
+            std::lock_guard<std::mutex> lock(pending.state->mutex);
+            pending.state->settled = settled;
+            pending.state->image = FilterImage();
+        }
         _pending.reset();
-    else
-        _pending = std::make_shared<const Pending>(Pending{pending.image, std::move(remaining)});
+    } else {
+        _pending = std::make_shared<const Pending>(std::move(remaining), pending.state);
+    }
 }

@@ -56,6 +56,7 @@ public:
     struct Pending;  // an update not yet in memory (internal)
 
 private:
+    static std::shared_ptr<const Pending> newPending(const FilterImage& image, const PixelRect& region);
     void renderPending(const PixelRect& region);
 
     mutable std::mutex _mutex;  // guards everything below

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -118,4 +119,21 @@ TEST(DWImageAccumulator, AffineClampExtendsTheEdges)
     EXPECT_TRUE(clamped.isInfinite());
     EXPECT_EQ(pixelAt(clamped, -100, 300)[1], 1.0f);
     EXPECT_FALSE(imageWithAffineClamp(FilterImage()));
+}
+
+TEST(DWImageAccumulator, ManyOverlappingDabsBuildUp)
+{
+    const Rect extent(0, 0, 400, 300);
+    DWImageAccumulator accumulator(extent, PixelFormat::RGBAf);
+    accumulator.setImage(colour(1, 1, 1, 1, extent));
+    // A stroke: each dab overlaps the one before and paints over the picture so far.
+    for (int i = 0; i < 300; ++i) {
+        const float x = 50.0f + float(i) * 0.5f;
+        accumulator.updateImage(colour(0, 0, 0, 0.1f, Rect(x, 100, 30, 30)), Rect(x, 100, 30, 30));
+    }
+    // Pixel 52 (centre 52.5) lies under the first six dabs (x = 50 ... 52.5): white darkened six
+    // times by a tenth.
+    const float expected = std::pow(0.9f, 6.0f);
+    EXPECT_NEAR(pixelAt(accumulator.forceRenderingToMemory(), 52, 110)[0], expected, 1e-5f);
+    EXPECT_NEAR(pixelAt(accumulator.image(), 52, 110)[0], expected, 1e-5f);
 }

@@ -1,6 +1,7 @@
 #include "ImagingTestSupport.h"
 
 #include "Platform/Imaging/ImageAccumulator.h"
+#include "Platform/Imaging/ImageNode.h"
 #include "Platform/Log.h"
 
 #include <gtest/gtest.h>
@@ -69,4 +70,23 @@ TEST(ImageAccumulator, EightBitContentIsQuantized)
     other.setImage(bytes.image());
     EXPECT_FALSE(other.hasPendingUpdates());
     EXPECT_EQ(pixelAt(other.image(), 2, 2), p);
+}
+
+TEST(ImageAccumulator, UpdatesOverTheirOwnSnapshotsKeepNoHistoryAlive)
+{
+    ImageAccumulator accumulator(Rect(0, 0, 300, 100), PixelFormat::RGBAf);
+    accumulator.setImage(filledImage(300, 100, {1, 1, 1, 1}));
+    FilterImage snapshot = accumulator.image();
+    const std::weak_ptr<const ImageNode> early = snapshot.node();
+    const auto dab = [](float x) { return FilterImage::imageWithColor(FilterColor(0, 0, 0, 0.1)).imageByCroppingToRect(Rect(x, 20, 30, 30)); };
+    accumulator.setImage(dab(10).imageByCompositingOverImage(snapshot), Rect(10, 20, 30, 30));
+    snapshot = FilterImage();
+    // Each dab is painted over the picture so far, as a brush stroke does.
+    for (int i = 1; i < 200; ++i) {
+        const float x = 10.0f + float(i);
+        accumulator.setImage(dab(x).imageByCompositingOverImage(accumulator.image()), Rect(x, 20, 30, 30));
+    }
+    EXPECT_TRUE(early.expired());
+    // Pixel 12 lies under the first three dabs.
+    EXPECT_NEAR(pixelAt(accumulator.image(), 12, 30)[0], 0.729f, 1e-5f);
 }
