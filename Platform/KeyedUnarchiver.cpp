@@ -3,6 +3,9 @@
 #include "Platform/ClassRegistry.h"
 #include "Platform/Log.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -199,12 +202,15 @@ bool KeyedUnarchiver::decodeBoolForKey(const QString& key)
 
 int KeyedUnarchiver::decodeIntForKey(const QString& key)
 {
-    return int(decodeInt64ForKey(key));
+    // A number beyond the type's range reads as the nearest value the type holds.
+    const qint64 value = decodeInt64ForKey(key);
+    return int(std::clamp<qint64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 qint32 KeyedUnarchiver::decodeInt32ForKey(const QString& key)
 {
-    return qint32(decodeInt64ForKey(key));
+    const qint64 value = decodeInt64ForKey(key);
+    return qint32(std::clamp<qint64>(value, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
 }
 
 qint64 KeyedUnarchiver::decodeInt64ForKey(const QString& key)
@@ -214,8 +220,16 @@ qint64 KeyedUnarchiver::decodeInt64ForKey(const QString& key)
         return 0;
     if (auto number = numberOf(entry)) {
         const int id = number->metaType().id();
-        if (id == QMetaType::Float || id == QMetaType::Double)
-            return qint64(number->toDouble());
+        if (id == QMetaType::Float || id == QMetaType::Double) {
+            const double d = number->toDouble();
+            if (std::isnan(d))
+                return 0;
+            if (d >= 9.2e18)
+                return std::numeric_limits<qint64>::max();
+            if (d <= -9.2e18)
+                return std::numeric_limits<qint64>::min();
+            return qint64(d);
+        }
         return number->toLongLong();
     }
     logWrongType(key, "an integer", entry->value);

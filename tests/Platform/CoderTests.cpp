@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -233,6 +236,49 @@ TEST(KeyedCoding, WrongTypesAnswerZeroAndLogMissingKeysAreSilent)
     EXPECT_FALSE(copy->flag);
     EXPECT_EQ(copy->missing, 0);
     EXPECT_EQ(copy->linesLogged, 5);  // one per wrongly typed read, none for the absent key
+}
+
+namespace {
+
+// Numbers written as one kind and read as a narrower one.
+class Wide : public Object
+{
+    Q_OBJECT
+public:
+    Wide() = default;
+    explicit Wide(Coder& coder) : Object(coder)
+    {
+        for (const QString& key : keys) {
+            ints.push_back(coder.decodeIntForKey(key));
+            int32s.push_back(coder.decodeInt32ForKey(key));
+            int64s.push_back(coder.decodeInt64ForKey(key));
+        }
+    }
+    void encodeWithCoder(Coder& coder) const override
+    {
+        coder.encodeDouble(1e300, keys[0]);
+        coder.encodeDouble(-1e300, keys[1]);
+        coder.encodeDouble(std::nan(""), keys[2]);
+        coder.encodeFloat(-3.9f, keys[3]);
+        coder.encodeInt64(qint64(1) << 40, keys[4]);
+    }
+    const QStringList keys{u"huge"_s, u"tiny"_s, u"nan"_s, u"fraction"_s, u"wide"_s};
+    std::vector<qint64> ints, int32s, int64s;
+};
+REGISTER_CODING_CLASS(Wide);
+
+} // namespace
+
+TEST(KeyedCoding, NumbersBeyondTheReadTypeClampToItsRange)
+{
+    auto copy = copyObjectByArchiving(Wide());
+    ASSERT_TRUE(copy);
+    const qint64 intMax = std::numeric_limits<int>::max();
+    const qint64 intMin = std::numeric_limits<int>::min();
+    EXPECT_EQ(copy->ints, (std::vector<qint64>{intMax, intMin, 0, -3, intMax}));
+    EXPECT_EQ(copy->int32s, (std::vector<qint64>{intMax, intMin, 0, -3, intMax}));
+    EXPECT_EQ(copy->int64s, (std::vector<qint64>{std::numeric_limits<qint64>::max(),
+                                                 std::numeric_limits<qint64>::min(), 0, -3, qint64(1) << 40}));
 }
 
 TEST(KeyedCoding, EachSideOfACoderRefusesTheOtherSidesCalls)
