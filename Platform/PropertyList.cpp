@@ -332,7 +332,7 @@ std::optional<QVariant> toVariant(plist_t node, int depth)
         plist_get_date_val(node, &sec, &usec);
         // libplist splits the stored seconds into a truncated whole part and the fraction's
         // magnitude, so before 2001 the fraction counts backwards.
-        const qint64 fraction = qint64(std::abs(usec)) / 1000;
+        const qint64 fraction = std::abs(qint64(usec)) / 1000;
         const qint64 ms = (qint64(sec) + kReferenceDateOffset) * 1000
                           + (sec < 0 ? -fraction : fraction);
         return QVariant(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC));
