@@ -33,6 +33,14 @@ void setSize(QFont& font, float size)
         font.setPointSizeF(size);
 }
 
+// The generic families ("Sans Serif", "Serif", "Monospace") are listed with the installed ones
+// and resolve to installed fonts, but hasFamily does not know them.
+bool familyExists(const QString& family)
+{
+    return QFontDatabase::hasFamily(family)
+        || QFontDatabase::families().contains(family, Qt::CaseInsensitive);
+}
+
 // Missing fonts are reported once per name: fitting text measures the same name many times.
 void reportMissingFont(const QString& name)
 {
@@ -85,7 +93,7 @@ QFontMetricsF pointFontMetrics(const QFont& font)
 QFont safeFontWithName(const QString& name, float size)
 {
     if (!name.isEmpty()) {
-        if (QFontDatabase::hasFamily(name)) {
+        if (familyExists(name)) {
             QFont font(name);
             setSize(font, size);
             return font;
@@ -94,7 +102,7 @@ QFont safeFontWithName(const QString& name, float size)
         if (dash > 0) {
             const QString family = name.left(dash);
             const QString faceKey = name.mid(dash + 1);
-            if (QFontDatabase::hasFamily(family)) {
+            if (familyExists(family)) {
                 // fontName writes the face as the font resolves it, which for some families
                 // differs from the database's style name ("Condensed Bold" for "Bold"): the
                 // database's names are tried first, then the resolved ones.

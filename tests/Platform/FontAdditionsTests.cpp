@@ -84,6 +84,20 @@ TEST(FontAdditions, EveryInstalledFaceComesBackByItsName)
     EXPECT_EQ(face(condensedBold), QStringLiteral("Bold"));
 }
 
+TEST(FontAdditions, EveryListedFamilyIsFoundByItsName)
+{
+    // The font list a palette shows includes the generic families ("Monospace", "Serif"); a
+    // name from that list is a font the system has, never the user-font fallback.
+    LogCapture log;
+    for (const QString& family : QFontDatabase::families()) {
+        const QFont font = safeFontWithName(family, 12);
+        EXPECT_EQ(QFontInfo(font).family(), QFontInfo(QFont(family)).family()) << family.toStdString();
+        EXPECT_FLOAT_EQ(font.pointSizeF(), 12);
+    }
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(QFontInfo(safeFontWithName(QStringLiteral("Monospace"), 12)).fixedPitch());
+}
+
 TEST(FontAdditions, UserVisibleTexts)
 {
     EXPECT_EQ(userVisibleName(safeFontWithName(QStringLiteral("DejaVu Sans-Bold"), 12)),
