@@ -348,6 +348,36 @@ TEST(BezierPathWarp, FoldOnTheInsideOfATightCornerIsCut)
     EXPECT_POINT_NEAR(one.currentPoint(), 80, 100, 0.01);
 }
 
+TEST(BezierPathWarp, WhereTheFirstFoldingSampleLiesDecidesWhatIsKept)
+{
+    // The spine turns left by a right angle at (100, 0); 20 above it the strip folds from
+    // x = 80.5 on (closer than 19.5 to the second side). One source segment from x = a to
+    // x = 100 is sampled at 2 * ceil(length + 1) + 1 places along its length.
+    const BezierPath spine = polyline({{0, 0}, {100, 0}, {100, 100}});
+    struct Case
+    {
+        float a;
+        int curves;    // curves appended after the move
+        float endX;    // where the last one ends
+    };
+    const Case cases[] = {
+        {81, 0, 0},       // the first sample folds: the segment is left out
+        {80.3f, 0, 0},    // the second sample folds: the piece before it is left out too
+        {70, 1, 80.5f},   // a later sample folds: the piece up to the sample before is kept
+    };
+    for (const Case& c : cases) {
+        const BezierPath warped =
+            bezierPathWarpedOnPath(line({c.a, 20}, {100, 20}), spine, 200, 1, 1, 0);
+        ASSERT_GE(warped.elementCount(), 1) << c.a;
+        EXPECT_POINT_NEAR(elementsOf(warped).front().end, c.a, 20, kAlong);
+        EXPECT_EQ(countOf(warped, BezierPathElement::CurveTo), c.curves) << c.a;
+        if (c.curves > 0) {
+            EXPECT_NEAR(warped.currentPoint().x, c.endX, 0.6) << c.a;
+            EXPECT_NEAR(warped.currentPoint().y, 20, 1e-3) << c.a;
+        }
+    }
+}
+
 TEST(BezierPathWarp, DegenerateInputGivesAnEmptyPathOrIsLeftOut)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
