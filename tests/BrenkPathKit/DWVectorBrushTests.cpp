@@ -147,6 +147,37 @@ TEST(DWVectorBrush, FillBatchesEvenOddPathsOfOneColour)
     EXPECT_EQ(pixel(closedArtwork, 100, 90), kRedPixel);
 }
 
+TEST(DWVectorBrush, StartOffsetShiftsTheArtworkAlongAClosedPath)
+{
+    // A red half and a blue half along a closed square of side 100, 400 long from its top
+    // left corner; the stroke is 10 wide, centred on the sides.
+    DWVectorBrush brush;
+    brush.addPath(BezierPath::bezierPathWithRect(Rect(0, -5, 50, 10)), kRed);
+    brush.addPath(BezierPath::bezierPathWithRect(Rect(50, -5, 50, 10)), kBlue);
+    const BezierPath spine = polyline({{10, 10}, {110, 10}, {110, 110}, {10, 110}}, true);
+    auto render = [&](float startOffset) {
+        brush.setStartOffset(startOffset);
+        QImage image = blankImage();
+        QPainter painter(&image);
+        brush.fillPath(painter, spine);
+        return image;
+    };
+    // Without an offset red covers the top and right sides, blue the bottom and left ones.
+    const QImage plain = render(0);
+    EXPECT_EQ(pixel(plain, 60, 12), kRedPixel);
+    EXPECT_EQ(pixel(plain, 108, 60), kRedPixel);
+    EXPECT_EQ(pixel(plain, 60, 108), kBluePixel);
+    EXPECT_EQ(pixel(plain, 12, 60), kBluePixel);
+    // A quarter of the artwork's width later: red on the right and bottom sides, and blue
+    // wraps round from the left side onto the top one.
+    const QImage shifted = render(0.25f);
+    EXPECT_EQ(pixel(shifted, 60, 12), kBluePixel);
+    EXPECT_EQ(pixel(shifted, 108, 60), kRedPixel);
+    EXPECT_EQ(pixel(shifted, 60, 108), kRedPixel);
+    EXPECT_EQ(pixel(shifted, 12, 60), kBluePixel);
+    EXPECT_EQ(pixel(shifted, 60, 60), kNoPixel);
+}
+
 TEST(DWVectorBrush, StrokesAlongAPathInEachPathsColour)
 {
     // Two thin bars, 20 apart across; drawn 40 wide along a line at y = 60 they lie 20 above
