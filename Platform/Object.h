@@ -14,6 +14,9 @@
 //   answers false (those announce manually with willChangeValueForKey / didChangeValueForKey).
 //   An overriding setter that calls its base class's setter opens its own PropertyChange too;
 //   only the outermost one announces, once, around the whole change.
+// - Observers are registered on an object from its most derived constructor on: the first
+//   registration of a key asks the virtual hooks below (dependent keys, automatic notices),
+//   which answer for the base class while a base class's constructor runs.
 // - Key-value observing runs on the main thread. Key-value coding reads (valueForKey) may run on
 //   any thread as long as the getters they reach are safe there.
 #pragma once
@@ -61,7 +64,9 @@ public:
     // The property named key, else valueForUndefinedKey.
     virtual QVariant valueForKey(const QString& key) const;
     // Writes the property named key (converting the value to the property's type), else
-    // setValueForUndefinedKey. Nil written to a number, boolean or geometry property goes to
+    // setValueForUndefinedKey, announced to the key's observers like a setter (so the hook need
+    // not announce the key itself; if it does, its notice folds into this one). Nil written to a
+    // number, boolean or geometry property goes to
     // setNilValueForKey; a value that cannot be converted or a read-only property logs one line
     // and changes nothing.
     virtual void setValueForKey(const QVariant& value, const QString& key);
