@@ -154,7 +154,7 @@ void BM_GaussianBlur(benchmark::State& state)
                                       {{"inputRadius", double(state.range(0))}});
     render(state, image);
 }
-BENCHMARK(BM_GaussianBlur)->Arg(3)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GaussianBlur)->Arg(3)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }
 

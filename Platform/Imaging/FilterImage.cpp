@@ -1,6 +1,7 @@
 #include "Platform/Imaging/FilterImage.h"
 
 #include "Platform/Imaging/BitmapNode.h"
+#include "Platform/Imaging/CacheNode.h"
 #include "Platform/Imaging/ClampNode.h"
 #include "Platform/Imaging/ConstantNode.h"
 #include "Platform/Imaging/CropNode.h"
@@ -14,6 +15,8 @@
 #include "Platform/Imaging/ProviderNode.h"
 #include "Platform/Imaging/TransformNode.h"
 #include "Platform/Imaging/WarpKernelNode.h"
+#include "Platform/Log.h"
+#include "Platform/Numbers.h"
 
 #include <cfloat>
 #include <cmath>
@@ -38,6 +41,12 @@ public:
         return UnionRect(inputExtents[0], inputExtents[1]);
     }
 };
+
+// Radii up to this blur directly; wider ones go through a reduced picture.
+constexpr float kDirectBlurRadius = 32;
+// The widest blurs: of a finite picture, and of an infinite one (which cannot be reduced whole).
+constexpr float kMaxBlurRadius = 10000;
+constexpr float kMaxInfiniteBlurRadius = 100;
 
 bool isWhole(float v)
 {
@@ -187,7 +196,36 @@ FilterImage FilterImage::imageByGaussianBlur(float radius) const
         return FilterImage();
     if (!(radius > 0))
         return *this;
-    return FilterImage(std::make_shared<GaussianBlurNode>(_node, radius));
+    const bool infinite = isInfinite();
+    const float limit = infinite ? kMaxInfiniteBlurRadius : kMaxBlurRadius;
+    if (radius > limit) {
+        logFailure(QStringLiteral("a blur radius of %1 is beyond %2 for this image, clamped").arg(formatShortest(radius)).arg(limit));
+        radius = limit;
+    }
+    if (radius <= kDirectBlurRadius || infinite || IsEmptyRect(extent()))
+        return FilterImage(std::make_shared<GaussianBlurNode>(_node, radius));
+
+    // Wide blurs run on a reduced picture: averaged down by a power of two f that leaves a
+    // radius of 8 to 16 pixels, blurred once into memory, and enlarged back bilinearly. The
+    // average (variance (f^2 - 1) / 12) and the enlargement (f^2 / 6) count toward the radius.
+    const int f = 1 << int(std::ceil(std::log2(double(radius) / 16.0)));
+    const double ff = double(f) * f;
+    const double rest = double(radius) * radius - (ff - 1) / 12 - ff / 6;
+    const float reducedRadius = float(std::sqrt(std::max(rest, 1.0)) / f);
+    // Padded with transparency to whole blocks of f pixels, so the reduced picture keeps every
+    // pixel that partly covers a block.
+    const Rect e = extent();
+    const double x0 = std::floor(double(MinX(e)) / f) * f, y0 = std::floor(double(MinY(e)) / f) * f;
+    const double x1 = std::ceil(double(MaxX(e)) / f) * f, y1 = std::ceil(double(MaxY(e)) / f) * f;
+    const float clear[4] = {0, 0, 0, 0};
+    const FilterImage blocks(std::make_shared<ConstantNode>(clear, Rect(float(x0), float(y0), float(x1 - x0), float(y1 - y0))));
+    // Both the reduced picture and its blur are kept in memory: each is small, and every tile of
+    // the next step reads an overlapping part of it.
+    const FilterImage reduced = imageByCompositingOverImage(blocks).imageByApplyingTransform(QTransform::fromScale(1.0 / f, 1.0 / f));
+    const auto reducedInMemory = std::make_shared<CacheNode>(reduced.node());
+    const FilterImage blurred(std::make_shared<CacheNode>(std::make_shared<GaussianBlurNode>(reducedInMemory, reducedRadius)));
+    const float reach = float(GaussianBlurNode::reach(radius));
+    return blurred.imageByApplyingTransform(QTransform::fromScale(f, f)).imageByCroppingToRect(InsetRect(extent(), -reach, -reach));
 }
 
 FilterImage FilterImage::imageByApplyingPointKernel(std::shared_ptr<const PointKernel> kernel,

@@ -100,7 +100,8 @@ public:
     FilterImage imageByCompositingOverImage(const FilterImage& background) const;
     // A Gaussian blur with the framework's radius (the standard deviation in pixels); the
     // extent grows by its reach, three radii rounded up to whole pixels, on each side. A radius
-    // of 0 or less answers this image.
+    // of 0 or less answers this image. Radii above 32 blur a reduced picture (visually the
+    // same); radii above 10000 (above 100 for an infinite image) are clamped with a logged line.
     FilterImage imageByGaussianBlur(float radius) const;
     // Own kernels (see ImageKernel.h). The point kernel's further inputs are others.
     FilterImage imageByApplyingPointKernel(std::shared_ptr<const PointKernel> kernel,

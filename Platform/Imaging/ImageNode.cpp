@@ -60,6 +60,50 @@ Pool& pool()
     return *shared;
 }
 
+// A few blocks each thread keeps for itself, so that the many small tiles of a render do not
+// queue on the pool's lock.
+constexpr std::size_t kLocalBlocks = 4;
+constexpr std::size_t kLocalBytes = std::size_t(8) << 20;
+
+struct LocalBlocks
+{
+    std::pair<std::size_t, void*> blocks[kLocalBlocks] = {};
+    std::size_t bytes = 0;
+    ~LocalBlocks()
+    {
+        for (auto& [size, memory] : blocks)
+            std::free(memory);
+    }
+    void* take(std::size_t wanted, std::size_t* size)
+    {
+        for (auto& block : blocks) {
+            if (block.second && block.first >= wanted && block.first <= 2 * wanted) {
+                void* memory = block.second;
+                *size = block.first;
+                bytes -= block.first;
+                block = {0, nullptr};
+                return memory;
+            }
+        }
+        return nullptr;
+    }
+    bool keep(void* memory, std::size_t size)
+    {
+        if (bytes + size > kLocalBytes)
+            return false;
+        for (auto& block : blocks) {
+            if (!block.second) {
+                block = {size, memory};
+                bytes += size;
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+thread_local LocalBlocks localBlocks;
+
 }
 
 ScratchMemory::ScratchMemory(std::size_t floats)
@@ -67,6 +111,10 @@ ScratchMemory::ScratchMemory(std::size_t floats)
     if (floats == 0)
         return;
     const std::size_t wanted = (floats * sizeof(float) + kGranule - 1) / kGranule * kGranule;
+    if (void* memory = localBlocks.take(wanted, &_bytes)) {
+        _memory = static_cast<float*>(memory);
+        return;
+    }
     Pool& p = pool();
     {
         std::lock_guard<std::mutex> lock(p.mutex);
@@ -89,6 +137,8 @@ ScratchMemory::ScratchMemory(std::size_t floats)
 ScratchMemory::~ScratchMemory()
 {
     if (!_memory)
+        return;
+    if (localBlocks.keep(_memory, _bytes))
         return;
     Pool& p = pool();
     {

@@ -35,6 +35,10 @@ public:
     // Fills a buffer that lies inside pixelExtent().
     virtual void renderInside(const PixelBuffer& out) const = 0;
 
+    // Work to do once before the tiles of a render start (a cache fills itself here, with the
+    // whole pool, rather than from inside one tile). Called for each node once, inputs first.
+    virtual void prepare() const {}
+
     // Point kernel nodes answer themselves, so that runs of them can be fused.
     virtual const PointKernelNode* asPointKernelNode() const { return nullptr; }
 
@@ -47,8 +51,9 @@ private:
     PixelRect _pixelExtent;
 };
 
-// Working memory of renders, uninitialised. Blocks come from a process-wide pool, so that the
-// tiles of a render reuse memory instead of mapping fresh pages for every tile.
+// Working memory of renders, uninitialised. Blocks come from a small cache of each thread (at
+// most 8 MB) and a process-wide pool, so that the tiles of a render reuse memory instead of
+// mapping fresh pages for every tile.
 class ScratchMemory
 {
 public:
@@ -58,7 +63,8 @@ public:
     ScratchMemory& operator=(const ScratchMemory&) = delete;
     float* data() const { return _memory; }
 
-    // Gives pooled blocks back to the system until the pool holds at most keepBytes.
+    // Gives pooled blocks back to the system until the pool holds at most keepBytes (the
+    // threads' own small caches stay).
     static void trim(std::size_t keepBytes);
     // The bytes the pool holds for reuse.
     static std::size_t pooledBytes();

@@ -13,6 +13,8 @@
 #include <exception>
 #include <mutex>
 #include <new>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -66,6 +68,8 @@ constexpr double kAcceptedOverhead = 1.3;
 constexpr int kTileSides[] = {512, 256, 128, 64, 32};
 // Working memory kept for the next render.
 constexpr std::size_t kKeptScratchBytes = std::size_t(64) << 20;
+// Working memory all tiles of a render may hold at once.
+constexpr int64_t kConcurrentTileBytes = int64_t(1) << 30;
 
 // The pixels of every buffer a tile of r allocates through the recipe, roughly.
 int64_t bufferArea(const ImageNode& node, const PixelRect& r, int depth)
@@ -112,14 +116,15 @@ void RenderEngine::setThreadCount(int count)
     _pool->setMaxThreadCount(std::max(1, count));
 }
 
-bool RenderEngine::parallelFor(int count, const std::function<void(int)>& work)
+bool RenderEngine::parallelFor(int count, const std::function<void(int)>& work, int maxConcurrent)
 {
     if (count <= 0)
         return true;
     auto job = std::make_shared<Job>();
     job->count = count;
     job->work = &work;
-    const int helpers = std::min(count, threadCount()) - 1;
+    const int lanes = maxConcurrent > 0 ? std::min(maxConcurrent, threadCount()) : threadCount();
+    const int helpers = std::min(count, lanes) - 1;
     for (int k = 0; k < helpers; ++k)
         _pool->start([job] { runItems(*job); });
     runItems(*job);
@@ -132,7 +137,17 @@ bool RenderEngine::parallelFor(int count, const std::function<void(int)>& work)
     return true;
 }
 
-int RenderEngine::tileSide(const ImageNode& root, const PixelRect& area)
+int RenderEngine::tileSide(const ImageNode& root, const PixelRect& area, int64_t* bytesPerTile)
+{
+    const int side = chooseTileSide(root, area);
+    if (bytesPerTile) {
+        const PixelRect probe(area.x, area.y, side, side);
+        *bytesPerTile = (bufferArea(root, probe, 0) + probe.area()) * 16;
+    }
+    return side;
+}
+
+int RenderEngine::chooseTileSide(const ImageNode& root, const PixelRect& area)
 {
     auto measure = [&](int side, int64_t* buffers) {
         // A probe tile in the middle of the area stands for all.
@@ -168,12 +183,36 @@ int RenderEngine::tileSide(const ImageNode& root, const PixelRect& area)
     return chosen;
 }
 
+void RenderEngine::prepare(const ImageNode& root)
+{
+    // Each node once, inputs before the nodes that read them.
+    std::unordered_set<const ImageNode*> seen;
+    std::vector<std::pair<const ImageNode*, bool>> stack{{&root, false}};
+    while (!stack.empty()) {
+        const auto [node, inputsDone] = stack.back();
+        stack.pop_back();
+        if (inputsDone) {
+            node->prepare();
+            continue;
+        }
+        if (!seen.insert(node).second)
+            continue;
+        stack.emplace_back(node, true);
+        for (const ImageNode::Ref& input : node->inputs())
+            stack.emplace_back(input.get(), false);
+    }
+}
+
 bool RenderEngine::renderTiles(const ImageNode& root, const PixelRect& area,
                                const std::function<void(const PixelBuffer&)>& deliver)
 {
     if (area.isEmpty())
         return true;
-    const int side = tileSide(root, area);
+    prepare(root);
+    int64_t bytesPerTile = 0;
+    const int side = tileSide(root, area, &bytesPerTile);
+    // Tiles that need much memory (very wide blurs) run fewer at a time.
+    const int concurrent = int(std::clamp<int64_t>(kConcurrentTileBytes / std::max<int64_t>(bytesPerTile, 1), 1, 1 << 16));
     const int columns = (area.w + side - 1) / side;
     const int rows = (area.h + side - 1) / side;
     const bool done = parallelFor(columns * rows, [&](int index) {
@@ -183,7 +222,7 @@ bool RenderEngine::renderTiles(const ImageNode& root, const PixelRect& area,
         ScratchBuffer scratch(tile);
         root.render(scratch.buffer());
         deliver(scratch.buffer());
-    });
+    }, concurrent);
     ScratchMemory::trim(kKeptScratchBytes);
     return done;
 }

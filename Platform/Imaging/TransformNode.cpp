@@ -5,6 +5,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -66,6 +67,64 @@ Rect TransformNode::regionOfInterest(int, const Rect& dest) const
     return sourceRegion(pixelsCovering(dest)).toRect();
 }
 
+namespace {
+
+// Bilinear taps along one axis: for each output index, the two source indices (kept inside the
+// buffer) and their weights (0 for a tap outside it, so the outside reads as transparent).
+struct Taps
+{
+    std::vector<int> first, second;
+    std::vector<float> firstWeight, secondWeight;
+};
+
+Taps axisTaps(int count, double start, double scale, double offset, int size)
+{
+    Taps t;
+    t.first.resize(std::size_t(count));
+    t.second.resize(std::size_t(count));
+    t.firstWeight.resize(std::size_t(count));
+    t.secondWeight.resize(std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const double position = scale * (start + i) + offset;  // in index space
+        const double floorPosition = std::floor(position);
+        const int i0 = int(floorPosition);
+        const float w1 = float(position - floorPosition);
+        const bool in0 = i0 >= 0 && i0 < size;
+        const bool in1 = i0 + 1 >= 0 && i0 + 1 < size;
+        t.first[std::size_t(i)] = in0 ? i0 : 0;
+        t.second[std::size_t(i)] = in1 ? i0 + 1 : 0;
+        t.firstWeight[std::size_t(i)] = in0 ? 1.0f - w1 : 0.0f;
+        t.secondWeight[std::size_t(i)] = in1 ? w1 : 0.0f;
+    }
+    return t;
+}
+
+}
+
+void TransformNode::sampleAxisAligned(const cv::Mat& src, const PixelRect& source, const PixelBuffer& out) const
+{
+    // Output centre x + 0.5 maps to m11 (x + 0.5) + dx of the input, then into the (reduced)
+    // buffer's index space where pixel centres sit on whole numbers.
+    const double fx = _reduceX, fy = _reduceY;
+    const Taps xs = axisTaps(out.rect.w, out.rect.x + 0.5, _inverse.m11() / fx, (_inverse.dx() - source.x) / fx - 0.5, src.cols);
+    const Taps ys = axisTaps(out.rect.h, out.rect.y + 0.5, _inverse.m22() / fy, (_inverse.dy() - source.y) / fy - 0.5, src.rows);
+    for (int j = 0; j < out.rect.h; ++j) {
+        const float* a = src.ptr<float>(ys.first[std::size_t(j)]);
+        const float* b = src.ptr<float>(ys.second[std::size_t(j)]);
+        const float wa = ys.firstWeight[std::size_t(j)];
+        const float wb = ys.secondWeight[std::size_t(j)];
+        float* o = out.row(out.rect.y + j);
+        for (int i = 0; i < out.rect.w; ++i) {
+            const int x0 = 4 * xs.first[std::size_t(i)];
+            const int x1 = 4 * xs.second[std::size_t(i)];
+            const float w0 = xs.firstWeight[std::size_t(i)];
+            const float w1 = xs.secondWeight[std::size_t(i)];
+            for (int k = 0; k < 4; ++k)
+                o[4 * i + k] = wa * (w0 * a[x0 + k] + w1 * a[x1 + k]) + wb * (w0 * b[x0 + k] + w1 * b[x1 + k]);
+        }
+    }
+}
+
 void TransformNode::renderInside(const PixelBuffer& out) const
 {
     const ImageNode& input = *inputs().front();
@@ -89,6 +148,10 @@ void TransformNode::renderInside(const PixelBuffer& out) const
     if (_reduceX > 1 || _reduceY > 1) {
         cv::resize(src, reduced, cv::Size(source.w / _reduceX, source.h / _reduceY), 0, 0, cv::INTER_AREA);
         src = reduced;
+    }
+    if (_transform.type() <= QTransform::TxScale) {
+        sampleAxisAligned(src, source, out);
+        return;
     }
     // Output pixel (i, j) has its centre at (out.x + i + 0.5, out.y + j + 0.5); its source point
     // in the (reduced) buffer's index space, where pixel centres sit on whole numbers.

@@ -1,11 +1,15 @@
 // Internal: an input moved by an affine transform of image space. Whole-pixel translations
-// only shift coordinates; everything else samples bilinearly (OpenCV's affine warp), after an
-// area average by whole factors where the transform reduces strongly.
+// only shift coordinates; scales sample bilinearly, and rotations through OpenCV's affine warp;
+// where the transform reduces strongly, an area average by whole factors comes first.
 #pragma once
 
 #include "Platform/Imaging/ImageNode.h"
 
 #include <QTransform>
+
+namespace cv {
+class Mat;
+}
 
 class TransformNode : public ImageNode
 {
@@ -16,6 +20,8 @@ public:
     const QTransform& transform() const { return _transform; }
 
 private:
+    // Bilinear sampling for transforms without rotation or shear.
+    void sampleAxisAligned(const cv::Mat& src, const PixelRect& source, const PixelBuffer& out) const;
     // The input pixels that dest needs, aligned to the reduction factors.
     PixelRect sourceRegion(const PixelRect& dest) const;
 

@@ -280,3 +280,33 @@ TEST(FilterImage, BlurMatchesTheDirectSumOfGaussianWeights)
         }
     }
 }
+
+TEST(FilterImage, WideBlursKeepTheGaussianProfile)
+{
+    const float radius = 50;
+    const FilterImage impulse = floatImage(1, 1, {{1, 1, 1, 1}}, Point(400, 300)).imageByGaussianBlur(radius);
+    EXPECT_EQ(impulse.extent(), InsetRect(Rect(400, 300, 1, 1), -150, -150));
+    const FloatBitmap b = RenderContext().createFloatBitmap(impulse, impulse.extent());
+    ASSERT_FALSE(b.isNull());
+    double sum = 0;
+    for (int r = 0; r < b.height(); ++r)
+        for (int c = 0; c < b.width(); ++c)
+            sum += b.pixel(c, r)[3];
+    EXPECT_NEAR(sum, 1.0, 1e-2);
+    // Compared with the continuous Gaussian at the centre and one and two radii out.
+    const double peak = 1.0 / (2 * M_PI * radius * radius);
+    for (int d : {0, 50, 100}) {
+        const double expected = peak * std::exp(-double(d) * d / (2.0 * radius * radius));
+        EXPECT_NEAR(b.pixel(150 + d, 150)[3], expected, 0.05 * peak) << "distance " << d;
+    }
+
+    // A flat picture stays flat inside.
+    const FilterImage flat = filledImage(900, 700, {0.5f, 0.5f, 0.5f, 1}).imageByGaussianBlur(60);
+    expectPixel(pixelAt(flat, 450, 350), {0.5f, 0.5f, 0.5f, 1}, 1e-3f);
+
+    LogCapture log;
+    EXPECT_EQ(filledImage(10, 10, {1, 1, 1, 1}).imageByGaussianBlur(1e6f).extent(), Rect(-30000, -30000, 60010, 60010));
+    EXPECT_EQ(FilterImage::imageWithColor(FilterColor(1, 1, 1)).imageByGaussianBlur(500).regionOfInterest(0, Rect(0, 0, 1, 1)),
+              Rect(-300, -300, 601, 601));
+    EXPECT_EQ(log.lines().size(), 2);
+}
