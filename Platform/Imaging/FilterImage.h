@@ -52,7 +52,7 @@ public:
     // The pixels of a QImage, its top row at the top of the extent (0, 0, width, height), or of
     // (origin, size) when an origin is given. The QImage is shared, not copied (formats other
     // than 8-bit premultiplied ARGB, 16-bit and float RGBA are converted once). Null for a null
-    // QImage.
+    // QImage. A QImage over memory that its owner keeps changing must be copied first.
     static FilterImage imageWithQImage(const QImage& image);
     static FilterImage imageWithQImage(const QImage& image, Point origin);
     // The pixels of a float bitmap (premultiplied, top row first) placed at an origin.

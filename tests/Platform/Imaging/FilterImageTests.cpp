@@ -114,6 +114,12 @@ TEST(FilterImage, TransformsMoveTheExtentAndThePixels)
     expectPixel(pixelAt(mirrored, 0, 0), {0, 0, 1, 1}, 1e-3f);
     expectPixel(pixelAt(mirrored, 1, 0), {1, 0, 0, 1}, 1e-3f);
 
+    // A quarter turn (x, y) -> (-y, x) stands the row up: red below, blue above.
+    const FilterImage turned = image.imageByApplyingTransform(QTransform(0, 1, -1, 0, 0, 0));
+    EXPECT_EQ(turned.extent(), Rect(-1, 0, 1, 2));
+    expectPixel(pixelAt(turned, -1, 0), {1, 0, 0, 1}, 1e-3f);
+    expectPixel(pixelAt(turned, -1, 1), {0, 0, 1, 1}, 1e-3f);
+
     // Doubling a constant picture keeps its colour inside.
     const FilterImage doubled = filledImage(4, 4, {0.5f, 0.25f, 0, 0.5f}).imageByApplyingTransform(QTransform::fromScale(2, 2));
     EXPECT_EQ(doubled.extent(), Rect(0, 0, 8, 8));
