@@ -6,6 +6,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -29,6 +30,17 @@ void GraphicsContext::pop()
         return;
     }
     contextStack.pop_back();
+}
+
+bool GraphicsContext::remove(QPainter* painter)
+{
+    for (auto entry = contextStack.rbegin(); entry != contextStack.rend(); ++entry) {
+        if (*entry == painter) {
+            contextStack.erase(std::next(entry).base());
+            return true;
+        }
+    }
+    return false;
 }
 
 bool GraphicsContext::isDrawingToScreen(const QPainter& painter)

@@ -14,6 +14,9 @@ public:
     static void push(QPainter* painter);
     // Removes the top painter; popping an empty stack is a logged no-op.
     static void pop();
+    // Removes the painter wherever it is in this thread's stack (its latest entry), for a
+    // surface that goes away while others were pushed after it; false when it is not there.
+    static bool remove(QPainter* painter);
     // True when the painter draws for the screen (a widget, a pixmap or a plain bitmap), false
     // for printers and PDF output.
     static bool isDrawingToScreen(const QPainter& painter);

@@ -52,6 +52,11 @@ DWCGImageRep::DWCGImageRep(Coder& coder)
 
 DWCGImageRep::~DWCGImageRep()
 {
+    // A surface still being drawn into stops being anybody's current context.
+    if (_focusPainter) {
+        _focusPainter->end();
+        GraphicsContext::remove(_focusPainter.get());
+    }
     // Releases what the shared tables hold for this representation: its filter image, then the
     // file's picture and image source (other representations of the file reload them).
     setCachedCIImage(FilterImage());
@@ -69,7 +74,7 @@ void DWCGImageRep::encodeWithCoder(Coder& coder) const
 
 QString DWCGImageRep::description() const
 {
-    return QStringLiteral("<%1:%2  _imageRef: %3, _url: %4>")
+    return QStringLiteral("<%1:0x%2  _imageRef: %3, _url: %4>")
         .arg(className())
         .arg(quintptr(this), 0, 16)
         .arg(_imageRef.isNull() ? QStringLiteral("0x0") : QStringLiteral("0x%1").arg(_imageRef.cacheKey(), 0, 16))
@@ -332,7 +337,8 @@ void DWCGImageRep::unlockFocus()
     if (_focusPainter) {
         _focusPainter->end();
         _imageRef = *_focusContext;
-        GraphicsContext::pop();
+        if (!GraphicsContext::remove(_focusPainter.get()))
+            logFailure(QStringLiteral("unlockFocus: the drawing surface was not a current context of this thread"));
     }
     _focusPainter.reset();
     _focusContext.reset();

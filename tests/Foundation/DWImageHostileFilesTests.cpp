@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QImageReader>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
@@ -217,4 +218,24 @@ TEST_F(HostileFiles, SurfacesForHugePictureSizesAreRefused)
     LogCapture log;
     EXPECT_FALSE(std::make_shared<DWImage>(Size(20000, 20000))->lockFocus());
     EXPECT_TRUE(log.contains("Couldn't create a drawing surface"));
+}
+TEST_F(HostileFiles, OrientationTagsAreNotApplied)
+{
+    // A JPEG whose EXIF block says "turn by 90 degrees": the picture is used as stored, with
+    // the size its header states.
+    const QByteArray orientation6 = QByteArray::fromHex("4D4D002A000000080001011200030000000100060000000000");
+    QImage wide(40, 10, QImage::Format_RGB32);
+    wide.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(wide.save(&buffer, "jpg"));
+    const QUrl url = write("turned.jpg", bytes.left(2) + exifSegment(orientation6) + bytes.mid(2));
+    QImageReader turning(url.toLocalFile());
+    turning.setAutoTransform(true);
+    ASSERT_EQ(turning.read().size(), QSize(10, 40));  // the tag is there and readable
+
+    auto rep = DWCGImageRep::initByReferencingURL(url);
+    EXPECT_EQ(rep->pixelSize(), Size(40, 10));
+    EXPECT_EQ(rep->imageRef().size(), QSize(40, 10));
 }

@@ -615,3 +615,29 @@ TEST_F(DWImageTest, ConcurrentDrawingOfSharedPDFFiles)
         worker.join();
     EXPECT_EQ(drawn.load(), 160);
 }
+
+TEST_F(DWImageTest, AbandonedFocusLeavesNoCurrentContextBehind)
+{
+    // Focus locked twice: the first surface goes with the representation it replaced.
+    auto twice = std::make_shared<DWImage>(Size(4, 4));
+    ASSERT_TRUE(twice->lockFocus());
+    QPainter* second = twice->lockFocus();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(GraphicsContext::currentPainter(), second);
+    second->fillRect(QRectF(0, 0, 4, 4), Qt::green);
+    twice->unlockFocus();
+    EXPECT_EQ(GraphicsContext::currentPainter(), nullptr);
+    EXPECT_EQ(twice->CGImage().pixel(1, 1), qRgb(0, 255, 0));
+
+    // A picture destroyed while drawn into takes its surface off the current contexts, and
+    // the context that was current before it is current again.
+    auto outer = std::make_shared<DWImage>(Size(4, 4));
+    QPainter* outerPainter = outer->lockFocus();
+    {
+        auto inner = std::make_shared<DWImage>(Size(4, 4));
+        ASSERT_TRUE(inner->lockFocus());
+    }
+    EXPECT_EQ(GraphicsContext::currentPainter(), outerPainter);
+    outer->unlockFocus();
+    EXPECT_EQ(GraphicsContext::currentPainter(), nullptr);
+}
