@@ -86,8 +86,10 @@ void setToBezierArray(BezierPath& path, const std::vector<DWBezier>& array, bool
 
 static float roundToHundredths(float v)
 {
-    // Half away from zero, as roundf does.
-    return std::round(v * 100.0f) * 0.01f;
+    // Half away from zero, as roundf does. Dividing the whole number of hundredths by 100 gives
+    // the float nearest to the hundredth; multiplying by 0.01f is often one step off, so points
+    // already on hundredths would move when written.
+    return std::round(v * 100.0f) / 100.0f;
 }
 
 void addBezierArray(BezierPath& path, const std::vector<DWBezier>& array, bool close)

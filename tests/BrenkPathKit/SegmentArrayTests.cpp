@@ -197,6 +197,32 @@ TEST(SegmentArrays, WritesJoinedAndSeparateSubpaths)
     EXPECT_EQ(describe(path), "M5,5 L6,5 L6,6 L5,5 Z M5,5 L6,5");
 }
 
+TEST(SegmentArrays, PointsOnHundredthsAreWrittenUnchanged)
+{
+    // Snapping to hundredths gives the float nearest to the hundredth, so a path whose points
+    // already lie on hundredths comes back exactly, and writing twice changes nothing.
+    BezierPath path;
+    path.moveToPoint(Point(0.05f, 0.1f));
+    path.lineToPoint(Point(10.01f, 0.15f));
+    path.lineToPoint(Point(123.45f, -7.77f));
+    path.curveToPoint(Point(-1999.93f, 512.03f), Point(3, 4), Point(5, 6));
+    path.lineToPoint(Point(0.27f, 99.99f));
+    path.lineToPoint(Point(0.05f, 0.1f));
+    path.closePath();
+    const BezierPath back = bezierPathFromBezierArray(bezierArray(path));
+    EXPECT_TRUE(back.hasSameElements(path)) << describe(back).toStdString();
+
+    int moved = 0;
+    for (int k = -100000; k <= 100000; k += 7) {
+        const float v = float(k) / 100.0f;
+        const std::vector<DWBezier> segment = {DWBezier::bezierWithStraightLineFrom({v, -v}, {v + 50, -v})};
+        Point points[3];
+        bezierPathFromBezierArray(segment, false).elementAtIndex(0, points);
+        moved += points[0] != Point(v, -v);
+    }
+    EXPECT_EQ(moved, 0);
+}
+
 TEST(SegmentArrays, CornerPoints)
 {
     auto corners = [](const BezierPath& path) {
