@@ -334,7 +334,11 @@ BezierPath bezierPathWithSVGFile(const QString& filePath)
          element = element->NextSiblingElement()) {
         const char* name = element->Name();
         if (std::strcmp(name, "path") == 0) {
-            _decodeBezierData(result, element->Attribute("d"));
+            // Each element's path data stands on its own, as in SVG: a leading relative move
+            // starts from the origin, not from where the previous element ended.
+            BezierPath path;
+            _decodeBezierData(path, element->Attribute("d"));
+            result.appendBezierPath(path);
         } else if (std::strcmp(name, "polyline") == 0 || std::strcmp(name, "polygon") == 0) {
             const char* points = element->Attribute("points");
             if (!points)

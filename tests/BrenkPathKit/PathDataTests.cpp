@@ -320,6 +320,16 @@ TEST_F(SVGFile, ReadsTopLevelPathsPolylinesAndPolygons)
               "M10,20 L30,-40 M0,0 L5,5 M0,0 L10,0 L10,10 Z");
 }
 
+TEST_F(SVGFile, EveryPathElementStartsAfresh)
+{
+    // Drawing programs write each path's data on its own, often beginning with a relative move,
+    // which starts from the origin whatever the elements before it drew.
+    EXPECT_EQ(read(R"(<svg><path d="m 10 10 l 5 0 l 0 5 z"/><path d="m 20 20 l 5 0 l 0 5 z"/></svg>)"),
+              "M10,10 L15,10 L15,15 Z M20,20 L25,20 L25,25 Z");
+    EXPECT_EQ(read(R"(<svg><polygon points="0,0 10,0 10,10"/><path d="m 1 2 l 3 4"/><path d="l 5 5"/></svg>)"),
+              "M0,0 L10,0 L10,10 Z M1,2 L4,6 M0,0 L5,5");
+}
+
 TEST_F(SVGFile, IgnoresGroupsAndStopsAtPointlessPolygons)
 {
     EXPECT_EQ(read(R"(<svg><g fill="red"><path d="M 1 1 L 2 2"/></g></svg>)"), "");
