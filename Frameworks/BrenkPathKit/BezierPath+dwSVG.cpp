@@ -91,7 +91,10 @@ public:
     {
         while (_pos < _text.size() && (isBlank(_text[_pos]) || _text[_pos] == u','))
             ++_pos;
-        const qsizetype used = scanNumber(QStringView(_text).mid(_pos), value);
+        const QStringView rest = QStringView(_text).mid(_pos);
+        qsizetype used = scanNumber(rest, value);
+        if (used == 0)
+            used = scanNonFiniteWord(rest, value);
         _pos += used;
         return used > 0;
     }
@@ -108,6 +111,34 @@ public:
     }
 
 private:
+    // "nan", "inf" and "infinity" (any case, optional sign): what the writer prints for points
+    // that are not finite. Read as such numbers, their command is refused as a whole.
+    static qsizetype scanNonFiniteWord(QStringView text, double* value)
+    {
+        qsizetype sign = 0;
+        if (!text.isEmpty() && (text[0] == u'+' || text[0] == u'-'))
+            sign = 1;
+        const QStringView word = text.mid(sign);
+        auto startsWith = [&word](const char* w) { return word.startsWith(QLatin1String(w), Qt::CaseInsensitive); };
+        qsizetype length = 0;
+        double found = 0;
+        if (startsWith("nan")) {
+            length = 3;
+            found = std::nan("");
+        } else if (startsWith("infinity")) {
+            length = 8;
+            found = HUGE_VAL;
+        } else if (startsWith("inf")) {
+            length = 3;
+            found = HUGE_VAL;
+        }
+        if (length == 0)
+            return 0;
+        if (value)
+            *value = sign && text[0] == u'-' ? -found : found;
+        return sign + length;
+    }
+
     QString _text;
     qsizetype _pos = 0;
 };

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <string>
 
 // Readable failure output.
@@ -178,6 +179,25 @@ TEST(PathDataText, RefusesNumbersThatAreNotUsable)
 
     // A refused first move: drawing starts at (0, 0).
     EXPECT_EQ(decoded("M 2e7 0 L 5 5", false, &logged), "M0,0 L5,5");
+
+    // The words for numbers that are not finite, as the writer prints them for a broken point,
+    // are such numbers: their command is refused, instead of drawing to (0, 0) and reporting
+    // every letter of the word.
+    EXPECT_EQ(decoded("M 0 0 L nan 5 L inf -inf L 1 -Infinity C 1 2 3 4 NAN 6 L 5 5", false, &logged), "M0,0 L5,5");
+    EXPECT_EQ(logged.size(), 4);
+    for (const QString& line : logged)
+        EXPECT_TRUE(line.startsWith("Path data command")) << line.toStdString();
+    BezierPath broken;
+    broken.moveToPoint(Point(1, 1));
+    broken.lineToPoint(Point(std::nanf(""), 2));
+    broken.lineToPoint(Point(3, 3));
+    LogCapture capture;
+    EXPECT_EQ(describe(bezierPathFromString(stringFromBezierPath(broken))), "M1,1 L3,3");
+    EXPECT_EQ(capture.lines().size(), 1);
+    EXPECT_EQ(describe(bezierPathFromSVGPoints("0 0 nan 1 2 2", false)), "M0,0 L2,2");
+    // Other words stay unknown codes.
+    EXPECT_EQ(decoded("M 1 1 L 2 2 nap", false, &logged), "M1,1 L2,2");
+    EXPECT_EQ(logged, (QStringList{"Unknown code : n", "Unknown code : a", "Unknown code : p"}));
 }
 
 TEST(PathDataText, FullReaderKeepsCurrentAndReflectionPoints)
