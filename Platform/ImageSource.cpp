@@ -3,6 +3,7 @@
 #include "Platform/Log.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 
 #include <cstdint>
@@ -161,6 +162,12 @@ std::optional<Size> ImageSource::dpiFromHeader(const QByteArray& head)
 
 std::shared_ptr<ImageSource> ImageSource::createWithPath(const QString& path)
 {
+    // Only regular files: a named pipe would block the reader forever and a device may never
+    // end.
+    if (!QFileInfo(path).isFile()) {
+        logFailure(QStringLiteral("Couldn't read picture file %1: not a regular file").arg(path));
+        return nullptr;
+    }
     QImageReader reader(path);
     reader.setAutoTransform(false);
     const QSize size = reader.size();

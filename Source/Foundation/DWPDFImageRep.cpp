@@ -5,6 +5,7 @@
 #include "Platform/Log.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPdfDocument>
 
@@ -105,7 +106,8 @@ std::shared_ptr<QPdfDocument> DWPDFImageRep::_loadImage()
 {
     const QString path = _url.isLocalFile() ? _url.toLocalFile() : QString();
     QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    // Only regular files: a named pipe would block the reader forever.
+    if (path.isEmpty() || !QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
         logFailure(QStringLiteral("Couldn't create data provider"));
         return nullptr;
     }

@@ -18,6 +18,11 @@
 #include <QtEndian>
 
 #include <cstdint>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <limits>
 
 namespace {
@@ -238,4 +243,30 @@ TEST_F(HostileFiles, OrientationTagsAreNotApplied)
     auto rep = DWCGImageRep::initByReferencingURL(url);
     EXPECT_EQ(rep->pixelSize(), Size(40, 10));
     EXPECT_EQ(rep->imageRef().size(), QSize(40, 10));
+}
+
+TEST_F(HostileFiles, FilesThatAreNotRegularFilesAreNotOpened)
+{
+    // A named pipe with a picture's name would block the reader forever; a device never ends.
+    for (const char* name : {"pipe.png", "pipe.pdf"}) {
+        const QByteArray pipePath = QFile::encodeName(dir.filePath(name));
+        ASSERT_EQ(mkfifo(pipePath.constData(), 0600), 0);
+        LogCapture log;
+        auto opened = std::async(std::launch::async, [&] {
+            auto image = DWImage::initByReferencingURL(QUrl::fromLocalFile(dir.filePath(name)));
+            return image->imageRep() && image->imageRep()->isEmpty();
+        });
+        const bool finished = opened.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        if (!finished) {
+            // Let the blocked reader see the end of the pipe, so the test can end.
+            const int writer = open(pipePath.constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                close(writer);
+        }
+        EXPECT_TRUE(finished) << name;
+        EXPECT_TRUE(opened.get()) << name;
+        EXPECT_FALSE(log.lines().isEmpty()) << name;
+    }
+    LogCapture log;
+    EXPECT_TRUE(DWImage::initByReferencingURL(QUrl::fromLocalFile("/dev/zero"))->imageRep()->isEmpty());
 }
