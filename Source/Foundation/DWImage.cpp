@@ -119,7 +119,8 @@ void DWImage::_configureContextForOperation(QPainter& painter, CompositingOperat
         painter.translate(-rect.origin.x, -rect.origin.y);
     }
     setBlendMode(painter, blendModeForCompositingOperation(operation));
-    painter.setOpacity(painter.opacity() * std::clamp(fraction, 0.0f, 1.0f));
+    // The fraction replaces the context's opacity, as the drawing model's global alpha does.
+    painter.setOpacity(fraction > 0 ? std::min(fraction, 1.0f) : 0.0f);
 }
 
 template <typename Draw>
@@ -160,7 +161,6 @@ void DWImage::_drawWithOperation(QPainter& painter, const Rect& rect, Compositin
         layerPainter.setTransform(painter.combinedTransform());
         if (painter.hasClipping())
             layerPainter.setClipPath(painter.clipPath());
-        layerPainter.setOpacity(painter.opacity());
         _configureContextForOperation(layerPainter, CompositingOperation::SourceOver, fraction, rect);
         draw(layerPainter);
     }

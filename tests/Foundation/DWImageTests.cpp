@@ -191,6 +191,14 @@ TEST_F(DWImageTest, SourceRectangleIsIgnoredAndOpacityApplies)
     painter.end();
     EXPECT_NEAR(qAlpha(target.pixel(10, 2)), 128, 2);
     EXPECT_GT(qBlue(target.pixel(10, 17)), 100);  // the half outside the source rectangle too
+
+    // The fraction replaces whatever opacity the painter had.
+    QImage second = canvas(20, 20);
+    QPainter faded(&second);
+    faded.setOpacity(0.25);
+    image->drawInRect(faded, Rect(0, 0, 20, 20), CompositingOperation::SourceOver, 1);
+    faded.end();
+    EXPECT_EQ(qAlpha(second.pixel(10, 2)), 255);
 }
 
 TEST_F(DWImageTest, BrokenFilesGiveEmptyPicturesAndALoggedLine)
