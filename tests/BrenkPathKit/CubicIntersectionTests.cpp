@@ -172,3 +172,42 @@ TEST(CubicIntersection, SplittingPointsAreSortedDistinctAndFramed)
     EXPECT_EQ(roots[0], 1);
     EXPECT_EQ(_solveQuadratic(1, 0, 1, roots), 0);
 }
+
+TEST(CubicIntersection, AxisParallelLinesCrossACurveAtKnownParameters)
+{
+    // The arch x(t) = 300t² - 200t³, y(t) = 300t(1 - t): x = 50 at t = 0.5 (its top, where the
+    // arch is cut into monotone pieces), y = 48 at t = 0.2 and t = 0.8 (x = 10.4 and 89.6).
+    const Segment arch = {{0, 0, 100, 100}, {0, 100, 100, 0}};
+    struct Case
+    {
+        const char* name;
+        Segment other;
+        bool archFirst;
+        int count;
+        double tArch[2], tLine[2];
+    };
+    const Case cases[] = {
+        {"vertical line upwards", line(50, -10, 50, 110), true, 1, {0.5}, {85.0 / 120}},
+        {"vertical line downwards", line(50, 110, 50, -10), true, 1, {0.5}, {35.0 / 120}},
+        {"vertical line first", line(50, -10, 50, 110), false, 1, {0.5}, {85.0 / 120}},
+        {"vertical line off the top", line(10.4, 0, 10.4, 100), true, 1, {0.2}, {0.48}},
+        {"horizontal line", line(-10, 48, 110, 48), true, 2, {0.2, 0.8}, {0.17, 0.83}},
+        {"horizontal line leftwards", line(110, 48, -10, 48), false, 2, {0.2, 0.8}, {0.83, 0.17}},
+    };
+    for (const Case& c : cases) {
+        const Result r = c.archFirst ? intersect(arch, c.other) : intersect(c.other, arch);
+        ASSERT_EQ(r.count, c.count) << c.name;
+        const double* tArch = c.archFirst ? r.tA : r.tB;
+        const double* tLine = c.archFirst ? r.tB : r.tA;
+        for (int i = 0; i < c.count; ++i) {
+            // Report order follows the subdivision; match each expected crossing by its arch
+            // parameter.
+            int k = 0;
+            while (k < c.count && std::fabs(tArch[k] - c.tArch[i]) > 1e-7)
+                ++k;
+            ASSERT_LT(k, c.count) << c.name << " t = " << c.tArch[i];
+            EXPECT_NEAR(tArch[k], c.tArch[i], 1e-8) << c.name;
+            EXPECT_NEAR(tLine[k], c.tLine[i], 1e-8) << c.name;
+        }
+    }
+}

@@ -162,6 +162,29 @@ TEST(DWBezier, PointAtArcLengthWalksTheCurveAndContinuesBeyondTheEnds)
     EXPECT_NEAR(trueLength(kArch, 0, first), 40, 1.0);
 }
 
+TEST(DWBezier, IntegralArcLengthsAnswerTheFirstSampleThatReachedThem)
+{
+    // The table holds, per unit, the parameter of the first of 2L evenly spaced samples whose
+    // polyline length reached that unit; an integral s answers that sample itself, so the curve
+    // length up to it is s or at most one sample step (here below 0.8) more.
+    const float L = kArch.arcLength();
+    const float n = std::floor(2 * L);
+    for (int s = 1; s < int(L); s += 7) {
+        float t = -1;
+        kArch.pointAtArcLength(float(s), nullptr, &t);
+        EXPECT_NEAR(t * n, std::round(t * n), 1e-2) << s;
+        const double length = trueLength(kArch, 0, t);
+        EXPECT_GE(length, s - 1e-3) << s;
+        EXPECT_LE(length, s + 0.8) << s;
+
+        // Between two units the parameter is interpolated by the fraction of s.
+        float next = -1, between = -1;
+        kArch.pointAtArcLength(float(s + 1), nullptr, &next);
+        kArch.pointAtArcLength(s + 0.3f, nullptr, &between);
+        EXPECT_NEAR(between, t + (next - t) * 0.3f, 1e-6) << s;
+    }
+}
+
 TEST(DWBezier, ZeroTangentsAndZeroLength)
 {
     // tanFrom on the start point: the start direction comes from t = 0.001.
@@ -169,6 +192,19 @@ TEST(DWBezier, ZeroTangentsAndZeroLength)
     const Point direction = cusp.tangentForParameter(0.001f);
     const float scale = 3 / std::hypot(direction.x, direction.y);
     expectPoint(cusp.pointAtArcLength(-3), Point(-direction.x * scale, -direction.y * scale));
+
+    // tanTo on the end point: the end direction comes from t = 0.999 (here down and right,
+    // where a zero tangent would give +x), and the outputs describe that direction.
+    const DWBezier hook(Point(0, 0), Point(10, 0), Point(20, -10), Point(20, -10));
+    const Point endDirection = hook.tangentForParameter(0.999f);
+    ASSERT_LT(endDirection.y, 0);
+    const float endScale = 2 / std::hypot(endDirection.x, endDirection.y);
+    Point endNormal;
+    float endT = -1;
+    expectPoint(hook.pointAtArcLength(hook.arcLength() + 2, &endNormal, &endT),
+                Point(20 + endDirection.x * endScale, -10 + endDirection.y * endScale));
+    EXPECT_EQ(endT, 1);
+    expectPoint(endNormal, Point(-endDirection.y, endDirection.x));
 
     // All four points equal: the start point, outputs untouched.
     const DWBezier dot(Point(5, 6), Point(5, 6), Point(5, 6), Point(5, 6));
@@ -259,6 +295,13 @@ TEST(DWBezier, HorizontalLineCrossings)
     const auto beyond = hook.intersectionPointsWithYCoordinate(8);
     ASSERT_TRUE(beyond.has_value());
     EXPECT_TRUE(beyond->empty());
+    // A line touching the curve where y(t) = (t - 0.5)²(t - 2) has its double root: the touch
+    // is found once; the simple root at t = 2 lies beyond the segment.
+    const DWBezier touching(Point(0, -0.5f), Point(10, 0.25f), Point(20, 0), Point(30, -0.25f));
+    const auto touch = touching.intersectionPointsWithYCoordinate(0);
+    ASSERT_TRUE(touch.has_value());
+    ASSERT_EQ(touch->size(), 1u);
+    expectPoint(touch->front(), Point(15, 0));
     // The three crossings of an S curve, in the cubic branch.
     const DWBezier s(Point(0, -40), Point(33, 100), Point(66, -100), Point(100, 40));
     const auto three = s.intersectionPointsWithYCoordinate(0);
