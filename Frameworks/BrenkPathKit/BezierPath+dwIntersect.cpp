@@ -191,11 +191,12 @@ static QString uncoveredInput(const std::vector<std::shared_ptr<DWBezierSubpath>
     return QString();
 }
 
-// Whether the inputs cover the inside of a traced loop next to its outline. A loop of the
-// opposite orientation is a hole of the union only when they do not: where several inputs
-// overlap around a stretch that only one of them covers, the trace yields a loop of the
-// opposite orientation too, and taking it as a hole would cut that stretch out of the union.
-// Decided on the longest segments by majority; undecided loops count as uncovered.
+// Whether the inputs (or the result so far) cover the inside of a traced loop next to its
+// outline. A loop of the opposite orientation is a hole of the union only when the inputs do
+// not: where several inputs overlap around a stretch that only one of them covers, the trace
+// yields a loop of the opposite orientation too, and taking it as a hole would cut that stretch
+// out of the union. Decided on the longest segments by majority; undecided loops count as
+// uncovered.
 static bool inputsCoverInside(DWBezierSubpath& loop, const DWBezierSubpath& covered)
 {
     const std::vector<DWBezier>& beziers = loop.bezierArray();
@@ -298,7 +299,10 @@ static std::shared_ptr<DWBezierSubpath> mergeSubpaths(const std::vector<std::sha
         DWBezierSubpath& loop = *loops[i];
         const double a = loop.area();
         if (largestArea * a >= 0) {
-            if (!result->containsBezierSubpath(loop))
+            // A loop whose vertices all lie within reach of the result's outline escapes the
+            // containment test; when the result already covers its inside it adds nothing but a
+            // second outline (a duplicate input, the overlap of two nearly equal shapes).
+            if (!result->containsBezierSubpath(loop) && !inputsCoverInside(loop, *result))
                 result->addBezierSubPath(loop);
         } else if (keepHoles && result->containsBezierSubpath(loop) && !inputsCoverInside(loop, covered)) {
             result->addBezierSubPath(loop);

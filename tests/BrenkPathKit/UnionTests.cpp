@@ -383,6 +383,44 @@ TEST(Union, StretchCoveredOnceInsideOverlapsIsNoHole)
     EXPECT_EQ(cornerSet(combined), cornerSet(box(0, 0, 100, 100)));
 }
 
+TEST(Union, NearlyEqualShapesLeaveNoInnerOutline)
+{
+    // Every vertex of the overlap of two nearly equal shapes lies within 1.0 of the union's
+    // outline, so the containment test alone keeps it: a stroked balloon would show an outline
+    // inside, and kept loops make every later containment test slower.
+    auto ovals = [](int count, float step) {
+        std::vector<BezierPath> paths;
+        for (int i = 0; i < count; ++i)
+            paths.push_back(positive(oval({float(i) * step, 0}, 10, 5, 4)));
+        return paths;
+    };
+    const std::vector<std::pair<const char*, std::vector<BezierPath>>> cases = {
+        {"identical squares", {square(0, 0, 10), square(0, 0, 10), square(0, 0, 10)}},
+        {"square moved by 0.5", {square(0, 0, 10), square(0.5f, 0.5f, 10)}},
+        {"two ovals 0.5 apart", ovals(2, 0.5f)},
+        {"thirty ovals 0.5 apart", ovals(30, 0.5f)},
+    };
+    std::mt19937 random(5);
+    for (const auto& [name, paths] : cases) {
+        LogCapture capture;
+        const BezierPath result = combineBezierPaths(paths);
+        EXPECT_TRUE(capture.lines().isEmpty()) << name << ": " << capture.lines().join("; ").toStdString();
+        EXPECT_EQ(subpathCount(result), 1) << name;
+        QString where;
+        EXPECT_EQ(disagreements(paths, result, random, 1500, 0.5f, &where), 0) << name << ": " << where.toStdString();
+    }
+
+    // A loop of the same orientation inside a hole is an island, even near the hole's edge.
+    const std::vector<BezierPath> island = {square(0, 0, 100), square(20, 20, 60).bezierPathByReversingPath(),
+                                            square(40, 40, 20), square(20.5f, 20.5f, 9.5f)};
+    const BezierPath combined = combineBezierPaths(island);
+    EXPECT_EQ(subpathCount(combined), 4);
+    EXPECT_TRUE(combined.containsPoint(Point(50, 50)));
+    EXPECT_TRUE(combined.containsPoint(Point(25, 25)));
+    EXPECT_FALSE(combined.containsPoint(Point(35, 70)));
+    EXPECT_EQ(subpathCount(outlineBezierPaths(island)), 1);
+}
+
 TEST(Union, FewInputs)
 {
     std::vector<BezierPath> none;
