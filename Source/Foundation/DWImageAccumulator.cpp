@@ -2,6 +2,7 @@
 
 #include "Platform/Imaging/Filter.h"
 #include "Platform/Imaging/FilterAttributes.h"
+#include "Platform/Log.h"
 
 #include <mutex>
 
@@ -46,6 +47,11 @@ void DWImageAccumulator::setImage(const FilterImage& image)
 
 void DWImageAccumulator::updateImage(const FilterImage& image, const Rect& dirtyRect)
 {
+    // Painting nothing changes nothing; the dirty rectangle must not come out transparent.
+    if (!image) {
+        logFailure(QStringLiteral("no image to paint into the accumulator; its content is kept"));
+        return;
+    }
     _rendered = false;
     _secondary->setImage(sourceOver(image, _secondary->image()), dirtyRect);
     const Rect region = IsInfiniteRect(dirtyRect) ? extent() : dirtyRect;

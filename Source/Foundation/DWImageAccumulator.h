@@ -24,7 +24,7 @@ public:
     using ImageAccumulator::setImage;
     // Paints the image over the content inside the dirty rectangle: first the secondary, which is
     // then rendered into memory over the rectangle (the whole extent for the infinite rectangle),
-    // then this accumulator.
+    // then this accumulator. No image (nil) changes nothing, with one logged line.
     void updateImage(const FilterImage& image, const Rect& dirtyRect);
     // The secondary's picture; the first call after a change renders the rectangle of it into
     // memory first, later calls do no work until the next change.

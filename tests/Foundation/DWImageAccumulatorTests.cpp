@@ -137,3 +137,20 @@ TEST(DWImageAccumulator, ManyOverlappingDabsBuildUp)
     EXPECT_NEAR(pixelAt(accumulator.forceRenderingToMemory(), 52, 110)[0], expected, 1e-5f);
     EXPECT_NEAR(pixelAt(accumulator.image(), 52, 110)[0], expected, 1e-5f);
 }
+
+TEST(DWImageAccumulator, UpdateWithoutAnImageKeepsTheContent)
+{
+    const Rect extent(0, 0, 20, 20);
+    DWImageAccumulator accumulator(extent, PixelFormat::RGBAf);
+    accumulator.setImage(colour(0, 0, 1, 1, extent));
+    accumulator.forceRenderingToMemory();
+    LogCapture log;
+    accumulator.updateImage(FilterImage(), Rect(5, 5, 5, 5));
+    EXPECT_EQ(log.lines().size(), 1);
+    for (const FilterImage& picture : {accumulator.image(), accumulator.secondary()->image()}) {
+        const Rgba p = pixelAt(picture, 6, 6);
+        EXPECT_EQ(p[2], 1.0f);
+        EXPECT_EQ(p[3], 1.0f);
+    }
+    EXPECT_TRUE(accumulator.rendered());  // nothing changed, nothing to render again
+}
