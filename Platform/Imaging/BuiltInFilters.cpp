@@ -3,6 +3,8 @@
 #include "Platform/Imaging/ImageKernel.h"
 
 #include "Platform/Imaging/SeparableGaussian.h"
+#include "Platform/Log.h"
+#include "Platform/Numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +15,10 @@ namespace {
 constexpr float kLumaR = 0.2125f;
 constexpr float kLumaG = 0.7154f;
 constexpr float kLumaB = 0.0721f;
+
+// The widest luminance sharpening: every tile reads three radii around it, so a radius from a
+// hostile look file must not make each tile read millions of pixels (the slider ends at 20).
+constexpr float kMaxSharpenRadius = 100;
 
 // ---------------------------------------------------------------- attributes
 
@@ -386,9 +392,13 @@ FilterImage sharpenLuminance(const Filter& f)
 {
     const FilterImage image = f.imageForKey(kCIInputImageKey);
     const float sharpness = float(f.numberForKey(QStringLiteral("inputSharpness")));
-    const float radius = float(f.numberForKey(QStringLiteral("inputRadius")));
+    float radius = float(f.numberForKey(QStringLiteral("inputRadius")));
     if (!image || sharpness == 0 || radius <= 0)
         return image;
+    if (radius > kMaxSharpenRadius) {
+        logFailure(QStringLiteral("a sharpening radius of %1 is beyond %2, clamped").arg(formatShortest(radius)).arg(kMaxSharpenRadius));
+        radius = kMaxSharpenRadius;
+    }
     return FilterImage::imageWithKernel(std::make_shared<SharpenLuminanceKernel>(sharpness, radius), {image});
 }
 

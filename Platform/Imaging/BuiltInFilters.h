@@ -11,7 +11,8 @@
 // | "CIExposureAdjust"        | inputImage; inputEV 0.5 (-, - / -10...10) 0          | colour x 2^EV
 // | "CISharpenLuminance"      | inputImage; inputSharpness 0.4 (0, - / 0...2) 0;     | colour + sharpness x (luma -
 // |                           | inputRadius 1.69 (0, - / 0...20)                     | luma blurred by radius);
-// |                           |                                                      | chroma unchanged
+// |                           |                                                      | chroma unchanged; radii
+// |                           |                                                      | above 100 clamped (logged)
 // | "CIColorInvert"           | inputImage                                           | 1 - colour (unpremultiplied)
 // | "CIColorMonochrome"       | inputImage; inputColor (0.6 0.45 0.3 1);             | luma overlaid on the colour,
 // |                           | inputIntensity 1 (0, - / 0...1) 0                    | mixed with the input by

@@ -237,14 +237,22 @@ bool Filter::convert(const FilterInputAttributes& input, const QVariant& value, 
         return true;
     }
     if (cls == kCIAttributeClassTransform) {
+        AffineTransform t;
         if (type == QMetaType::fromType<AffineTransform>())
-            *converted = value;
+            t = value.value<AffineTransform>();
         else if (type.id() == QMetaType::QTransform)
-            *converted = QVariant::fromValue(AffineTransform(value.value<QTransform>()));
+            t = AffineTransform(value.value<QTransform>());
         else {
             *problem = QStringLiteral("expects a transform, not %1").arg(describe(value));
             return false;
         }
+        for (const float m : {t.m11, t.m12, t.m21, t.m22, t.tX, t.tY}) {
+            if (!std::isfinite(m)) {
+                *problem = QStringLiteral("expects a transform of finite numbers");
+                return false;
+            }
+        }
+        *converted = QVariant::fromValue(t);
         return true;
     }
     *converted = value;  // a class of a program's own filter: kept as given

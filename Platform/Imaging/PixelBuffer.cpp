@@ -8,6 +8,8 @@ namespace {
 
 int clampToLimit(double v)
 {
+    if (std::isnan(v))
+        return 0;  // a NaN edge makes an empty rectangle, not an undefined conversion
     return int(std::clamp(v, double(-kPixelLimit), double(kPixelLimit)));
 }
 

@@ -20,6 +20,10 @@ TransformNode::TransformNode(Ref input, const QTransform& transform)
     : ImageNode({input}), _transform(transform)
 {
     _inverse = transform.inverted(&_invertible);
+    // A transform with a NaN or infinite entry maps nothing anywhere: an empty image.
+    for (const double m : {transform.m11(), transform.m12(), transform.m21(), transform.m22(), transform.dx(), transform.dy(),
+                           _inverse.m11(), _inverse.m12(), _inverse.m21(), _inverse.m22(), _inverse.dx(), _inverse.dy()})
+        _invertible = _invertible && std::isfinite(m);
     const Rect& e = input->extent();
     if (IsEmptyRect(e) || !_invertible)
         setExtent(ZeroRect);

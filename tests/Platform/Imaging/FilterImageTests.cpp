@@ -1,5 +1,6 @@
 #include "ImagingTestSupport.h"
 
+#include "Platform/Imaging/ImageAccumulator.h"
 #include "Platform/Imaging/ImageKernel.h"
 #include "Platform/Log.h"
 
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -315,4 +317,22 @@ TEST(FilterImage, WideBlursKeepTheGaussianProfile)
     EXPECT_EQ(FilterImage::imageWithColor(FilterColor(1, 1, 1)).imageByGaussianBlur(500).regionOfInterest(0, Rect(0, 0, 1, 1)),
               Rect(-300, -300, 601, 601));
     EXPECT_EQ(log.lines().size(), 2);
+}
+
+TEST(FilterImage, TransformsWithoutFiniteNumbersGiveAnEmptyImage)
+{
+    const FilterImage image = filledImage(10, 10, {1, 0, 0, 1});
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const QTransform& t : {QTransform(nan, 0, 0, 1, 0, 0), QTransform(inf, 0, 0, 1, 0, 0), QTransform(1, 0, 0, 1, nan, 3)}) {
+        const FilterImage moved = image.imageByApplyingTransform(t);
+        EXPECT_EQ(moved.extent(), ZeroRect);
+        EXPECT_EQ(image.imageByClampingToExtent(t).extent(), ZeroRect);
+        expectPixel(pixelAt(moved, 2, 2), {0, 0, 0, 0});
+    }
+    // A rectangle with a NaN edge holds no pixels.
+    LogCapture log;
+    ImageAccumulator accumulator(Rect(float(nan), 0, 10, 10), PixelFormat::RGBAf);
+    EXPECT_EQ(accumulator.extent(), ZeroRect);
+    EXPECT_EQ(log.lines().size(), 1);
 }

@@ -329,6 +329,30 @@ TEST(Filter, WrongValuesAreIgnoredOrClampedWithOneLine)
     EXPECT_EQ(gradient->vectorForKey(QStringLiteral("inputCenter")), (FilterVector{3, 4}));
 }
 
+TEST(Filter, HostileValuesAreBoundedWithOneLine)
+{
+    const FilterImage in = filledImage(10, 10, {0.5f, 0.5f, 0.5f, 1});
+    {
+        // A transform of NaN or infinity is refused; the input keeps its last good value.
+        const auto move = filter("CIAffineTransform", in);
+        LogCapture log;
+        move->setValueForKey(QVariant::fromValue(AffineTransform(std::nanf(""), 0, 0, 1, 0, 0)), QStringLiteral("inputTransform"));
+        move->setValueForKey(QVariant::fromValue(QTransform(1, 0, 0, 1, HUGE_VAL, 0)), QStringLiteral("inputTransform"));
+        EXPECT_EQ(log.lines().size(), 2);
+        EXPECT_EQ(move->transformForKey(QStringLiteral("inputTransform")), AffineTransform());
+        EXPECT_EQ(move->outputImage().extent(), in.extent());
+    }
+    {
+        // Sharpening reads three radii around every pixel: a huge radius is clamped to 100.
+        LogCapture log;
+        const FilterImage sharp = apply("CISharpenLuminance", in, {{"inputSharpness", 1.0}, {"inputRadius", 1e9}});
+        ASSERT_TRUE(sharp);
+        EXPECT_EQ(log.lines().size(), 1);
+        EXPECT_EQ(sharp.regionOfInterest(0, Rect(0, 0, 1, 1)), Rect(-300, -300, 601, 601));
+        EXPECT_NEAR(pixelAt(sharp, 5, 5)[3], 1, 1e-6f);
+    }
+}
+
 TEST(Filter, ValuesFromTextAndArchives)
 {
     const auto mono = filter("CIColorMonochrome");
