@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -317,6 +319,39 @@ TEST(FilterImage, WideBlursKeepTheGaussianProfile)
     EXPECT_EQ(FilterImage::imageWithColor(FilterColor(1, 1, 1)).imageByGaussianBlur(500).regionOfInterest(0, Rect(0, 0, 1, 1)),
               Rect(-300, -300, 601, 601));
     EXPECT_EQ(log.lines().size(), 2);
+}
+
+TEST(FilterImage, SeveralThreadsRenderingOneImageGetTheSamePixels)
+{
+    // Each image has state that its first render fills: a wide blur keeps its reduced picture, a
+    // drawing draws once, an accumulator's snapshot carries an update not yet in memory.
+    const FilterImage pattern = FilterImage::imageWithFloatBitmap(patternBitmap(600, 400));
+    ImageAccumulator accumulator(Rect(0, 0, 500, 300), PixelFormat::ARGB8);
+    accumulator.setImage(pattern.imageByGaussianBlur(4));
+    std::atomic<int> drawings{0};
+    const FilterImage images[] = {
+        pattern.imageByGaussianBlur(60),
+        FilterImage::imageWithDrawing(Size(300, 200), [&drawings](QPainter& p) {
+            ++drawings;
+            p.fillRect(QRectF(0, 0, 150, 100), Qt::red);
+            p.drawEllipse(QRectF(10, 10, 200, 150));
+        }).imageByApplyingTransform(QTransform(0.8, 0.3, -0.3, 0.8, 5, 7)),
+        accumulator.image().imageByGaussianBlur(2),
+    };
+    for (const FilterImage& image : images) {
+        const Rect r = image.extent();
+        std::vector<QImage> results(6);
+        std::vector<std::thread> threads;
+        for (std::size_t t = 0; t < results.size(); ++t)
+            threads.emplace_back([&, t] { results[t] = RenderContext().createImage(image, r); });
+        for (std::thread& thread : threads)
+            thread.join();
+        const QImage again = RenderContext().createImage(image, r);
+        ASSERT_FALSE(again.isNull());
+        for (const QImage& result : results)
+            EXPECT_EQ(result, again);
+    }
+    EXPECT_EQ(drawings.load(), 1);
 }
 
 TEST(FilterImage, TransformsWithoutFiniteNumbersGiveAnEmptyImage)
