@@ -48,6 +48,42 @@ static void BM_ReferenceQtUnitedOfTwo64SegmentOvals(benchmark::State& state)
 }
 BENCHMARK(BM_ReferenceQtUnitedOfTwo64SegmentOvals)->Unit(benchmark::kMicrosecond);
 
+// A cloud's outline: an oval and a ring of n overlapping circles, merged without holes. Many
+// circles overlap each other, so the merge traces thousands of crossings.
+static std::vector<BezierPath> cloudCircles(int n)
+{
+    std::vector<BezierPath> paths = {oval(Point(0, 0), 40, 40, 4)};
+    for (int i = 0; i < n; ++i) {
+        const double angle = 2 * 3.14159265358979323846 * i / n;
+        const float radius = (100.0f / float(n) + 20 + 10 * float((i * 37) % 100) / 100.0f) / 2;
+        paths.push_back(oval(Point(float(30 * std::cos(angle)), float(30 * std::sin(angle))), radius, radius, 4));
+    }
+    return paths;
+}
+
+static void BM_OutlineOfCloudCircles(benchmark::State& state)
+{
+    const std::vector<BezierPath> paths = cloudCircles(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(outlineBezierPaths(paths));
+}
+BENCHMARK(BM_OutlineOfCloudCircles)->Arg(16)->Arg(128)->Arg(512)->Unit(benchmark::kMillisecond);
+
+// Reference: Qt's union of the same circles, one after the other.
+static void BM_ReferenceQtUnitedOfCloudCircles(benchmark::State& state)
+{
+    std::vector<QPainterPath> paths;
+    for (const BezierPath& path : cloudCircles(int(state.range(0))))
+        paths.push_back(path.toQPainterPath());
+    for (auto _ : state) {
+        QPainterPath united;
+        for (const QPainterPath& path : paths)
+            united = united.united(path);
+        benchmark::DoNotOptimize(united);
+    }
+}
+BENCHMARK(BM_ReferenceQtUnitedOfCloudCircles)->Arg(16)->Arg(128)->Unit(benchmark::kMillisecond);
+
 // 10,000 segments: lines and curves in several closed subpaths.
 static const BezierPath& tenThousandSegments()
 {

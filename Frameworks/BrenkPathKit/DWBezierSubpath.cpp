@@ -80,30 +80,46 @@ void DWBezierSubpath::_sortIntersections()
     _intersectionsSorted = true;
 }
 
+// Index of the first record whose param is strictly greater than x in records sorted by param,
+// or 0 when none is. Binary search: the trace asks at every step, and a union of many shapes
+// holds thousands of records.
+static size_t indexAfter(const std::vector<std::shared_ptr<DWSubpathIntersection>>& records, double x)
+{
+    const auto after = std::upper_bound(records.begin(), records.end(), x,
+                                        [](double value, const auto& record) { return value < record->param(); });
+    return after != records.end() ? size_t(after - records.begin()) : 0;
+}
+
 DWSubpathIntersection* DWBezierSubpath::nextIntersectionFromParameter(double x)
 {
     if (_intersections.empty())
         return nullptr;
     if (!_intersectionsSorted)
         _sortIntersections();
-    for (const auto& record : _intersections) {
-        if (record->param() > x)
-            return record.get();
-    }
-    return _intersections.front().get();
+    return _intersections[indexAfter(_intersections, x)].get();
 }
 
 DWSubpathIntersection* DWBezierSubpath::nextUnvisitedIntersectionFromParameter(double x)
 {
-    DWSubpathIntersection* first = nextIntersectionFromParameter(x);
-    DWSubpathIntersection* record = first;
-    // Going round once visits every group of equal params at most once; the bound only guards
-    // against a param that compares with nothing (NaN).
-    for (size_t steps = 0; record && steps <= _intersections.size(); ++steps) {
+    if (_intersections.empty())
+        return nullptr;
+    if (!_intersectionsSorted)
+        _sortIntersections();
+    // Steps as nextIntersectionFromParameter(record's param) would, through the sorted records:
+    // to the first record of the next larger param, wrapping to the first of all, once round.
+    const size_t count = _intersections.size();
+    size_t index = indexAfter(_intersections, x);
+    const size_t start = index;
+    // The bound only guards against a param that compares with nothing (NaN).
+    for (size_t steps = 0; steps <= count; ++steps) {
+        DWSubpathIntersection* record = _intersections[index].get();
         if (!record->visited())
             return record;
-        record = nextIntersectionFromParameter(record->param());
-        if (record == first)
+        size_t next = index + 1;
+        while (next < count && !(_intersections[next]->param() > record->param()))
+            ++next;
+        index = next < count ? next : 0;
+        if (index == start)
             return nullptr;
     }
     return nullptr;

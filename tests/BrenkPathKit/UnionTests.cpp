@@ -310,6 +310,36 @@ TEST(Subpaths, CrossingRecordsInParameterOrder)
     EXPECT_EQ(subpath.nextUnvisitedIntersectionFromParameter(1), nullptr);
 }
 
+TEST(Subpaths, RecordsOfOneParamArePassedTogether)
+{
+    // Going on from a visited record skips every record of the same param, and the search goes
+    // round the loop once from where it started.
+    DWBezierSubpath subpath(bezierArray(square(0, 0, 4)));
+    DWBezierSubpath other;
+    for (double param : {3.0, 1.0, 2.0, 1.0, 0.5})
+        subpath.addIntersectionForParameter(param, &other, param + 10 * double(subpath.intersections().size()));
+    auto record = [&subpath](double param, double otherParam) {
+        for (const auto& r : subpath.intersections()) {
+            if (r->param() == param && r->otherParam() == otherParam)
+                return r.get();
+        }
+        return static_cast<DWSubpathIntersection*>(nullptr);
+    };
+    // Of equal params, the record added first comes first.
+    ASSERT_EQ(subpath.nextUnvisitedIntersectionFromParameter(0.7), record(1.0, 11.0));
+    record(1.0, 11.0)->setVisited(true);
+    EXPECT_EQ(subpath.nextUnvisitedIntersectionFromParameter(0.7), record(2.0, 22.0));
+    record(2.0, 22.0)->setVisited(true);
+    record(3.0, 3.0)->setVisited(true);
+    EXPECT_EQ(subpath.nextUnvisitedIntersectionFromParameter(0.7), record(0.5, 40.5));
+    record(0.5, 40.5)->setVisited(true);
+    // The second record of param 1 is passed over with the first, whatever the start.
+    EXPECT_FALSE(record(1.0, 31.0)->visited());
+    EXPECT_EQ(subpath.nextUnvisitedIntersectionFromParameter(0.7), nullptr);
+    EXPECT_EQ(subpath.nextUnvisitedIntersectionFromParameter(1.0), nullptr);
+    EXPECT_EQ(subpath.nextUnvisitedIntersectionFromParameter(5.0), nullptr);
+}
+
 TEST(Union, TwoOverlappingSquaresBecomeOneLoop)
 {
     std::vector<BezierPath> paths = {square(0, 0, 4), square(2, 2, 4)};
