@@ -331,7 +331,9 @@ Point DWBezier::pointAtArcLength(float s, Point* normal, float* parameter) const
             accumulated += distance(previous, p);
             previous = p;
             const std::uint32_t k = std::min(size, std::uint32_t(accumulated * kFactor));
-            if (table[k] == 0)
+            // Entry 0 is the start of the segment and stays 0; the samples of the first unit
+            // would otherwise overwrite it and push every point of that unit along.
+            if (k > 0 && table[k] == 0)
                 table[k] = t;
         }
         table[size] = 1;

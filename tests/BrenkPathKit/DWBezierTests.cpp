@@ -185,6 +185,19 @@ TEST(DWBezier, IntegralArcLengthsAnswerTheFirstSampleThatReachedThem)
     }
 }
 
+TEST(DWBezier, FirstUnitOfArcLengthStartsAtTheStart)
+{
+    // On a straight segment the parameter runs linearly with the length, also within the first
+    // unit, whose table entry is the segment's start.
+    const DWBezier line = DWBezier::bezierWithStraightLineFrom(Point(0, 0), Point(19, 0));
+    for (float s : {0.1f, 0.475f, 0.9f, 1.5f, 18.5f}) {
+        float t = -1;
+        const Point p = line.pointAtArcLength(s, nullptr, &t);
+        EXPECT_NEAR(t, s / 19, 1e-5) << s;
+        EXPECT_NEAR(p.x, s, 1e-4) << s;
+    }
+}
+
 TEST(DWBezier, ZeroTangentsAndZeroLength)
 {
     // tanFrom on the start point: the start direction comes from t = 0.001.
