@@ -16,9 +16,13 @@ QString formatFixed(double value, int decimals)
 template <typename T>
 static QString shortestText(T value)
 {
-    char buffer[64];
-    // Plain notation for ordinary magnitudes, scientific only where it is shorter (as %g).
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    char buffer[400];
+    // Plain notation for the magnitudes coordinates and sizes take ("100000", not "1e+05"),
+    // scientific only for the very small and the very large.
+    const T magnitude = std::fabs(value);
+    const bool plain = magnitude == 0 || (magnitude >= T(1e-4) && magnitude < T(1e15));
+    auto result = plain ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+                        : std::to_chars(buffer, buffer + sizeof buffer, value);
     if (result.ec != std::errc())
         return QStringLiteral("0");
     return QString::fromLatin1(buffer, result.ptr - buffer);

@@ -174,7 +174,7 @@ TEST(PathDataText, RefusesNumbersThatAreNotUsable)
         EXPECT_TRUE(line.startsWith("Path data command")) << line.toStdString();
 
     // Relative steps that add up beyond the limit are refused too.
-    EXPECT_EQ(decoded("M 0 0 l 6e6 0 l 6e6 0 l 1 1", false, &logged), "M0,0 L6e+06,0 L6000001,1");
+    EXPECT_EQ(decoded("M 0 0 l 6e6 0 l 6e6 0 l 1 1", false, &logged), "M0,0 L6000000,0 L6000001,1");
     EXPECT_EQ(logged.size(), 1);
 
     // A refused first move: drawing starts at (0, 0).

@@ -77,6 +77,11 @@ TEST(Numbers, FormatAndParseIgnoreTheUserLocale)
     EXPECT_EQ(formatFixed(-0.0000004), "-0.000000");
     EXPECT_EQ(formatFixed(2.0 / 3.0, 2), "0.67");
     EXPECT_EQ(formatShortest(0.1f), "0.1");
+    EXPECT_EQ(formatShortest(100000.0f), "100000");
+    EXPECT_EQ(formatShortest(-2.5e9f), "-2500000000");
+    EXPECT_EQ(formatShortest(1e20f), "1e+20");
+    EXPECT_EQ(formatShortest(0.00001f), "1e-05");
+    EXPECT_EQ(formatShortest(0.0f), "0");
     EXPECT_EQ(StringFromPoint(Point(1.5f, 2)), "{1.5, 2}");
     EXPECT_EQ(parseNumber(QStringView(u"  3.25 ")), 3.25);
     EXPECT_EQ(parseNumber(QStringView(u"-1e-3")), -0.001);
