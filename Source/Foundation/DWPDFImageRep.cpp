@@ -73,8 +73,16 @@ DWPDFImageRep::~DWPDFImageRep()
     // The document stays in the shared table (other representations of the file use it) until
     // it is pushed out or the comic removes its pictures; this representation's own renderings
     // go with it.
-    imagesCache().removeObjectForKey(_renderingKey());
-    imagesCache().removeObjectForKey(_hitTestKey());
+    renderingsCache().removeObjectForKey(_renderingKey());
+    renderingsCache().removeObjectForKey(_hitTestKey());
+}
+
+DWImageCache& DWPDFImageRep::renderingsCache()
+{
+    // Page renderings have their own places, so that drawing PDF pictures never pushes decoded
+    // photos out of the images table (which would decode them again on every redraw).
+    static DWImageCache* table = new DWImageCache(4);
+    return *table;
 }
 
 QString DWPDFImageRep::_renderingKey() const
@@ -207,7 +215,7 @@ void DWPDFImageRep::drawInRect(QPainter& painter, const Rect& rect, bool)
     // The rendering is kept in the shared images table like a decoded picture, so that the
     // pages of many PDF pictures do not stay in memory all at once.
     QImage rendering;
-    std::any entry = imagesCache().objectForKey(_renderingKey());
+    std::any entry = renderingsCache().objectForKey(_renderingKey());
     if (const auto* cached = std::any_cast<QImage>(&entry); cached && cached->size() == pixels)
         rendering = *cached;
     if (rendering.isNull()) {
@@ -216,7 +224,7 @@ void DWPDFImageRep::drawInRect(QPainter& painter, const Rect& rect, bool)
             logFailure(QStringLiteral("Couldn't render PDF page of %1").arg(_url.toString()));
             return;
         }
-        imagesCache().setObject(rendering, _renderingKey());
+        renderingsCache().setObject(rendering, _renderingKey());
     }
 
     // Drawing treats the painter's y-down space as the page's y-up space, as bitmaps are drawn
@@ -238,7 +246,7 @@ bool DWPDFImageRep::pointIsInside(Point point)
     // A rendering at one pixel per point (at most kMaxHitTestSide a side) answers the page's
     // hit tests while the shared table keeps it.
     QImage rendering;
-    std::any entry = imagesCache().objectForKey(_hitTestKey());
+    std::any entry = renderingsCache().objectForKey(_hitTestKey());
     if (const auto* cached = std::any_cast<QImage>(&entry))
         rendering = *cached;
     if (rendering.isNull()) {
@@ -249,7 +257,7 @@ bool DWPDFImageRep::pointIsInside(Point point)
         rendering = document->render(0, whole).convertToFormat(QImage::Format_ARGB32);
         if (rendering.isNull())
             return false;
-        imagesCache().setObject(rendering, _hitTestKey());
+        renderingsCache().setObject(rendering, _hitTestKey());
     }
     const int x = std::clamp(int(point.x * rendering.width() / size.width), 0, rendering.width() - 1);
     const int y = std::clamp(int(point.y * rendering.height() / size.height), 0, rendering.height() - 1);

@@ -61,6 +61,9 @@ public:
     // Draws page 1 with the crop box stretched onto the rectangle, clipped to the page.
     void drawInRect(QPainter& painter, const Rect& rect, bool /*inContext*/);
 
+    // Page renderings (for drawing and for hit tests), keyed by representation: 4 places.
+    static DWImageCache& renderingsCache();
+
     // The page's geometry as the PDF engine reports it: the shown page as one box.
     PDFPageGeometry pageGeometry();
 

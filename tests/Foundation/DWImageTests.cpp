@@ -552,24 +552,45 @@ TEST_F(DWImageTest, ThreadsOpeningOneFileDecodeItOnce)
     }
 }
 
-TEST_F(DWImageTest, PDFRenderingsLiveInTheSharedTable)
+TEST_F(DWImageTest, PDFRenderingsAreBoundedAndLeavePhotosCached)
 {
+    DWPDFImageRep::renderingsCache().clear();
     writePDF("kept.pdf");
     QImage target = canvas(100, 100);
     QPainter painter(&target);
     {
         auto rep = DWPDFImageRep::initByReferencingURL(url("kept.pdf"));
         rep->drawInRect(painter, Rect(0, 0, 100, 100));
-        // The document and the page's rendering: both bounded by the table.
-        EXPECT_EQ(DWImageRep::imagesCache().count(), 2u);
+        // The document in the images table, the page's rendering in the renderings table.
+        EXPECT_EQ(DWImageRep::imagesCache().count(), 1u);
+        EXPECT_EQ(DWPDFImageRep::renderingsCache().count(), 1u);
         EXPECT_TRUE(rep->pointIsInside(Point(20, 50)));
         EXPECT_FALSE(rep->pointIsInside(Point(150, 50)));
-        EXPECT_EQ(DWImageRep::imagesCache().count(), 3u);
+        EXPECT_EQ(DWPDFImageRep::renderingsCache().count(), 2u);
     }
     // The representation's renderings go with it; the document stays for other users.
+    EXPECT_EQ(DWPDFImageRep::renderingsCache().count(), 0u);
     EXPECT_EQ(DWImageRep::imagesCache().count(), 1u);
 
-    // Many PDF pictures drawn in turn hold no more than the table's places.
+    // A sheet of four photos and a PDF prop: redrawing it decodes no photo again.
+    DWImageRep::imagesCache().clear();
+    std::vector<std::shared_ptr<DWImage>> photos;
+    for (int i = 0; i < 4; ++i) {
+        writeTwoTone(QString("photo%1.png").arg(i), 8, 8);
+        photos.push_back(DWImage::initByReferencingURL(url(QString("photo%1.png").arg(i))));
+    }
+    auto prop = DWImage::initByReferencingURL(url("kept.pdf"));
+    for (int pass = 0; pass < 2; ++pass) {
+        for (auto& photo : photos)
+            photo->drawInRect(painter, Rect(0, 0, 8, 8), CompositingOperation::SourceOver, 1);
+        prop->drawInRect(painter, Rect(0, 0, 100, 100), CompositingOperation::SourceOver, 1);
+    }
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(DWImageRep::imagesCache().containsKey(
+            DWImageRep::cacheKeyForURL(url(QString("photo%1.png").arg(i)))))
+            << i;
+
+    // Many PDF pictures drawn in turn hold no more renderings than the table's places.
     std::vector<std::shared_ptr<DWPDFImageRep>> reps;
     for (int i = 0; i < 8; ++i) {
         QFile::copy(path("kept.pdf"), path(QString("kept%1.pdf").arg(i)));
@@ -577,6 +598,7 @@ TEST_F(DWImageTest, PDFRenderingsLiveInTheSharedTable)
         reps.back()->drawInRect(painter, Rect(0, 0, 100, 100));
     }
     painter.end();
+    EXPECT_LE(DWPDFImageRep::renderingsCache().count(), 4u);
     EXPECT_LE(DWImageRep::imagesCache().count(), 5u);
     EXPECT_EQ(target.pixel(25, 50), qRgb(255, 0, 0));
 }
