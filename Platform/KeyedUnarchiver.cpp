@@ -2,6 +2,7 @@
 
 #include "Platform/ClassRegistry.h"
 #include "Platform/Log.h"
+#include "Platform/VariantTypes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,24 +103,11 @@ bool isNumberKind(KeyedArchiveKind kind)
     }
 }
 
+// Booleans count as numbers here; the char types do not.
 bool isNumberValue(const QVariant& value)
 {
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Float:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
+    const QMetaType type = value.metaType();
+    return isBooleanType(type) || isIntegerType(type) || isFloatingType(type);
 }
 
 } // namespace

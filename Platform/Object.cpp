@@ -3,6 +3,7 @@
 #include "Platform/Coder.h"
 #include "Platform/Geometry.h"
 #include "Platform/Log.h"
+#include "Platform/VariantTypes.h"
 
 #include <QHash>
 #include <QMetaProperty>
@@ -189,25 +190,8 @@ namespace {
 
 bool isScalarType(QMetaType type)
 {
-    switch (type.id()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Float:
-    case QMetaType::Double:
+    if (isBooleanType(type) || isIntegerType(type) || isCharacterType(type) || isFloatingType(type))
         return true;
-    default:
-        break;
-    }
     if (type.flags() & QMetaType::IsEnumeration)
         return true;
     return type == QMetaType::fromType<Point>() || type == QMetaType::fromType<Size>()

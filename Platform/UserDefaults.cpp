@@ -2,6 +2,7 @@
 
 #include "Platform/Log.h"
 #include "Platform/Numbers.h"
+#include "Platform/VariantTypes.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -12,28 +13,15 @@
 
 namespace {
 
+// Booleans are not numbers here (numberOf reads them on their own); nor are the char types.
 bool isNumber(const QVariant& v)
 {
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
+    return isIntegerType(v.metaType()) || isFloatingType(v.metaType());
 }
 
 bool isInteger(const QVariant& v)
 {
-    return isNumber(v) && v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float;
+    return isIntegerType(v.metaType());
 }
 
 // The value as a double, when it is a number, a boolean or number text.

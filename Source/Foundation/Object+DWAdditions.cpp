@@ -4,6 +4,7 @@
 #include "Platform/Font+DWAdditions.h"
 #include "Platform/Geometry.h"
 #include "Platform/KeyValueBinding.h"
+#include "Platform/VariantTypes.h"
 
 #include <QHash>
 #include <QMetaProperty>
@@ -137,33 +138,16 @@ void notifyBoundObjectForKey(QObject& receiver, const QString& binding)
 
 namespace {
 
+// Booleans and characters compare as the numbers they box.
 bool isNumber(const QVariant& value)
 {
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Float:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
+    const QMetaType type = value.metaType();
+    return isBooleanType(type) || isIntegerType(type) || isCharacterType(type) || isFloatingType(type);
 }
 
 bool isFloatingNumber(const QVariant& value)
 {
-    const int id = value.metaType().id();
-    return id == QMetaType::Float || id == QMetaType::Double;
+    return isFloatingType(value.metaType());
 }
 
 bool numbersAreEqual(const QVariant& a, const QVariant& b)
