@@ -4,6 +4,8 @@
 #include "BrenkPathKit/BezierPath+dwBilb.h"
 #include "BrenkPathKit/DWBezier.h"
 
+#include "PathTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -30,13 +32,6 @@ BezierPath circle()
     path.appendBezierPathWithOvalInRect(Rect(-100, -100, 200, 200));
     return path;
 }
-
-#define EXPECT_POINT_NEAR(p, ex, ey, tol)                                                       \
-    do {                                                                                        \
-        const Point _p = (p);                                                                   \
-        EXPECT_NEAR(_p.x, (ex), (tol));                                                         \
-        EXPECT_NEAR(_p.y, (ey), (tol));                                                         \
-    } while (0)
 
 void expectSameSegments(const std::vector<DWBezier>& a, const std::vector<DWBezier>& b,
                         float tolerance = 1e-3f)

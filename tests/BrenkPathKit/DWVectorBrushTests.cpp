@@ -3,6 +3,7 @@
 #include "BrenkPathKit/DWVectorBrush.h"
 #include "Platform/Log.h"
 
+#include "PathTestSupport.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -23,30 +24,6 @@ QImage blankImage(int width = 120, int height = 120)
     QImage image(width, height, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     return image;
-}
-
-BezierPath line(Point a, Point b)
-{
-    BezierPath path;
-    path.moveToPoint(a);
-    path.lineToPoint(b);
-    return path;
-}
-
-BezierPath polyline(std::initializer_list<Point> points, bool closed)
-{
-    BezierPath path;
-    bool first = true;
-    for (Point p : points) {
-        if (first)
-            path.moveToPoint(p);
-        else
-            path.lineToPoint(p);
-        first = false;
-    }
-    if (closed)
-        path.closePath();
-    return path;
 }
 
 // Pixel colours as "r g b a" in 0...255, for readable failures.

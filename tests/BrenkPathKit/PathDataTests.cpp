@@ -4,6 +4,8 @@
 #include "Platform/Log.h"
 #include "Platform/Numbers.h"
 
+#include "PathTestSupport.h"
+
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -14,38 +16,7 @@
 #include <cmath>
 #include <string>
 
-// Readable failure output.
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
-
-// The elements of a path in a compact form: "M10,20 L30,-40 C1,2 3,4 5,6 Z".
-QString describe(const BezierPath& path)
-{
-    QStringList parts;
-    Point p[3];
-    auto pt = [](Point q) { return formatShortest(q.x) + QLatin1Char(',') + formatShortest(q.y); };
-    for (int i = 0; i < path.elementCount(); ++i) {
-        switch (path.elementAtIndex(i, p)) {
-        case BezierPathElement::MoveTo:
-            parts << QLatin1Char('M') + pt(p[0]);
-            break;
-        case BezierPathElement::LineTo:
-            parts << QLatin1Char('L') + pt(p[0]);
-            break;
-        case BezierPathElement::CurveTo:
-            parts << QLatin1Char('C') + pt(p[0]) + QLatin1Char(' ') + pt(p[1]) + QLatin1Char(' ') + pt(p[2]);
-            break;
-        case BezierPathElement::ClosePath:
-            parts << QStringLiteral("Z");
-            break;
-        }
-    }
-    return parts.join(QLatin1Char(' '));
-}
 
 QString decoded(const char* text, bool fullSet, QStringList* logged = nullptr)
 {

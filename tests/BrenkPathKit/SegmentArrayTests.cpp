@@ -1,68 +1,19 @@
 // Paths read into segment arrays and written back.
 #include "BrenkPathKit/BezierPath+DWBezier.h"
 
-#include "Platform/Numbers.h"
+#include "PathTestSupport.h"
 
 #include <gtest/gtest.h>
 
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
-
-QString pt(Point q)
-{
-    return formatShortest(q.x) + QLatin1Char(',') + formatShortest(q.y);
-}
-
-QString describe(const BezierPath& path)
-{
-    QStringList parts;
-    Point p[3];
-    for (int i = 0; i < path.elementCount(); ++i) {
-        switch (path.elementAtIndex(i, p)) {
-        case BezierPathElement::MoveTo:
-            parts << QLatin1Char('M') + pt(p[0]);
-            break;
-        case BezierPathElement::LineTo:
-            parts << QLatin1Char('L') + pt(p[0]);
-            break;
-        case BezierPathElement::CurveTo:
-            parts << QLatin1Char('C') + pt(p[0]) + QLatin1Char(' ') + pt(p[1]) + QLatin1Char(' ') + pt(p[2]);
-            break;
-        case BezierPathElement::ClosePath:
-            parts << QStringLiteral("Z");
-            break;
-        }
-    }
-    return parts.join(QLatin1Char(' '));
-}
 
 // Segments as "from>to" for straight ones and "from~to" for curves.
 QString describe(const std::vector<DWBezier>& array)
 {
     QStringList parts;
     for (const DWBezier& b : array)
-        parts << pt(b.from()) + (b.isStraight() ? QLatin1Char('>') : QLatin1Char('~')) + pt(b.to());
+        parts << pointText(b.from()) + (b.isStraight() ? QLatin1Char('>') : QLatin1Char('~')) + pointText(b.to());
     return parts.join(QLatin1Char(' '));
-}
-
-BezierPath polygon(std::initializer_list<Point> points, bool close = true)
-{
-    BezierPath path;
-    bool first = true;
-    for (Point p : points) {
-        if (first)
-            path.moveToPoint(p);
-        else
-            path.lineToPoint(p);
-        first = false;
-    }
-    if (close)
-        path.closePath();
-    return path;
 }
 
 } // namespace
@@ -126,7 +77,7 @@ TEST(SegmentArrays, IteratesRunsWithOneIndex)
     EXPECT_EQ(index, path.elementCount());
 
     // An open subpath and the next subpath form one run.
-    BezierPath openThenClosed = polygon({{0, 0}, {4, 0}}, false);
+    BezierPath openThenClosed = polyline({{0, 0}, {4, 0}});
     openThenClosed.appendBezierPath(polygon({{10, 10}, {14, 10}}));
     index = 0;
     EXPECT_EQ(describe(bezierArrayWithNextIndex(openThenClosed, &index, &closed)),
@@ -145,7 +96,7 @@ TEST(SegmentArrays, IsClosedLooksAtTheLastDrawingElement)
     EXPECT_TRUE(isClosed(path));
     path.lineToPoint(Point(10, 9));
     EXPECT_FALSE(isClosed(path));
-    EXPECT_FALSE(isClosed(polygon({{0, 0}, {4, 0}, {4, 4}}, false)));
+    EXPECT_FALSE(isClosed(polyline({{0, 0}, {4, 0}, {4, 4}})));
 }
 
 TEST(SegmentArrays, WritesJoinedAndSeparateSubpaths)
@@ -193,7 +144,7 @@ TEST(SegmentArrays, WritesJoinedAndSeparateSubpaths)
     BezierPath path = polygon({{0, 0}, {1, 1}});
     setToBezierArray(path, bezierArray(polygon({{5, 5}, {6, 5}, {6, 6}})));
     EXPECT_EQ(describe(path), "M5,5 L6,5 L6,6 L5,5 Z");
-    addBezierArray(path, bezierArray(polygon({{5, 5}, {6, 5}}, false)), false);
+    addBezierArray(path, bezierArray(polyline({{5, 5}, {6, 5}})), false);
     EXPECT_EQ(describe(path), "M5,5 L6,5 L6,6 L5,5 Z M5,5 L6,5");
 }
 
@@ -228,12 +179,12 @@ TEST(SegmentArrays, CornerPoints)
     auto corners = [](const BezierPath& path) {
         QStringList list;
         for (Point p : cornerPoints(path))
-            list << pt(p);
+            list << pointText(p);
         return list.join(QLatin1Char(' '));
     };
     EXPECT_EQ(corners(polygon({{0, 0}, {4, 0}, {4, 4}})), "0,0 4,0 4,4");
     // Back at the start, repeated points and control points never count.
-    BezierPath path = polygon({{0, 0}, {4, 0}, {4, 0}, {4, 4}, {0, 0}}, false);
+    BezierPath path = polyline({{0, 0}, {4, 0}, {4, 0}, {4, 4}, {0, 0}});
     path.curveToPoint(Point(8, 8), Point(6, 0), Point(8, 6));
     path.closePath();
     path.moveToPoint(Point(20, 20));

@@ -5,6 +5,8 @@
 #include "Platform/Log.h"
 #include "Platform/Numbers.h"
 
+#include "PathTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,28 +16,6 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-BezierPath polygon(std::initializer_list<Point> points, bool close = true)
-{
-    BezierPath path;
-    bool first = true;
-    for (Point p : points) {
-        if (first)
-            path.moveToPoint(p);
-        else
-            path.lineToPoint(p);
-        first = false;
-    }
-    if (close)
-        path.closePath();
-    return path;
-}
-
-// A square as four lines and a close, in the orientation of the rectangle path (area < 0).
-BezierPath square(float x, float y, float side)
-{
-    return polygon({{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}});
-}
 
 int subpathCount(const BezierPath& path)
 {
@@ -174,7 +154,7 @@ TEST(PathArea, SignedAreaOfControlPolygons)
     const BezierPath unit = square(1, 1, 1);
     EXPECT_FLOAT_EQ(area(unit), -1);
     EXPECT_FLOAT_EQ(area(unit.bezierPathByReversingPath()), 1);
-    EXPECT_FLOAT_EQ(area(polygon({{1, 1}, {2, 1}, {2, 2}, {1, 2}}, false)), -1.5f);
+    EXPECT_FLOAT_EQ(area(polyline({{1, 1}, {2, 1}, {2, 2}, {1, 2}})), -1.5f);
     EXPECT_FLOAT_EQ(area(BezierPath::bezierPathWithRect(Rect(0, 0, 1, 1))), -1);
     EXPECT_FLOAT_EQ(area(BezierPath()), 0);
 
@@ -253,7 +233,7 @@ TEST(Subpaths, WindingAgreesWithThePlatformPath)
     DWBezierSubpath loops(bezierArray(square(0, 0, 40)));
     loops.addBezierSubPath(DWBezierSubpath(bezierArray(oval({20, 20}, 15, 9, 5, 0.3f))));
     loops.addBezierSubPath(DWBezierSubpath(bezierArray(square(50, 0, 10).bezierPathByReversingPath())));
-    std::vector<DWBezier> gap = bezierArray(polygon({{70, 0}, {80, 0}, {80, 10}}, false));
+    std::vector<DWBezier> gap = bezierArray(polyline({{70, 0}, {80, 0}, {80, 10}}));
     gap.push_back(DWBezier::bezierWithStraightLineFrom({79, 12}, {70, 12}));
     loops.addBezierSubPath(DWBezierSubpath(gap));
     EXPECT_EQ(loops.windingNumber({5, 5}), 1);
@@ -457,7 +437,7 @@ TEST(Union, FewInputs)
     EXPECT_TRUE(combineBezierPaths(none).isEmpty());
 
     // One path: that path, closed in place when it was open.
-    std::vector<BezierPath> one = {polygon({{0, 0}, {4, 0}, {4, 4}}, false)};
+    std::vector<BezierPath> one = {polyline({{0, 0}, {4, 0}, {4, 4}})};
     const BezierPath result = combineBezierPaths(one);
     EXPECT_TRUE(isClosed(one[0]));
     EXPECT_TRUE(result.hasSameElements(one[0]));

@@ -4,36 +4,14 @@
 #include "BrenkPathKit/BezierPath+dwWarp.h"
 #include "BrenkPathKit/DWBezier.h"
 
+#include "PathTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 namespace {
-
-BezierPath line(Point a, Point b)
-{
-    BezierPath path;
-    path.moveToPoint(a);
-    path.lineToPoint(b);
-    return path;
-}
-
-BezierPath polyline(std::initializer_list<Point> points, bool closed = false)
-{
-    BezierPath path;
-    bool first = true;
-    for (Point p : points) {
-        if (first)
-            path.moveToPoint(p);
-        else
-            path.lineToPoint(p);
-        first = false;
-    }
-    if (closed)
-        path.closePath();
-    return path;
-}
 
 struct ElementInfo
 {
@@ -107,13 +85,6 @@ float distanceToSegment(Point p, Point a, Point b)
 // Positions along a segment come from its arc-length table, one entry per unit of length:
 // they are good to about half a unit.
 constexpr float kAlong = 0.6f;
-
-#define EXPECT_POINT_NEAR(p, ex, ey, tol)                                                       \
-    do {                                                                                        \
-        const Point _p = (p);                                                                   \
-        EXPECT_NEAR(_p.x, (ex), (tol));                                                         \
-        EXPECT_NEAR(_p.y, (ey), (tol));                                                         \
-    } while (0)
 
 } // namespace
 
