@@ -19,6 +19,7 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -72,6 +73,36 @@ protected:
         return image;
     }
 
+    // The picture drawn opaque over the whole of a transparent canvas of the given size.
+    static QImage drawnOnCanvas(DWImage& image, int width, int height)
+    {
+        QImage target = canvas(width, height);
+        QPainter painter(&target);
+        image.drawInRect(painter, Rect(0, 0, float(width), float(height)), CompositingOperation::SourceOver, 1);
+        painter.end();
+        return target;
+    }
+
+    // Eight threads draw the files made from pattern (%1 = 0...7) in turn, 20 rounds each, onto
+    // side x side canvases; answers how many of those drawings show red at probe.
+    int redDrawingsFromThreads(const QString& pattern, int side, QPoint probe)
+    {
+        std::vector<std::thread> workers;
+        std::atomic<int> drawn{0};
+        for (int t = 0; t < 8; ++t) {
+            workers.emplace_back([&, t] {
+                for (int round = 0; round < 20; ++round) {
+                    auto image = DWImage::initByReferencingURL(url(pattern.arg((t + round) % 8)));
+                    if (drawnOnCanvas(*image, side, side).pixel(probe) == qRgb(255, 0, 0))
+                        ++drawn;
+                }
+            });
+        }
+        for (auto& worker : workers)
+            worker.join();
+        return drawn.load();
+    }
+
     QTemporaryDir dir;
 };
 
@@ -91,11 +122,7 @@ TEST_F(DWImageTest, RepresentationIsChosenByExactExtension)
     auto package = DWImage::initByReferencingURL(url("d.nixel"));
     EXPECT_FALSE(package->imageRep());
     EXPECT_EQ(log.lines().size(), 1);
-    QImage target = canvas(8, 8);
-    QPainter painter(&target);
-    package->drawInRect(painter, Rect(0, 0, 8, 8), CompositingOperation::SourceOver, 1);
-    painter.end();
-    EXPECT_EQ(target.pixel(4, 4), 0u);
+    EXPECT_EQ(drawnOnCanvas(*package, 8, 8).pixel(4, 4), 0u);
 }
 
 TEST_F(DWImageTest, PointSizeFollowsTheFileResolution)
@@ -147,10 +174,7 @@ TEST_F(DWImageTest, ReferencingLoadsNothingUntilDrawn)
     EXPECT_NEAR(image->size().height, 20, 0.05);
     EXPECT_FALSE(DWImageRep::imagesCache().objectForKey(key).has_value());
 
-    QImage target = canvas(40, 20);
-    QPainter painter(&target);
-    image->drawInRect(painter, Rect(0, 0, 40, 20), CompositingOperation::SourceOver, 1);
-    painter.end();
+    drawnOnCanvas(*image, 40, 20);  // drawing loads the file
     EXPECT_TRUE(DWImageRep::imagesCache().objectForKey(key).has_value());
 
     auto loaded = DWImage::initWithContentsOfURL(url("lazy.png"));
@@ -252,10 +276,7 @@ TEST_F(DWImageTest, PDFPagesDrawStretchedAndAreVectors)
     EXPECT_NEAR(image->size().width, 200, 0.5);
     EXPECT_NEAR(image->size().height, 100, 0.5);
 
-    QImage target = canvas(100, 100);
-    QPainter painter(&target);
-    image->drawInRect(painter, Rect(0, 0, 100, 100), CompositingOperation::SourceOver, 1);
-    painter.end();
+    const QImage target = drawnOnCanvas(*image, 100, 100);
     // The page is stretched onto the square: its red left half covers the left half.
     EXPECT_EQ(target.pixel(25, 50), qRgb(255, 0, 0));
     EXPECT_NE(target.pixel(75, 50), qRgb(255, 0, 0));
@@ -359,11 +380,7 @@ TEST_F(DWImageTest, LockFocusDrawsIntoANewBitmap)
     flipped->unlockFocus();
     EXPECT_EQ(flipped->CGImage().pixel(4, 7), qRgb(0, 255, 0));
     EXPECT_EQ(qAlpha(flipped->CGImage().pixel(4, 0)), 0);
-    QImage target = canvas(8, 8);
-    QPainter back(&target);
-    flipped->drawInRect(back, Rect(0, 0, 8, 8), CompositingOperation::SourceOver, 1);
-    back.end();
-    EXPECT_EQ(target.pixel(4, 0), qRgb(0, 255, 0));
+    EXPECT_EQ(drawnOnCanvas(*flipped, 8, 8).pixel(4, 0), qRgb(0, 255, 0));
 }
 
 TEST(DWCGImageRepFocus, SurfaceSizeAndRowPadding)
@@ -438,24 +455,7 @@ TEST_F(DWImageTest, ConcurrentDrawingOfSharedFiles)
 {
     for (int i = 0; i < 8; ++i)
         writeTwoTone(QString("c%1.png").arg(i), 64, 64);
-    std::vector<std::thread> workers;
-    std::atomic<int> drawn{0};
-    for (int t = 0; t < 8; ++t) {
-        workers.emplace_back([&, t] {
-            for (int round = 0; round < 20; ++round) {
-                auto image = DWImage::initByReferencingURL(url(QString("c%1.png").arg((t + round) % 8)));
-                QImage target = canvas(16, 16);
-                QPainter painter(&target);
-                image->drawInRect(painter, Rect(0, 0, 16, 16), CompositingOperation::SourceOver, 1);
-                painter.end();
-                if (target.pixel(8, 2) == qRgb(255, 0, 0))
-                    ++drawn;
-            }
-        });
-    }
-    for (auto& worker : workers)
-        worker.join();
-    EXPECT_EQ(drawn.load(), 160);
+    EXPECT_EQ(redDrawingsFromThreads("c%1.png", 16, QPoint(8, 2)), 160);
 }
 
 TEST_F(DWImageTest, ImageNamedPrefersTheExtensionOrder)
@@ -614,11 +614,7 @@ TEST_F(DWImageTest, PDFPicturesOfOneFileAllKnowTheirSize)
     for (const auto& image : {first, second, decoded}) {
         EXPECT_NEAR(image->size().width, 200, 0.5);
         EXPECT_NEAR(image->size().height, 100, 0.5);
-        QImage target = canvas(100, 100);
-        QPainter painter(&target);
-        image->drawInRect(painter, Rect(0, 0, 100, 100), CompositingOperation::SourceOver, 1);
-        painter.end();
-        EXPECT_EQ(target.pixel(25, 50), qRgb(255, 0, 0));
+        EXPECT_EQ(drawnOnCanvas(*image, 100, 100).pixel(25, 50), qRgb(255, 0, 0));
     }
 }
 
@@ -626,24 +622,7 @@ TEST_F(DWImageTest, ConcurrentDrawingOfSharedPDFFiles)
 {
     for (int i = 0; i < 8; ++i)
         writePDF(QString("t%1.pdf").arg(i));
-    std::vector<std::thread> workers;
-    std::atomic<int> drawn{0};
-    for (int t = 0; t < 8; ++t) {
-        workers.emplace_back([&, t] {
-            for (int round = 0; round < 20; ++round) {
-                auto image = DWImage::initByReferencingURL(url(QString("t%1.pdf").arg((t + round) % 8)));
-                QImage target = canvas(50, 50);
-                QPainter painter(&target);
-                image->drawInRect(painter, Rect(0, 0, 50, 50), CompositingOperation::SourceOver, 1);
-                painter.end();
-                if (target.pixel(10, 25) == qRgb(255, 0, 0))
-                    ++drawn;
-            }
-        });
-    }
-    for (auto& worker : workers)
-        worker.join();
-    EXPECT_EQ(drawn.load(), 160);
+    EXPECT_EQ(redDrawingsFromThreads("t%1.pdf", 50, QPoint(10, 25)), 160);
 }
 
 TEST_F(DWImageTest, AbandonedFocusLeavesNoCurrentContextBehind)
