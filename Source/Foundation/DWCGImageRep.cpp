@@ -17,9 +17,7 @@ REGISTER_CODING_CLASS(DWCGImageRep);
 
 std::shared_ptr<DWCGImageRep> DWCGImageRep::initByReferencingURL(const QUrl& url)
 {
-    auto rep = std::make_shared<DWCGImageRep>();
-    rep->_url = url;
-    return rep;
+    return _referencingURL<DWCGImageRep>(url);
 }
 
 std::shared_ptr<DWCGImageRep> DWCGImageRep::initWithContentsOfURL(const QUrl& url)
@@ -43,9 +41,7 @@ std::shared_ptr<DWCGImageRep> DWCGImageRep::initWithSize(Size size, bool flipped
 DWCGImageRep::DWCGImageRep(Coder& coder)
     : DWImageRep(coder)
 {
-    const QVariant url = coder.decodeValueForKey(QStringLiteral("_url"));
-    if (url.canConvert<QUrl>())
-        _url = url.toUrl();
+    _decodeURL(coder);
     if (!_url.isEmpty())
         _loadImage();
 }
@@ -69,7 +65,7 @@ DWCGImageRep::~DWCGImageRep()
 void DWCGImageRep::encodeWithCoder(Coder& coder) const
 {
     DWImageRep::encodeWithCoder(coder);
-    coder.encodeValue(_url.isEmpty() ? QVariant() : QVariant(_url), QStringLiteral("_url"));
+    _encodeURL(coder);
 }
 
 QString DWCGImageRep::description() const
@@ -79,11 +75,6 @@ QString DWCGImageRep::description() const
         .arg(quintptr(this), 0, 16)
         .arg(_imageRef.isNull() ? QStringLiteral("0x0") : QStringLiteral("0x%1").arg(_imageRef.cacheKey(), 0, 16))
         .arg(_url.toString());
-}
-
-void DWCGImageRep::setURL(const QUrl& url)
-{
-    _url = url;
 }
 
 std::shared_ptr<ImageSource> DWCGImageRep::imageSource()

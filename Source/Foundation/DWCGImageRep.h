@@ -33,8 +33,8 @@ public:
     void encodeWithCoder(Coder& coder) const override;
     QString description() const override;
 
-    const QUrl& url() const { return _url; }
-    void setURL(const QUrl& url);
+    using DWImageRep::url;
+    using DWImageRep::setURL;
 
     // The shared image source of the file, opened when the table has none.
     std::shared_ptr<ImageSource> imageSource();
@@ -77,10 +77,8 @@ private:
     std::shared_ptr<ImageSource> _loadImageSource();
     void _setDPIFromSource(const std::shared_ptr<ImageSource>& source);
     QString _identityKey() const;
-    QString _urlKey() const { return cacheKeyForURL(_url); }
 
     QImage _imageRef;  // only a drawn picture keeps its pixels here
-    QUrl _url;
     std::unique_ptr<QImage> _focusContext;
     std::unique_ptr<QPainter> _focusPainter;
     float _dpiX = 72;

@@ -1,6 +1,7 @@
 #include "Foundation/DWImageRep.h"
 
 #include "Foundation/Screen+DWAdditions.h"
+#include "Platform/Coder.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -8,6 +9,18 @@
 DWImageRep::DWImageRep(Coder& coder)
     : Object(coder)
 {
+}
+
+void DWImageRep::_decodeURL(Coder& coder)
+{
+    const QVariant url = coder.decodeValueForKey(QStringLiteral("_url"));
+    if (url.canConvert<QUrl>())
+        _url = url.toUrl();
+}
+
+void DWImageRep::_encodeURL(Coder& coder) const
+{
+    coder.encodeValue(_url.isEmpty() ? QVariant() : QVariant(_url), QStringLiteral("_url"));
 }
 
 bool DWImageRep::isEmpty() { return false; }

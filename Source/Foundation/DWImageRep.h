@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include <any>
+#include <memory>
 #include <optional>
 
 class QPainter;
@@ -69,6 +70,25 @@ public:
     static Size screenDPI();
 
 protected:
+    // The file a representation reads its picture from, kept under "_url" in archives (empty
+    // for a drawn picture). The representations of files make url() and setURL public.
+    const QUrl& url() const { return _url; }
+    void setURL(const QUrl& url) { _url = url; }
+    QString _urlKey() const { return cacheKeyForURL(_url); }
+    // Reads "_url" when it holds a URL.
+    void _decodeURL(Coder& coder);
+    // Writes "_url"; an empty URL is written as no value.
+    void _encodeURL(Coder& coder) const;
+    // A new representation referring to the file; it loads nothing.
+    template <class Rep>
+    static std::shared_ptr<Rep> _referencingURL(const QUrl& url)
+    {
+        auto rep = std::make_shared<Rep>();
+        rep->_url = url;
+        return rep;
+    }
+
+    QUrl _url;
     Size _pixelSize;
     bool _flipped = false;
     bool _wantsPopOut = false;

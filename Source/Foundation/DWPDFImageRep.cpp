@@ -46,9 +46,7 @@ AffineTransform pdfPageGetDrawingTransform(const PDFPageGeometry& page, PDFBox b
 
 std::shared_ptr<DWPDFImageRep> DWPDFImageRep::initByReferencingURL(const QUrl& url)
 {
-    auto rep = std::make_shared<DWPDFImageRep>();
-    rep->_url = url;
-    return rep;
+    return _referencingURL<DWPDFImageRep>(url);
 }
 
 std::shared_ptr<DWPDFImageRep> DWPDFImageRep::initWithContentsOfURL(const QUrl& url)
@@ -61,9 +59,7 @@ std::shared_ptr<DWPDFImageRep> DWPDFImageRep::initWithContentsOfURL(const QUrl& 
 DWPDFImageRep::DWPDFImageRep(Coder& coder)
     : DWImageRep(coder)
 {
-    const QVariant url = coder.decodeValueForKey(QStringLiteral("_url"));
-    if (url.canConvert<QUrl>())
-        _url = url.toUrl();
+    _decodeURL(coder);
     if (!_url.isEmpty())
         _loadImage();
 }
@@ -98,7 +94,7 @@ QString DWPDFImageRep::_hitTestKey() const
 void DWPDFImageRep::encodeWithCoder(Coder& coder) const
 {
     DWImageRep::encodeWithCoder(coder);
-    coder.encodeValue(_url.isEmpty() ? QVariant() : QVariant(_url), QStringLiteral("_url"));
+    _encodeURL(coder);
 }
 
 QString DWPDFImageRep::description() const

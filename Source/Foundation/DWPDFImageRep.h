@@ -44,8 +44,8 @@ public:
     void encodeWithCoder(Coder& coder) const override;
     QString description() const override;
 
-    const QUrl& url() const { return _url; }
-    void setURL(const QUrl& url) { _url = url; }
+    using DWImageRep::url;
+    using DWImageRep::setURL;
 
     // The shared document, loaded when the table has none; nil for an unreadable file.
     std::shared_ptr<QPdfDocument> docRef();
@@ -69,12 +69,8 @@ public:
 
 private:
     std::shared_ptr<QPdfDocument> _loadImage();
-    QString _urlKey() const { return cacheKeyForURL(_url); }
-
     // Keys of this representation's page renderings in the shared images table: the last one
     // drawn (reused while the target size stays) and the one hit tests read.
     QString _renderingKey() const;
     QString _hitTestKey() const;
-
-    QUrl _url;
 };
