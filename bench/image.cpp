@@ -2,6 +2,8 @@
 // that opens; drawing a cached photo scaled into a panel happens on every redraw.
 #include "Foundation/DWImage.h"
 
+#include "BenchmarkMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -69,12 +71,9 @@ BENCHMARK(BM_DrawCachedPhotoInto1000x750)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenPlatformUnlessChosen();
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = runBenchmarks(argc, argv, /*refuseUnknownOptions=*/false);
     delete folder;
-    return 0;
+    return status;
 }

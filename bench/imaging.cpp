@@ -11,6 +11,8 @@
 #include "Platform/Imaging/RenderContext.h"
 #include "Platform/Imaging/RenderEngine.h"
 
+#include "BenchmarkMain.h"
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -160,13 +162,9 @@ BENCHMARK(BM_GaussianBlur)->Arg(3)->Arg(20)->Arg(100)->Unit(benchmark::kMillisec
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenPlatformUnlessChosen();
     QGuiApplication app(argc, argv);
     photo();
     measureChainMemory();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, /*refuseUnknownOptions=*/false);
 }

@@ -3,6 +3,8 @@
 // callback in a plain vector: the ratio between the two is the manager's own cost.
 #include "Platform/UndoManager.h"
 
+#include "BenchmarkMain.h"
+
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
@@ -81,10 +83,5 @@ BENCHMARK(BM_ReferenceEmptyEventPass);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, /*refuseUnknownOptions=*/true);
 }

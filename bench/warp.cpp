@@ -6,6 +6,8 @@
 #include "BrenkPathKit/BezierPath+dwWarp.h"
 #include "BrenkPathKit/DWVectorBrush.h"
 
+#include "BenchmarkMain.h"
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -144,13 +146,7 @@ BENCHMARK(BM_BrushAlong1000PointPath)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenPlatformUnlessChosen();
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, /*refuseUnknownOptions=*/true);
 }
