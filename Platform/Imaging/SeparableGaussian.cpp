@@ -16,12 +16,15 @@ typedef float v8 __attribute__((vector_size(32), aligned(4)));
 #define store(p, v) (*reinterpret_cast<v8*>(p) = (v))
 #define splat(k) (v8{(k), (k), (k), (k), (k), (k), (k), (k)})
 
-// out[x] = k0 c[x] + sum over j of kj (c[x - j.step] + c[x + j.step]) for n floats. Built twice:
-// for processors with AVX2 and FMA, and for any x86-64; convolveLine picks one at run time.
-#define CONVOLVE_NAME convolveLineWide
-#define CONVOLVE_ATTRIBUTES __attribute__((target("avx2,fma")))
-CONVOLVE_ATTRIBUTES void CONVOLVE_NAME(const float* center, std::ptrdiff_t step, float* out, int n,
-                                                                             const float* k, int reach)
+// The loops below are written once and built twice: each is forced inline into a function
+// compiled for processors with AVX2 and FMA and into one for any x86-64, and the choice between
+// the two is made once at run time.
+#define ALWAYS_INLINE inline __attribute__((always_inline))
+#define WIDE __attribute__((target("avx2,fma")))
+
+// out[x] = k0 c[x] + sum over j of kj (c[x - j.step] + c[x + j.step]) for n floats.
+ALWAYS_INLINE void convolveLineLoops(const float* center, std::ptrdiff_t step, float* out, int n, const float* k,
+                                     int reach)
 {
     int x = 0;
     for (; x + 32 <= n; x += 32) {
@@ -56,52 +59,20 @@ CONVOLVE_ATTRIBUTES void CONVOLVE_NAME(const float* center, std::ptrdiff_t step,
     }
 }
 
-#undef CONVOLVE_NAME
-#undef CONVOLVE_ATTRIBUTES
-#define CONVOLVE_NAME convolveLineBasic
-#define CONVOLVE_ATTRIBUTES
-CONVOLVE_ATTRIBUTES void CONVOLVE_NAME(const float* center, std::ptrdiff_t step, float* out, int n,
-                                                                             const float* k, int reach)
+WIDE void convolveLineWide(const float* center, std::ptrdiff_t step, float* out, int n, const float* k, int reach)
 {
-    int x = 0;
-    for (; x + 32 <= n; x += 32) {
-        const v8 k0 = splat(k[0]);
-        v8 a0 = k0 * load(center + x), a1 = k0 * load(center + x + 8);
-        v8 a2 = k0 * load(center + x + 16), a3 = k0 * load(center + x + 24);
-        for (int j = 1; j <= reach; ++j) {
-            const v8 kj = splat(k[j]);
-            const float* lo = center + x - j * step;
-            const float* hi = center + x + j * step;
-            a0 += kj * (load(lo) + load(hi));
-            a1 += kj * (load(lo + 8) + load(hi + 8));
-            a2 += kj * (load(lo + 16) + load(hi + 16));
-            a3 += kj * (load(lo + 24) + load(hi + 24));
-        }
-        store(out + x, a0);
-        store(out + x + 8, a1);
-        store(out + x + 16, a2);
-        store(out + x + 24, a3);
-    }
-    for (; x + 8 <= n; x += 8) {
-        v8 a = splat(k[0]) * load(center + x);
-        for (int j = 1; j <= reach; ++j)
-            a += splat(k[j]) * (load(center + x - j * step) + load(center + x + j * step));
-        store(out + x, a);
-    }
-    for (; x < n; ++x) {
-        float a = k[0] * center[x];
-        for (int j = 1; j <= reach; ++j)
-            a += k[j] * (center[x - j * step] + center[x + j * step]);
-        out[x] = a;
-    }
+    convolveLineLoops(center, step, out, n, k, reach);
 }
 
-#undef CONVOLVE_NAME
-#undef CONVOLVE_ATTRIBUTES
+void convolveLineBasic(const float* center, std::ptrdiff_t step, float* out, int n, const float* k, int reach)
+{
+    convolveLineLoops(center, step, out, n, k, reach);
+}
 
 // Four output rows along y at once: every input row loaded feeds all four. k4 holds the full
 // kernel four times, shifted by 0...3 rows and padded with zeros to taps = 2 x reach + 4 values.
-__attribute__((target("avx2,fma"))) void convolveRowsWide(const float* top, std::ptrdiff_t stride, float* out, std::ptrdiff_t outStride, int n, const float* k4, int taps)
+ALWAYS_INLINE void convolveRowsLoops(const float* top, std::ptrdiff_t stride, float* out, std::ptrdiff_t outStride,
+                                     int n, const float* k4, int taps)
 {
     const float* k0 = k4;
     const float* k1 = k4 + taps;
@@ -147,51 +118,20 @@ __attribute__((target("avx2,fma"))) void convolveRowsWide(const float* top, std:
     }
 }
 
-void convolveRowsBasic(const float* top, std::ptrdiff_t stride, float* out, std::ptrdiff_t outStride, int n, const float* k4, int taps)
+WIDE void convolveRowsWide(const float* top, std::ptrdiff_t stride, float* out, std::ptrdiff_t outStride, int n,
+                           const float* k4, int taps)
 {
-    const float* k0 = k4;
-    const float* k1 = k4 + taps;
-    const float* k2 = k4 + 2 * taps;
-    const float* k3 = k4 + 3 * taps;
-    int x = 0;
-    for (; x + 16 <= n; x += 16) {
-        v8 a0 = splat(0.0f), a1 = splat(0.0f), a2 = splat(0.0f), a3 = splat(0.0f);
-        v8 b0 = splat(0.0f), b1 = splat(0.0f), b2 = splat(0.0f), b3 = splat(0.0f);
-        const float* p = top + x;
-        for (int i = 0; i < taps; ++i, p += stride) {
-            const v8 u = load(p);
-            const v8 w = load(p + 8);
-            a0 += splat(k0[i]) * u;
-            b0 += splat(k0[i]) * w;
-            a1 += splat(k1[i]) * u;
-            b1 += splat(k1[i]) * w;
-            a2 += splat(k2[i]) * u;
-            b2 += splat(k2[i]) * w;
-            a3 += splat(k3[i]) * u;
-            b3 += splat(k3[i]) * w;
-        }
-        store(out + x, a0);
-        store(out + x + 8, b0);
-        store(out + outStride + x, a1);
-        store(out + outStride + x + 8, b1);
-        store(out + 2 * outStride + x, a2);
-        store(out + 2 * outStride + x + 8, b2);
-        store(out + 3 * outStride + x, a3);
-        store(out + 3 * outStride + x + 8, b3);
-    }
-    for (; x < n; ++x) {
-        float a[4] = {0, 0, 0, 0};
-        const float* p = top + x;
-        for (int i = 0; i < taps; ++i, p += stride) {
-            a[0] += k0[i] * *p;
-            a[1] += k1[i] * *p;
-            a[2] += k2[i] * *p;
-            a[3] += k3[i] * *p;
-        }
-        for (int r = 0; r < 4; ++r)
-            out[r * outStride + x] = a[r];
-    }
+    convolveRowsLoops(top, stride, out, outStride, n, k4, taps);
 }
+
+void convolveRowsBasic(const float* top, std::ptrdiff_t stride, float* out, std::ptrdiff_t outStride, int n,
+                       const float* k4, int taps)
+{
+    convolveRowsLoops(top, stride, out, outStride, n, k4, taps);
+}
+
+#undef ALWAYS_INLINE
+#undef WIDE
 
 bool haveWideVectors()
 {
