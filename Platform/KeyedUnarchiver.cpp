@@ -2,6 +2,7 @@
 
 #include "Platform/ClassRegistry.h"
 #include "Platform/Log.h"
+#include "Platform/Numbers.h"
 #include "Platform/VariantTypes.h"
 
 #include <algorithm>
@@ -207,17 +208,8 @@ qint64 KeyedUnarchiver::decodeInt64ForKey(const QString& key)
     if (!entry)
         return 0;
     if (auto number = numberOf(entry)) {
-        const int id = number->metaType().id();
-        if (id == QMetaType::Float || id == QMetaType::Double) {
-            const double d = number->toDouble();
-            if (std::isnan(d))
-                return 0;
-            if (d >= 9.2e18)
-                return std::numeric_limits<qint64>::max();
-            if (d <= -9.2e18)
-                return std::numeric_limits<qint64>::min();
-            return qint64(d);
-        }
+        if (isFloatingType(number->metaType()))
+            return clampedInt64(number->toDouble());
         return number->toLongLong();
     }
     logWrongType(key, "an integer", entry->value);

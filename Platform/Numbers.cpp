@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 
 QString formatFixed(double value, int decimals)
@@ -106,4 +107,15 @@ std::optional<double> parseNumber(QStringView text)
 std::optional<double> parseNumber(const QByteArray& text)
 {
     return parseNumber(QStringView(QString::fromLatin1(text)));
+}
+
+qint64 clampedInt64(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 9.2e18)
+        return std::numeric_limits<qint64>::max();
+    if (value <= -9.2e18)
+        return std::numeric_limits<qint64>::min();
+    return qint64(value);
 }

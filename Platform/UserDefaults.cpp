@@ -40,18 +40,6 @@ std::optional<double> numberOf(const QVariant& v)
     return std::nullopt;
 }
 
-qint64 truncatedInteger(double d)
-{
-    if (std::isnan(d))
-        return 0;
-    // Out-of-range values clamp instead of invoking undefined conversions.
-    if (d >= 9.2e18)
-        return std::numeric_limits<qint64>::max();
-    if (d <= -9.2e18)
-        return std::numeric_limits<qint64>::min();
-    return qint64(d);
-}
-
 } // namespace
 
 UserDefaults::UserDefaults(const QString& storePath)
@@ -190,7 +178,7 @@ qint64 UserDefaults::integerForKey(const QString& key) const
     if (isInteger(v))
         return v.toLongLong();   // exact even beyond a double's 53 bits
     const auto n = numberOf(v);
-    return n ? truncatedInteger(*n) : 0;
+    return n ? clampedInt64(*n) : 0;
 }
 
 float UserDefaults::floatForKey(const QString& key) const

@@ -7,41 +7,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-static std::atomic<long> allocations{0};
-
-void* operator new(std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "AllocationCounter.h"
 
 namespace {
 
 const DWBezier kCurve(Point(0, 0), Point(120, 300), Point(380, -200), Point(500, 100));
 const DWBezier kOther(Point(0, 120), Point(200, -150), Point(300, 350), Point(520, -20));
-
-class AllocationCounter
-{
-public:
-    explicit AllocationCounter(benchmark::State& state) : _state(state), _start(allocations.load()) {}
-    ~AllocationCounter()
-    {
-        const double iterations = double(_state.iterations());
-        _state.counters["allocs"] = iterations > 0 ? (allocations.load() - _start) / iterations : 0;
-    }
-
-private:
-    benchmark::State& _state;
-    long _start;
-};
 
 } // namespace
 

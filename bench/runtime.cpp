@@ -5,29 +5,13 @@
 #include "Platform/Geometry.h"
 #include "Platform/Object.h"
 
+#include "AllocationCounter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QHash>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 using namespace Qt::StringLiterals;
-
-namespace {
-std::atomic<long long> allocations{0};
-}
-
-void* operator new(std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -79,21 +63,15 @@ public:
     long long count = 0;
 };
 
-void reportAllocations(benchmark::State& state, long long before)
-{
-    state.counters["allocs/iter"] =
-        benchmark::Counter(double(allocations.load() - before) / double(state.iterations()));
-}
-
 // Reference: the same setter with nothing observing.
 void BM_SetterUnobserved(benchmark::State& state)
 {
     Element element;
     float angle = 0;
-    const long long before = allocations.load();
+    AllocationCounter allocations(state, "allocs/iter");
     for (auto _ : state)
         element.setAngle(angle += 1);
-    reportAllocations(state, before);
+    allocations.report();
 }
 BENCHMARK(BM_SetterUnobserved);
 
@@ -109,12 +87,12 @@ void BM_SetterThreeObservers(benchmark::State& state)
     element.addObserver(&editor, u"frame"_s, options);
     element.addObserver(&comic, u"angle"_s, options);  // the element is observed under other keys too
     Rect frame(0, 0, 100, 50);
-    const long long before = allocations.load();
+    AllocationCounter allocations(state, "allocs/iter");
     for (auto _ : state) {
         frame.origin.x += 1;
         element.setFrame(frame);
     }
-    reportAllocations(state, before);
+    allocations.report();
     state.counters["notifications"] = benchmark::Counter(double(comic.count + canvas.count + editor.count),
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -140,10 +118,10 @@ void BM_StyleKeyThroughUndefinedKeyHook(benchmark::State& state)
         element._style.insert(QString::fromLatin1(name), 1.0f);
     element._style.insert(u"fill_enabled"_s, true);
     const QString key = u"fill_enabled"_s;
-    const long long before = allocations.load();
+    AllocationCounter allocations(state, "allocs/iter");
     for (auto _ : state)
         benchmark::DoNotOptimize(element.valueForKey(key));
-    reportAllocations(state, before);
+    allocations.report();
 }
 BENCHMARK(BM_StyleKeyThroughUndefinedKeyHook);
 

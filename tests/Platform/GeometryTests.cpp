@@ -7,6 +7,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <limits>
 
 TEST(GeometryText, RoundTripsPointsSizesAndRects)
 {
@@ -107,4 +108,13 @@ TEST(Numbers, ScanNumberReportsWhatItUsed)
     EXPECT_EQ(scanNumber(u"e5", &v), 0);
     EXPECT_EQ(scanNumber(u"1e-999", &v), 6);
     EXPECT_EQ(v, 0);
+}
+
+TEST(Numbers, ClampedIntegerConversion)
+{
+    EXPECT_EQ(clampedInt64(2.9), 2);
+    EXPECT_EQ(clampedInt64(-2.9), -2);
+    EXPECT_EQ(clampedInt64(1e300), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(clampedInt64(-1e300), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(clampedInt64(std::nan("")), 0);
 }
