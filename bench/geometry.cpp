@@ -1,5 +1,5 @@
 // Text forms of geometry values are read and written for every element of a document.
-#include "Platform/Geometry.h"
+#include "Platform/Geometry/Geometry.h"
 
 #include <benchmark/benchmark.h>
 

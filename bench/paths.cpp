@@ -3,7 +3,7 @@
 // reference in the same run: Qt's own path union, and the bare number formatting and parsing.
 #include "BrenkPathKit/BezierPath+dwIntersect.h"
 #include "BrenkPathKit/BezierPath+dwSVG.h"
-#include "Platform/Numbers.h"
+#include "Platform/Core/Numbers.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 // (the comic, the canvas and an editor watch each element), the same setter unobserved, and a
 // style key read through the undefined-key hook. Each case reports the heap allocations it made
 // per iteration; the unobserved setter must make none.
-#include "Platform/Geometry.h"
-#include "Platform/Object.h"
+#include "Platform/Geometry/Geometry.h"
+#include "Platform/Runtime/Object.h"
 
 #include "AllocationCounter.h"
 

@@ -1,7 +1,7 @@
 // Every observed model change registers its inverse with the undo manager, so a drag that
 // moves a few elements registers hundreds of actions. The reference case stores the same
 // callback in a plain vector: the ratio between the two is the manager's own cost.
-#include "Platform/UndoManager.h"
+#include "Platform/Runtime/UndoManager.h"
 
 #include "BenchmarkMain.h"
 

@@ -1,5 +1,5 @@
 // Test entry: a headless Qt application around GoogleTest.
-#include "Platform/UserDefaults.h"
+#include "Platform/Runtime/UserDefaults.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -3,8 +3,8 @@
 // points with them.
 #pragma once
 
-#include "Platform/AffineTransform.h"
-#include "Platform/Geometry.h"
+#include "Platform/Geometry/AffineTransform.h"
+#include "Platform/Geometry/Geometry.h"
 
 #include <optional>
 

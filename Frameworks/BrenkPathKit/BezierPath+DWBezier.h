@@ -9,7 +9,7 @@
 #pragma once
 
 #include "BrenkPathKit/DWBezier.h"
-#include "Platform/BezierPath.h"
+#include "Platform/Geometry/BezierPath.h"
 
 #include <vector>
 

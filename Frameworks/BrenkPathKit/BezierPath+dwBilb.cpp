@@ -3,7 +3,7 @@
 #include "BrenkPathKit/AffineTransform+bilb.h"
 #include "BrenkPathKit/BezierPath+DWBezier.h"
 #include "BrenkPathKit/BrenkPathKit.h"
-#include "Platform/DWGeometry.h"
+#include "Platform/Geometry/DWGeometry.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 
 #include "BrenkPathKit/BezierPath+DWBezier.h"
 #include "BrenkPathKit/cubicBezierIntersectInter.h"
-#include "Platform/Log.h"
+#include "Platform/Core/Log.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 
 #include "BrenkPathKit/DWBezier.h"
 #include "BrenkPathKit/DWBezierSubpath.h"
-#include "Platform/BezierPath.h"
+#include "Platform/Geometry/BezierPath.h"
 
 #include <memory>
 #include <vector>

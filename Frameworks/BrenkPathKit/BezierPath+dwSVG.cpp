@@ -1,7 +1,7 @@
 #include "BrenkPathKit/BezierPath+dwSVG.h"
 
-#include "Platform/Log.h"
-#include "Platform/Numbers.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Core/Numbers.h"
 
 #include <QFile>
 

@@ -2,8 +2,8 @@
 // that the library reads artwork from (single paths here, coloured brushes in DWVectorBrush).
 #pragma once
 
-#include "Platform/BezierPath.h"
-#include "Platform/Color.h"
+#include "Platform/Geometry/BezierPath.h"
+#include "Platform/Drawing/Color.h"
 
 #include <QString>
 

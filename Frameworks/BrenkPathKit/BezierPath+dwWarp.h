@@ -11,8 +11,8 @@
 #pragma once
 
 #include "BrenkPathKit/DWBezier.h"
-#include "Platform/BezierPath.h"
-#include "Platform/Geometry.h"
+#include "Platform/Geometry/BezierPath.h"
+#include "Platform/Geometry/Geometry.h"
 
 #include <vector>
 

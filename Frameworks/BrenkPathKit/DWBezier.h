@@ -7,9 +7,9 @@
 // by one thread at a time; different segments may be used on different threads.
 #pragma once
 
-#include "Platform/AffineTransform.h"
-#include "Platform/BezierPath.h"
-#include "Platform/Geometry.h"
+#include "Platform/Geometry/AffineTransform.h"
+#include "Platform/Geometry/BezierPath.h"
+#include "Platform/Geometry/Geometry.h"
 
 #include <QString>
 

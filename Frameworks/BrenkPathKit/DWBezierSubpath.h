@@ -5,7 +5,7 @@
 
 #include "BrenkPathKit/DWBezier.h"
 #include "BrenkPathKit/DWSubpathIntersection.h"
-#include "Platform/BezierPath.h"
+#include "Platform/Geometry/BezierPath.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "BrenkPathKit/DWSubpathIntersection.h"
 
-#include "Platform/Numbers.h"
+#include "Platform/Core/Numbers.h"
 
 DWSubpathIntersection::DWSubpathIntersection(double param, double otherParam,
                                              DWBezierSubpath* otherSubpath)

@@ -2,7 +2,7 @@
 
 #include "BrenkPathKit/BezierPath+dwSVG.h"
 #include "BrenkPathKit/BezierPath+dwWarp.h"
-#include "Platform/Log.h"
+#include "Platform/Core/Log.h"
 
 #include <QFile>
 #include <QPainter>

@@ -9,10 +9,10 @@
 // at x = 0 and its middle lies on the path.
 #pragma once
 
-#include "Platform/AffineTransform.h"
-#include "Platform/BezierPath.h"
-#include "Platform/Color.h"
-#include "Platform/Geometry.h"
+#include "Platform/Geometry/AffineTransform.h"
+#include "Platform/Geometry/BezierPath.h"
+#include "Platform/Drawing/Color.h"
+#include "Platform/Geometry/Geometry.h"
 
 #include <QString>
 

@@ -3,8 +3,8 @@
 #include "Platform/Imaging/ImageKernel.h"
 
 #include "Platform/Imaging/SeparableGaussian.h"
-#include "Platform/Log.h"
-#include "Platform/Numbers.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Core/Numbers.h"
 
 #include <algorithm>
 #include <cmath>

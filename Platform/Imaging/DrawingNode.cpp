@@ -1,7 +1,7 @@
 #include "Platform/Imaging/DrawingNode.h"
 
 #include "Platform/Imaging/PixelConversion.h"
-#include "Platform/Log.h"
+#include "Platform/Core/Log.h"
 
 #include <QPainter>
 

@@ -1,9 +1,9 @@
 #include "Platform/Imaging/Filter.h"
 
-#include "Platform/Color.h"
+#include "Platform/Drawing/Color.h"
 #include "Platform/Imaging/BuiltInFilters.h"
-#include "Platform/Log.h"
-#include "Platform/Numbers.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Core/Numbers.h"
 
 #include <QPointF>
 #include <QRectF>

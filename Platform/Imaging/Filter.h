@@ -18,7 +18,7 @@
 #include "Platform/Imaging/FilterImage.h"
 #include "Platform/Imaging/FilterVector.h"
 
-#include "Platform/AffineTransform.h"
+#include "Platform/Geometry/AffineTransform.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "Platform/Imaging/FilterColor.h"
 
 #include "Platform/Imaging/FilterVector.h"
-#include "Platform/Numbers.h"
+#include "Platform/Core/Numbers.h"
 
 #include <algorithm>
 

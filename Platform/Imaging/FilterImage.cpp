@@ -15,8 +15,8 @@
 #include "Platform/Imaging/ProviderNode.h"
 #include "Platform/Imaging/TransformNode.h"
 #include "Platform/Imaging/WarpKernelNode.h"
-#include "Platform/Log.h"
-#include "Platform/Numbers.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Core/Numbers.h"
 
 #include <cfloat>
 #include <cmath>

@@ -17,8 +17,8 @@
 // operations, only when a bitmap of 8 or 16 bits is written.
 #pragma once
 
-#include "Platform/AffineTransform.h"
-#include "Platform/Geometry.h"
+#include "Platform/Geometry/AffineTransform.h"
+#include "Platform/Geometry/Geometry.h"
 #include "Platform/Imaging/FilterColor.h"
 
 #include <QImage>

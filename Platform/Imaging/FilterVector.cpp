@@ -1,6 +1,6 @@
 #include "Platform/Imaging/FilterVector.h"
 
-#include "Platform/Numbers.h"
+#include "Platform/Core/Numbers.h"
 
 double FilterVector::valueAtIndex(int index) const
 {

@@ -2,7 +2,7 @@
 // ("inputRectangle" = [x y width height]) and other small tuples. Text form "[10 20]".
 #pragma once
 
-#include "Platform/Geometry.h"
+#include "Platform/Geometry/Geometry.h"
 
 #include <QMetaType>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "Platform/Imaging/FloatBitmap.h"
 
-#include "Platform/Log.h"
+#include "Platform/Core/Log.h"
 
 #include <new>
 

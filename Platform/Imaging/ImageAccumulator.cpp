@@ -3,7 +3,7 @@
 #include "Platform/Imaging/ImageNode.h"
 #include "Platform/Imaging/PixelConversion.h"
 #include "Platform/Imaging/RenderEngine.h"
-#include "Platform/Log.h"
+#include "Platform/Core/Log.h"
 
 #include <cstring>
 

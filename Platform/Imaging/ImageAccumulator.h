@@ -9,7 +9,7 @@
 // them. One thread at a time may change an accumulator; its snapshots render from any thread.
 #pragma once
 
-#include "Platform/Geometry.h"
+#include "Platform/Geometry/Geometry.h"
 #include "Platform/Imaging/FilterImage.h"
 #include "Platform/Imaging/PixelBuffer.h"
 

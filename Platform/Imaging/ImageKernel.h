@@ -12,7 +12,7 @@
 // FilterImage::imageWithKernel.
 #pragma once
 
-#include "Platform/Geometry.h"
+#include "Platform/Geometry/Geometry.h"
 #include "Platform/Imaging/PixelBuffer.h"
 
 #include <vector>

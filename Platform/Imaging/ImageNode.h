@@ -3,7 +3,7 @@
 // rendered from several threads at once.
 #pragma once
 
-#include "Platform/Geometry.h"
+#include "Platform/Geometry/Geometry.h"
 #include "Platform/Imaging/PixelBuffer.h"
 
 #include <memory>

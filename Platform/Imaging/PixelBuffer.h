@@ -6,7 +6,7 @@
 // Pixels are premultiplied RGBA, four floats each, nominally 0...1 but not clamped in between.
 #pragma once
 
-#include "Platform/Geometry.h"
+#include "Platform/Geometry/Geometry.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -11,7 +11,7 @@
 // infinite images first), an empty region and regions beyond 2^28 pixels.
 #pragma once
 
-#include "Platform/Geometry.h"
+#include "Platform/Geometry/Geometry.h"
 #include "Platform/Imaging/FilterImage.h"
 #include "Platform/Imaging/FloatBitmap.h"
 

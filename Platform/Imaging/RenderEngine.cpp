@@ -1,6 +1,6 @@
 #include "Platform/Imaging/RenderEngine.h"
 
-#include "Platform/Log.h"
+#include "Platform/Core/Log.h"
 
 #include <QThread>
 #include <QThreadPool>

@@ -1,6 +1,6 @@
 #include "Foundation/Cursor+DWAdditions.h"
 
-#include "Platform/Bundle.h"
+#include "Platform/Core/Bundle.h"
 
 #include <QPixmap>
 

@@ -1,11 +1,11 @@
 #include "Foundation/DWCGImageRep.h"
 
-#include "Platform/ClassRegistry.h"
-#include "Platform/Coder.h"
-#include "Platform/DWGeometry.h"
-#include "Platform/GraphicsContext.h"
-#include "Platform/ImageSource.h"
-#include "Platform/Log.h"
+#include "Platform/Coding/ClassRegistry.h"
+#include "Platform/Coding/Coder.h"
+#include "Platform/Geometry/DWGeometry.h"
+#include "Platform/Drawing/GraphicsContext.h"
+#include "Platform/Drawing/ImageSource.h"
+#include "Platform/Core/Log.h"
 
 #include <QPainter>
 

@@ -2,10 +2,10 @@
 
 #include "Foundation/DWCGImageRep.h"
 #include "Foundation/DWPDFImageRep.h"
-#include "Platform/Bundle.h"
-#include "Platform/ClassRegistry.h"
-#include "Platform/Coder.h"
-#include "Platform/Log.h"
+#include "Platform/Core/Bundle.h"
+#include "Platform/Coding/ClassRegistry.h"
+#include "Platform/Coding/Coder.h"
+#include "Platform/Core/Log.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -10,11 +10,11 @@
 #pragma once
 
 #include "Foundation/DWImageRep.h"
-#include "Platform/Color.h"
-#include "Platform/Compositing.h"
-#include "Platform/Geometry.h"
+#include "Platform/Drawing/Color.h"
+#include "Platform/Drawing/Compositing.h"
+#include "Platform/Geometry/Geometry.h"
 #include "Platform/Imaging/FilterImage.h"
-#include "Platform/Object.h"
+#include "Platform/Runtime/Object.h"
 
 #include <QImage>
 #include <QUrl>

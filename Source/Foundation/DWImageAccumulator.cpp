@@ -2,7 +2,7 @@
 
 #include "Platform/Imaging/Filter.h"
 #include "Platform/Imaging/FilterAttributes.h"
-#include "Platform/Log.h"
+#include "Platform/Core/Log.h"
 
 #include <mutex>
 

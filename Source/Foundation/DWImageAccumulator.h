@@ -3,7 +3,7 @@
 // each change, so that the layers can read the secondary's picture cheaply.
 #pragma once
 
-#include "Platform/Geometry.h"
+#include "Platform/Geometry/Geometry.h"
 #include "Platform/Imaging/FilterImage.h"
 #include "Platform/Imaging/ImageAccumulator.h"
 #include "Platform/Imaging/RenderContext.h"

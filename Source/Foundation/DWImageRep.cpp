@@ -1,7 +1,7 @@
 #include "Foundation/DWImageRep.h"
 
 #include "Foundation/Screen+DWAdditions.h"
-#include "Platform/Coder.h"
+#include "Platform/Coding/Coder.h"
 
 #include <QGuiApplication>
 #include <QScreen>

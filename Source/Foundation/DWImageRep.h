@@ -5,10 +5,10 @@
 #pragma once
 
 #include "Foundation/DWLRUTable.h"
-#include "Platform/BezierPath.h"
-#include "Platform/Geometry.h"
+#include "Platform/Geometry/BezierPath.h"
+#include "Platform/Geometry/Geometry.h"
 #include "Platform/Imaging/FilterImage.h"
-#include "Platform/Object.h"
+#include "Platform/Runtime/Object.h"
 
 #include <QString>
 #include <QUrl>

@@ -1,8 +1,8 @@
 #include "Foundation/DWPDFImageRep.h"
 
-#include "Platform/ClassRegistry.h"
-#include "Platform/Coder.h"
-#include "Platform/Log.h"
+#include "Platform/Coding/ClassRegistry.h"
+#include "Platform/Coding/Coder.h"
+#include "Platform/Core/Log.h"
 
 #include <QFile>
 #include <QFileInfo>

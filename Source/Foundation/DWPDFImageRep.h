@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Foundation/DWImageRep.h"
-#include "Platform/AffineTransform.h"
+#include "Platform/Geometry/AffineTransform.h"
 
 #include <QImage>
 #include <QUrl>

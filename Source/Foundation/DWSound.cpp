@@ -1,7 +1,7 @@
 #include "Foundation/DWSound.h"
 
-#include "Platform/Bundle.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Core/Bundle.h"
+#include "Platform/Runtime/UserDefaults.h"
 
 #include <QAudioDevice>
 #include <QHash>

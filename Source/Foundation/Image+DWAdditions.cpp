@@ -1,6 +1,6 @@
 #include "Foundation/Image+DWAdditions.h"
 
-#include "Platform/Bundle.h"
+#include "Platform/Core/Bundle.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>

@@ -3,7 +3,7 @@
 // target, so a queue can cancel or wait for the work of one object.
 #pragma once
 
-#include "Platform/Operation.h"
+#include "Platform/Threads/Operation.h"
 
 #include <functional>
 #include <memory>

@@ -1,10 +1,10 @@
 #include "Foundation/Object+DWAdditions.h"
 
-#include "Platform/AffineTransform.h"
-#include "Platform/Font+DWAdditions.h"
-#include "Platform/Geometry.h"
-#include "Platform/KeyValueBinding.h"
-#include "Platform/VariantTypes.h"
+#include "Platform/Geometry/AffineTransform.h"
+#include "Platform/Drawing/Font+DWAdditions.h"
+#include "Platform/Geometry/Geometry.h"
+#include "Platform/Runtime/KeyValueBinding.h"
+#include "Platform/Core/VariantTypes.h"
 
 #include <QHash>
 #include <QMetaProperty>

@@ -21,9 +21,9 @@
 // inherited part.
 #pragma once
 
-#include "Platform/Color.h"
-#include "Platform/KeyValueObserving.h"
-#include "Platform/Object.h"
+#include "Platform/Drawing/Color.h"
+#include "Platform/Runtime/KeyValueObserving.h"
+#include "Platform/Runtime/Object.h"
 
 #include <QFont>
 #include <QList>

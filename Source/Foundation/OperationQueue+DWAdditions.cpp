@@ -1,6 +1,6 @@
 #include "Foundation/OperationQueue+DWAdditions.h"
 
-#include "Platform/OperationQueue.h"
+#include "Platform/Threads/OperationQueue.h"
 
 bool allOperationsHaveFinished(const OperationQueue& queue)
 {

@@ -1,6 +1,6 @@
 #include "Foundation/RenderContext+DWAdditions.h"
 
-#include "Platform/Log.h"
+#include "Platform/Core/Log.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // Extension of the rendering context: a picture rendered whole into a new bitmap.
 #pragma once
 
-#include "Platform/Geometry.h"
+#include "Platform/Geometry/Geometry.h"
 #include "Platform/Imaging/FilterImage.h"
 #include "Platform/Imaging/RenderContext.h"
 

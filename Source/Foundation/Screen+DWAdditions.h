@@ -3,7 +3,7 @@
 // and every answer goes through one process-wide cache guarded by its own lock.
 #pragma once
 
-#include "Platform/Geometry.h"
+#include "Platform/Geometry/Geometry.h"
 
 #include <QSize>
 #include <QSizeF>

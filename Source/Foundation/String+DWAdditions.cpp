@@ -1,6 +1,6 @@
 #include "Foundation/String+DWAdditions.h"
 
-#include "Platform/UUID.h"
+#include "Platform/Core/UUID.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -2,7 +2,7 @@
 // identities for comics, styles and resources.
 #pragma once
 
-#include "Platform/Geometry.h"
+#include "Platform/Geometry/Geometry.h"
 
 #include <QColor>
 #include <QFont>

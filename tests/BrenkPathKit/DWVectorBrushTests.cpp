@@ -1,7 +1,7 @@
 // Vector brushes: reading SVG artwork with its colours, and drawing it flat or bent along a
 // path, checked on the pixels of rendered images.
 #include "BrenkPathKit/DWVectorBrush.h"
-#include "Platform/Log.h"
+#include "Platform/Core/Log.h"
 
 #include "PathTestSupport.h"
 #include "TestSupport.h"

@@ -1,8 +1,8 @@
 // Path-data text (documents store every path this way) and the SVG readers.
 #include "BrenkPathKit/BezierPath+dwSVG.h"
 
-#include "Platform/Log.h"
-#include "Platform/Numbers.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Core/Numbers.h"
 
 #include "PathTestSupport.h"
 

@@ -2,8 +2,8 @@
 // a path's elements for comparing paths in assertions with readable failures.
 #pragma once
 
-#include "Platform/BezierPath.h"
-#include "Platform/Numbers.h"
+#include "Platform/Geometry/BezierPath.h"
+#include "Platform/Core/Numbers.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "BrenkPathKit/BezierPath+dwIntersect.h"
 
 #include "BrenkPathKit/BezierPath+DWBezier.h"
-#include "Platform/Log.h"
-#include "Platform/Numbers.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Core/Numbers.h"
 
 #include "PathTestSupport.h"
 

@@ -3,7 +3,7 @@
 #include "Nixel/FilterImage+DWAdditions.h"
 #include "Platform/Imaging/FloatBitmap.h"
 #include "Platform/Imaging/RenderContext.h"
-#include "Platform/Log.h"
+#include "Platform/Core/Log.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "Foundation/DWCGImageRep.h"
 #include "Foundation/DWImage.h"
 #include "Foundation/DWPDFImageRep.h"
-#include "Platform/ImageSource.h"
-#include "Platform/Log.h"
+#include "Platform/Drawing/ImageSource.h"
+#include "Platform/Core/Log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 #include "Foundation/DWCGImageRep.h"
 #include "Foundation/DWImage.h"
 #include "Foundation/DWPDFImageRep.h"
-#include "Platform/Bundle.h"
-#include "Platform/GraphicsContext.h"
-#include "Platform/ImageSource.h"
-#include "Platform/KeyedArchiver.h"
-#include "Platform/KeyedUnarchiver.h"
-#include "Platform/Log.h"
+#include "Platform/Core/Bundle.h"
+#include "Platform/Drawing/GraphicsContext.h"
+#include "Platform/Drawing/ImageSource.h"
+#include "Platform/Coding/KeyedArchiver.h"
+#include "Platform/Coding/KeyedUnarchiver.h"
+#include "Platform/Core/Log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "Foundation/DWSound.h"
-#include "Platform/Bundle.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Core/Bundle.h"
+#include "Platform/Runtime/UserDefaults.h"
 
 #include <QFileInfo>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "Foundation/FileManager+DWAdditions.h"
-#include "Platform/Bundle.h"
-#include "Platform/Log.h"
+#include "Platform/Core/Bundle.h"
+#include "Platform/Core/Log.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "Foundation/Invocation+DWAdditions.h"
 #include "Foundation/OperationQueue+DWAdditions.h"
-#include "Platform/OperationQueue.h"
+#include "Platform/Threads/OperationQueue.h"
 
 #include <gtest/gtest.h>
 

@@ -3,14 +3,14 @@
 // hooks, a comic that records every observed change for undo and keeps its sheets in a to-many
 // list, and model classes that read optional keys in their decoding constructors.
 #include "Foundation/Object+DWAdditions.h"
-#include "Platform/ClassRegistry.h"
-#include "Platform/Coder.h"
-#include "Platform/Geometry.h"
-#include "Platform/KeyedArchiver.h"
-#include "Platform/KeyedUnarchiver.h"
-#include "Platform/Log.h"
-#include "Platform/NotificationCenter.h"
-#include "Platform/UndoManager.h"
+#include "Platform/Coding/ClassRegistry.h"
+#include "Platform/Coding/Coder.h"
+#include "Platform/Geometry/Geometry.h"
+#include "Platform/Coding/KeyedArchiver.h"
+#include "Platform/Coding/KeyedUnarchiver.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Runtime/NotificationCenter.h"
+#include "Platform/Runtime/UndoManager.h"
 
 #include <QCoreApplication>
 

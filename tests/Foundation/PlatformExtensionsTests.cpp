@@ -3,7 +3,7 @@
 #include "Foundation/Image+DWAdditions.h"
 #include "Foundation/Screen+DWAdditions.h"
 #include "Foundation/Timer+DWAdditions.h"
-#include "Platform/Log.h"
+#include "Platform/Core/Log.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

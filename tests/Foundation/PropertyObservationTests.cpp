@@ -1,10 +1,10 @@
 // Observation of every observable property, class by class, and value equality.
 #include "Foundation/Array+DWAdditions.h"
 #include "Foundation/Object+DWAdditions.h"
-#include "Platform/ClassRegistry.h"
-#include "Platform/Geometry.h"
-#include "Platform/KeyValueBinding.h"
-#include "Platform/Log.h"
+#include "Platform/Coding/ClassRegistry.h"
+#include "Platform/Geometry/Geometry.h"
+#include "Platform/Runtime/KeyValueBinding.h"
+#include "Platform/Core/Log.h"
 
 #include <gtest/gtest.h>
 

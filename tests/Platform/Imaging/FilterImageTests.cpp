@@ -2,7 +2,7 @@
 
 #include "Platform/Imaging/ImageAccumulator.h"
 #include "Platform/Imaging/ImageKernel.h"
-#include "Platform/Log.h"
+#include "Platform/Core/Log.h"
 
 #include <QPainter>
 

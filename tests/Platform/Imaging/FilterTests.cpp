@@ -3,7 +3,7 @@
 #include "Platform/Imaging/BuiltInFilters.h"
 #include "Platform/Imaging/Filter.h"
 #include "Platform/Imaging/ImageKernel.h"
-#include "Platform/Log.h"
+#include "Platform/Core/Log.h"
 
 #include <gtest/gtest.h>
 

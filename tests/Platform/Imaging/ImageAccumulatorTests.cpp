@@ -2,7 +2,7 @@
 
 #include "Platform/Imaging/ImageAccumulator.h"
 #include "Platform/Imaging/ImageNode.h"
-#include "Platform/Log.h"
+#include "Platform/Core/Log.h"
 
 #include <gtest/gtest.h>
 

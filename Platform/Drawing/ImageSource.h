@@ -1,0 +1,45 @@
+// A picture file opened for reading: what its header says (pixel size, resolution, whether it
+// has an alpha channel) without decoding the pixels, and decoding on request. Sources are shared
+// between threads; callers hold lock() while they decode or read properties so that two threads
+// decoding the same file decode it once.
+#pragma once
+
+#include "Platform/Geometry/Geometry.h"
+
+#include <QImage>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class ImageSource
+{
+public:
+    // Answers nothing (and logs one line) when the file is missing or is not a readable picture.
+    static std::shared_ptr<ImageSource> createWithPath(const QString& path);
+
+    const QString& path() const { return _path; }
+    // Size in pixels as stored, before any orientation tag is applied.
+    Size pixelSize() const { return _pixelSize; }
+    // Resolution from the file's header (JFIF, EXIF, PNG pHYs, TIFF tags) in dots per inch;
+    // nothing when the file has none or states a non-positive one.
+    std::optional<Size> dpi() const { return _dpi; }
+    bool hasAlpha() const { return _hasAlpha; }
+    // Decodes the first picture of the file, as stored (no automatic rotation), in a format
+    // suitable for drawing (premultiplied ARGB or RGB32). A null image when decoding fails.
+    QImage createImage() const;
+
+    std::mutex& lock() { return _lock; }
+
+    // Reads only the resolution from a file's bytes; exposed for tests.
+    static std::optional<Size> dpiFromHeader(const QByteArray& head);
+
+private:
+    ImageSource() = default;
+    QString _path;
+    Size _pixelSize;
+    std::optional<Size> _dpi;
+    bool _hasAlpha = false;
+    std::mutex _lock;  // held by callers while decoding or measuring
+};

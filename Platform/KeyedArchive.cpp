@@ -1,6 +1,0 @@
-#include "Platform/KeyedArchive.h"
-
-int KeyedArchive::objectCount() const
-{
-    return _data ? int(_data->nodes.size()) : 0;
-}

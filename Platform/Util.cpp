@@ -1,9 +1,0 @@
-#include "Platform/Util.h"
-
-#include <cstdlib>
-
-float Util::randomFloatFrom(float from, float to)
-{
-    const int k = (std::rand() >> 4) % 100;
-    return float(from + (k / 100.0) * (to - from));
-}
