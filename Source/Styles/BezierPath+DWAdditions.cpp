@@ -1,0 +1,204 @@
+#include "Styles/BezierPath+DWAdditions.h"
+
+#include "BrenkPathKit/BezierPath+dwBilb.h"
+#include "BrenkPathKit/BezierPath+dwIntersect.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Geometry/AffineTransform.h"
+#include "Platform/Geometry/DWGeometry.h"
+#include "Platform/Runtime/Object.h"
+
+#include <QGlyphRun>
+#include <QImage>
+#include <QRawFont>
+#include <QTextLayout>
+
+using namespace Qt::StringLiterals;
+
+const QString kSmartShapeInsetXKey = u"shape_insetX"_s;
+const QString kSmartShapeInsetYKey = u"shape_insetY"_s;
+const QString kSmartShapeHandleXKey = u"shape_handleX"_s;
+const QString kSmartShapeHandleYKey = u"shape_handleY"_s;
+const QString kSmartShapePointCountKey = u"shape_pointCount"_s;
+const QString kSmartShapePointOffsetKey = u"shape_pointOffset"_s;
+
+void fitPathToRect(BezierPath& path, const Rect& rect)
+{
+    const Rect b = path.bounds();
+    // A path without extent along an axis has nothing to stretch there: it is only moved.
+    const float sx = Width(b) != 0 ? Width(rect) / Width(b) : 1.0f;
+    const float sy = Height(b) != 0 ? Height(rect) / Height(b) : 1.0f;
+    AffineTransform t = AffineTransform::translation(MinX(rect), MinY(rect));
+    t.scaleXBy(sx, sy);
+    t.translateXBy(-MinX(b), -MinY(b));
+    path.transformUsingAffineTransform(t);
+}
+
+void flipWithinRect(BezierPath& path, const Rect& rect)
+{
+    path.transformUsingAffineTransform(
+        AffineTransform(1, 0, 0, -1, 0, 2 * MinY(rect) + Height(rect)));
+}
+
+void flip(BezierPath& path)
+{
+    flipWithinRect(path, path.bounds());
+}
+
+namespace {
+
+// Glyph outlines are laid out in points: a device of 72 dots per inch.
+const QPaintDevice* pointDevice()
+{
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+        image.setDotsPerMeterX(2835);
+        image.setDotsPerMeterY(2835);
+        return image;
+    }();
+    return &device;
+}
+
+} // namespace
+
+std::optional<BezierPath> bezierPathFromString(const QString& string, const QFont* font,
+                                               const Rect& rect, bool flipped)
+{
+    if (string.isNull())
+        return std::nullopt;
+
+    // Lines of the text stack downwards from the first baseline.
+    QString text = string;
+    text.replace(u"\r\n"_s, QString(QChar::LineSeparator));
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    text.replace(QLatin1Char('\r'), QChar::LineSeparator);
+
+    QTextLayout layout(text, font ? *font : QFont(), pointDevice());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+
+    // The layout runs y down with the first baseline at its ascent; the outline runs y up with
+    // that baseline at 0.
+    const qreal baseline = layout.lineCount() > 0 ? layout.lineAt(0).ascent() : 0;
+    QPainterPath outline;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        const QRawFont raw = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
+            outline.addPath(raw.pathForGlyph(glyphs[i]).translated(positions[i]));
+    }
+
+    BezierPath path;
+    path.moveToPoint(Point(0, 0));
+    BezierPath glyphs = BezierPath::bezierPathWithQPainterPath(outline);
+    glyphs.transformUsingAffineTransform(AffineTransform(1, 0, 0, -1, 0, float(baseline)));
+    path.appendBezierPath(glyphs);
+
+    if (flipped)
+        flip(path);
+    if (rect != ZeroRect)
+        fitPathToRect(path, rect);
+    return path;
+}
+
+Rect strokedBounds(const BezierPath& path)
+{
+    if (path.isEmpty())
+        return ZeroRect;
+    return Rect(path.strokedQPainterPath().boundingRect());
+}
+
+bool containsPoint(const BezierPath& path, Point point, float tolerance)
+{
+    if (path.containsPoint(point))
+        return true;
+    return tolerance > 0 && findBendParameterForPoint(path, point, tolerance, tolerance) >= 0;
+}
+
+Point centroid(const BezierPath& path)
+{
+    const Rect bounds = path.bounds();
+    const double a = -double(area(path));
+    if (a == 0)
+        return DWCenterOfRect(bounds);
+
+    double sx = 0;
+    double sy = 0;
+    auto edge = [&](Point p, Point q) {
+        const double c = double(p.x) * q.y - double(q.x) * p.y;
+        sx += (double(p.x) + q.x) * c;
+        sy += (double(p.y) + q.y) * c;
+    };
+    Point current;
+    Point start;
+    Point points[3];
+    for (int i = 0; i < path.elementCount(); ++i) {
+        switch (path.elementAtIndex(i, points)) {
+        case BezierPathElement::MoveTo:
+            current = start = points[0];
+            break;
+        case BezierPathElement::LineTo:
+            edge(current, points[0]);
+            current = points[0];
+            break;
+        case BezierPathElement::CurveTo:
+            edge(current, points[0]);
+            edge(points[0], points[1]);
+            edge(points[1], points[2]);
+            current = points[2];
+            break;
+        case BezierPathElement::ClosePath:
+            edge(current, start);
+            current = start;
+            break;
+        }
+    }
+    const Point c(float(sx / (6 * a)), float(sy / (6 * a)));
+    return PointInRect(c, bounds) ? c : DWCenterOfRect(bounds);
+}
+
+// ---- Smart shapes ----
+
+SmartShapeValues SmartShapeValues::fromObject(const Object* object)
+{
+    SmartShapeValues values;
+    if (!object)
+        return values;
+    values.insetX = object->valueForKey(kSmartShapeInsetXKey).toFloat();
+    values.insetY = object->valueForKey(kSmartShapeInsetYKey).toFloat();
+    values.handleX = object->valueForKey(kSmartShapeHandleXKey).toFloat();
+    values.handleY = object->valueForKey(kSmartShapeHandleYKey).toFloat();
+    values.pointCount = object->valueForKey(kSmartShapePointCountKey).toInt();
+    values.pointOffset = object->valueForKey(kSmartShapePointOffsetKey).toFloat();
+    return values;
+}
+
+BezierPath bezierPathWithSmartShapeRect(const Rect& rect, const Object* object, int type)
+{
+    return bezierPathWithSmartShapeRect(rect, SmartShapeValues::fromObject(object), type);
+}
+
+BezierPath bezierPathWithSmartShapeRect(const Rect& rect, const SmartShapeValues& values, int type)
+{
+    // One case per type; each passes the values its handle edits.
+    switch (type) {
+    case 0:
+        return BezierPath::bezierPathWithRect(rect);
+    case 1:
+        return BezierPath::bezierPathWithOvalInRect(rect);
+    case 10:
+        return BezierPath::bezierPathWithRoundedRect(rect, values.insetX, values.insetX);
+    default:
+        break;
+    }
+    logFailure(u"unknown smart shape type: %1"_s.arg(type));
+    return BezierPath::bezierPathWithRect(rect);
+}
