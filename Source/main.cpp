@@ -1,9 +1,9 @@
 // The application's entry.
-#include <QApplication>
+#include "Platform/Runtime/Application.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Frambly Nixel"));
     QApplication::setOrganizationName(QStringLiteral("Frambly"));
     return app.exec();

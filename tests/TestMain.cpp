@@ -1,7 +1,7 @@
 // Test entry: a headless Qt application around GoogleTest.
+#include "Platform/Runtime/Application.h"
 #include "Platform/Runtime/UserDefaults.h"
 
-#include <QApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                     : qgetenv("QT_QPA_PLATFORM"));
     ::testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     // Nothing a test stores may reach the user's real preferences.
     QTemporaryDir defaultsDir;
     UserDefaults::standardUserDefaults().setStorePath(defaultsDir.filePath(QStringLiteral("defaults.ini")));

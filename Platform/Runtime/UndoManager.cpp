@@ -1,12 +1,18 @@
 #include "Platform/Runtime/UndoManager.h"
 
 #include "Platform/Core/Log.h"
+#include "Platform/Runtime/Application.h"
+
+#include <QThread>
 
 #include <algorithm>
 
 UndoManager::UndoManager(QObject* parent)
     : QObject(parent)
 {
+    if (Application* app = Application::instance())
+        connect(app, &Application::outermostEventDelivered, this,
+                &UndoManager::_outermostEventDelivered);
 }
 
 UndoManager::~UndoManager() = default;
@@ -79,16 +85,35 @@ void UndoManager::setGroupsByEvent(bool groupsByEvent)
 
 void UndoManager::_scheduleEventGroupClose()
 {
-    if (_closeScheduled)
+    // Inside an event: the step ends when the handling of that event returns, before Qt
+    // delivers whatever else it has queued meanwhile.
+    Application* app = Application::instance();
+    if (app && app->isDeliveringEvent() && QThread::currentThread() == app->thread()) {
+        const int level = app->deliveryLoopLevel();
+        _closeLoopLevel = _closeLoopLevel < 0 ? level : std::min(_closeLoopLevel, level);
         return;
-    _closeScheduled = true;
-    // Runs once the handling of the current event has returned to the event loop.
-    QMetaObject::invokeMethod(this, [this] { _eventPassEnded(); }, Qt::QueuedConnection);
+    }
+    if (_closeQueued)
+        return;
+    _closeQueued = true;
+    // Outside any event: the next pass of the event loop ends the step.
+    QMetaObject::invokeMethod(this, [this] {
+        _closeQueued = false;
+        _eventPassEnded();
+    }, Qt::QueuedConnection);
+}
+
+void UndoManager::_outermostEventDelivered(int loopLevel)
+{
+    // A group waiting for a nested loop's event also ends when the event around that loop does.
+    if (_closeLoopLevel < 0 || _closeLoopLevel < loopLevel)
+        return;
+    _closeLoopLevel = -1;
+    _eventPassEnded();
 }
 
 void UndoManager::_eventPassEnded()
 {
-    _closeScheduled = false;
     // With explicit groups still open the step goes on; their endUndoGrouping schedules again.
     if (_openGroups.size() == 1 && _openGroups.front().automatic && !_isUndoing && !_isRedoing)
         _closeTopLevelGroup();
@@ -98,6 +123,7 @@ void UndoManager::_closeTopLevelGroup()
 {
     Group step = std::move(_openGroups.front());
     _openGroups.clear();
+    _closeLoopLevel = -1;
     if (step.entries.empty())
         return;
     step.automatic = false;

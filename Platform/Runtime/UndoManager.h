@@ -1,8 +1,10 @@
 // Undo and redo of registered inverse actions, grouped into steps.
 //
 // A step (group) is opened automatically by the first registration made while no group is open
-// and closed at the end of the current pass of the Qt event loop, so everything registered while
-// one event is handled undoes as one step. Explicit groups (beginUndoGrouping / endUndoGrouping)
+// and closed when the handling of the event that made it returns (the outermost delivery of the
+// running event loop, as the Application reports it), so everything registered while one event
+// is handled undoes as one step, and two events delivered in one batch are two steps. Outside any
+// event delivery, or without an Application, the step closes at the next pass of the event loop. Explicit groups (beginUndoGrouping / endUndoGrouping)
 // nest inside it; while one is open the automatic group stays open across passes, so an
 // interaction spanning several events (a mouse drag) that brackets itself in a group is one step
 // together with whatever its first and last events registered outside the bracket.
@@ -101,7 +103,7 @@ private:
     {
         std::vector<Entry> entries;
         QString actionName;
-        bool automatic = false;   // opened by a registration, closed at the end of the pass
+        bool automatic = false;   // opened by a registration, closed when its event is handled
     };
     enum class Direction { Undo, Redo };
 
@@ -109,6 +111,7 @@ private:
     void _closeTopLevelGroup();
     void _scheduleEventGroupClose();
     void _eventPassEnded();
+    void _outermostEventDelivered(int loopLevel);
     void _trim(std::deque<Group>& stack);
     static void _removeTarget(std::vector<Entry>& entries, const void* target, bool keepSlots);
 
@@ -121,5 +124,7 @@ private:
     bool _groupsByEvent = true;
     bool _isUndoing = false;
     bool _isRedoing = false;
-    bool _closeScheduled = false;
+    bool _closeQueued = false;
+    // The loop level whose outermost delivery closes the automatic group; -1 when none waits.
+    int _closeLoopLevel = -1;
 };

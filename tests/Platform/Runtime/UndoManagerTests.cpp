@@ -3,6 +3,8 @@
 #include "Platform/Core/Log.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -32,7 +34,116 @@ struct Value
     }
 };
 
+// Event kinds a canvas-like receiver handles; each registers its change when delivered.
+constexpr auto kKey = QEvent::Type(QEvent::User + 1);
+constexpr auto kPress = QEvent::Type(QEvent::User + 2);   // opens a drag's explicit group
+constexpr auto kMove = QEvent::Type(QEvent::User + 3);
+constexpr auto kRelease = QEvent::Type(QEvent::User + 4);   // closes it
+constexpr auto kModal = QEvent::Type(QEvent::User + 5);   // runs a nested loop, as exec() does
+
+class Receiver : public QObject
+{
+public:
+    explicit Receiver(Value& v) : value(v) {}
+    Value& value;
+    // What kModal registers before its loop, and the events it posts to run inside it.
+    bool registerBeforeLoop = false;
+    int eventsInLoop = 0;
+
+    bool event(QEvent* e) override
+    {
+        switch (int(e->type())) {
+        case kKey:
+        case kMove:
+            value.set(value.value + 1);
+            return true;
+        case kPress:
+            value.set(value.value + 1);
+            value.undo.beginUndoGrouping();
+            return true;
+        case kRelease:
+            value.undo.endUndoGrouping();
+            value.set(value.value + 1);
+            return true;
+        case kModal: {
+            if (registerBeforeLoop)
+                value.set(value.value + 100);
+            QEventLoop loop;
+            for (int i = 0; i < eventsInLoop; ++i)
+                QCoreApplication::postEvent(this, new QEvent(kKey));
+            QTimer::singleShot(0, &loop, &QEventLoop::quit);
+            loop.exec();
+            return true;
+        }
+        default:
+            return QObject::event(e);
+        }
+    }
+};
+
+void post(QObject* receiver, std::initializer_list<QEvent::Type> types)
+{
+    for (QEvent::Type type : types)
+        QCoreApplication::postEvent(receiver, new QEvent(type));
+}
+
 } // namespace
+
+// Events Qt has queued before the first of them registers anything are still one step each:
+// the step ends when the handling of its event returns, not at a call queued behind them.
+TEST(UndoManager, EventsDeliveredInOneBatchAreSeparateSteps)
+{
+    UndoManager um;
+    Value a{um};
+    Receiver receiver(a);
+    post(&receiver, {kKey, kKey});
+    QCoreApplication::sendPostedEvents(&receiver);
+    EXPECT_EQ(a.value, 2);
+    EXPECT_EQ(um.groupingLevel(), 0);
+    EXPECT_EQ(um.undoCount(), 2);
+    um.undo();
+    EXPECT_EQ(a.value, 1);
+    um.undo();
+    EXPECT_EQ(a.value, 0);
+
+    // A drag bracketed in an explicit group stays one step even when all its events and the
+    // key press after it arrive in one batch.
+    um.removeAllActions();
+    post(&receiver, {kPress, kMove, kMove, kRelease, kKey});
+    QCoreApplication::sendPostedEvents(&receiver);
+    EXPECT_EQ(a.value, 5);
+    EXPECT_EQ(um.undoCount(), 2);
+    um.undo();
+    EXPECT_EQ(a.value, 4);
+    um.undo();
+    EXPECT_EQ(a.value, 0);
+}
+
+// An event loop run inside an event's handler (a modal dialog) delivers its own events as
+// steps of their own, unless the event around the loop has already begun a step: then what
+// happens in the loop belongs to it.
+TEST(UndoManager, NestedEventLoopsDeliverTheirOwnSteps)
+{
+    UndoManager um;
+    Value a{um};
+    Receiver receiver(a);
+    receiver.eventsInLoop = 2;
+    post(&receiver, {kModal});
+    endPass();
+    EXPECT_EQ(a.value, 2);
+    EXPECT_EQ(um.undoCount(), 2);
+
+    receiver.registerBeforeLoop = true;
+    post(&receiver, {kModal});
+    endPass();
+    EXPECT_EQ(a.value, 104);
+    EXPECT_EQ(um.groupingLevel(), 0);
+    EXPECT_EQ(um.undoCount(), 3);
+    um.undo();
+    EXPECT_EQ(a.value, 2);
+    um.undo();
+    EXPECT_EQ(a.value, 1);
+}
 
 TEST(UndoManager, OneEventIsOneStep)
 {
