@@ -1,0 +1,92 @@
+// Filter resources on a 2000 x 1500 photo, as the image element draws it: every stage on (colour
+// controls, luminance sharpening, exposure, the "Dream" look with its blur of radius 4, inversion,
+// tint and both flips), from building the recipe to a rendered QImage. Reference in the same
+// run: the bare "CIGaussianBlur" of radius 4 over the same picture.
+//
+// Aims: the look under 3 times the reference and under 150 ms.
+#include "Styles/ImageFilterResource.h"
+#include "Styles/iFilterImageFilterResource.h"
+
+#include "Platform/Imaging/Filter.h"
+#include "Platform/Imaging/FilterImage.h"
+#include "Platform/Imaging/RenderContext.h"
+
+#include "BenchmarkMain.h"
+
+#include <QGuiApplication>
+#include <QImage>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+namespace {
+
+constexpr int kWidth = 2000;
+constexpr int kHeight = 1500;
+const Rect kPicture(0, 0, kWidth, kHeight);
+
+const QImage& photo()
+{
+    static const QImage picture = [] {
+        QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < kHeight; ++y) {
+            auto* line = reinterpret_cast<uint32_t*>(image.scanLine(y));
+            for (int x = 0; x < kWidth; ++x) {
+                const uint32_t r = uint32_t((x * 7 + y * 3) & 0xff);
+                const uint32_t g = uint32_t((x ^ y) & 0xff);
+                const uint32_t b = uint32_t((x * y / 97) & 0xff);
+                line[x] = 0xff000000u | (r << 16) | (g << 8) | b;
+            }
+        }
+        return image;
+    }();
+    return picture;
+}
+
+void BM_BareBlurReference(benchmark::State& state)
+{
+    const FilterImage input = FilterImage::imageWithQImage(photo());
+    RenderContext context;
+    for (auto _ : state) {
+        const auto blur = Filter::filterWithName(QStringLiteral("CIGaussianBlur"));
+        blur->setValueForKey(4.0, QStringLiteral("inputRadius"));
+        blur->setValueForKey(QVariant::fromValue(input), QStringLiteral("inputImage"));
+        QImage out = context.createImage(blur->outputImage(), kPicture);
+        benchmark::DoNotOptimize(out.constBits());
+    }
+}
+BENCHMARK(BM_BareBlurReference)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LookWithEveryStage(benchmark::State& state)
+{
+    const auto look = iFilterImageFilterResource::iFilterImageFilterResourceWithContentsOfFile(
+        QStringLiteral(FRAMBLY_RESOURCES_DIR "/filter/Dream.iFilter"));
+    ImageFilterSettings settings;
+    settings.brightness = 0.05f;
+    settings.saturation = 1.2f;
+    settings.contrast = 1.1f;
+    settings.exposure = 0.6f;
+    settings.sharpness = 0.4f;
+    settings.invert = true;
+    settings.color = Color::colorWithCalibratedRed(0.6f, 0.45f, 0.3f, 1);
+    settings.flipped = true;
+    settings.horizontallyFlipped = true;
+    const FilterImage input = FilterImage::imageWithQImage(photo());
+    RenderContext context;
+    for (auto _ : state) {
+        QImage out = context.createImage(look->filteredImage(input, settings), kPicture);
+        benchmark::DoNotOptimize(out.constBits());
+    }
+}
+BENCHMARK(BM_LookWithEveryStage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    useOffscreenPlatformUnlessChosen();
+    QGuiApplication app(argc, argv);
+    photo();
+    return runBenchmarks(argc, argv, /*refuseUnknownOptions=*/false);
+}
