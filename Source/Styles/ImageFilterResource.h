@@ -13,6 +13,7 @@
 #include "Platform/Drawing/Color.h"
 #include "Platform/Imaging/FilterImage.h"
 
+#include <QMetaType>
 #include <QString>
 
 #include <memory>
@@ -105,3 +106,6 @@ private:
     std::shared_ptr<Filter> _controlFilter;
     std::shared_ptr<Filter> _sharpnessFilter;
 };
+
+// The registry hands filter resources out in a QVariant (type "filter").
+Q_DECLARE_METATYPE(std::shared_ptr<ImageFilterResource>)
