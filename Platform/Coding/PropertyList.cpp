@@ -10,6 +10,7 @@
 
 #include <plist/plist.h>
 
+#include <cctype>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -102,14 +103,22 @@ quint64 readBigEndian(const uchar* p, int size)
     return v;
 }
 
-// Checks the object table of a binary property list and answers its deepest nesting of
-// arrays, sets and dictionaries; -1 when the structure is inconsistent (references out of
-// range, loops, counts running past the end).
-int binaryNestingDepth(const QByteArray& data)
+// What the object table of a binary property list holds, checked before libplist reads it.
+struct BinaryFacts
+{
+    int depth = 0;              // deepest nesting of arrays, sets and dictionaries
+    quint64 valueCount = 0;     // values the list expands to, every shared reference counted
+    std::vector<quint64> dateOffsets;   // each date object's offset, in object order
+};
+
+// Checks the object table of a binary property list: nothing when the structure is inconsistent
+// (references out of range, loops, counts running past the end, strings libplist cannot take).
+// The walk stops early once the nesting is deeper than allowed or the expansion larger.
+std::optional<BinaryFacts> inspectBinary(const QByteArray& data)
 {
     const qint64 size = data.size();
     if (size < 8 + 32)
-        return -1;
+        return std::nullopt;
     const uchar* bytes = reinterpret_cast<const uchar*>(data.constData());
     const uchar* trailer = bytes + size - 32;
     const int offsetSize = trailer[6];
@@ -121,7 +130,7 @@ int binaryNestingDepth(const QByteArray& data)
         || objectCount > quint64(size) || topObject >= objectCount || tableOffset < 8
         || tableOffset >= quint64(size - 32)
         || (quint64(size - 32) - tableOffset) / quint64(offsetSize) < objectCount)
-        return -1;
+        return std::nullopt;
 
     auto objectOffset = [&](quint64 index) {
         return readBigEndian(bytes + tableOffset + index * quint64(offsetSize), offsetSize);
@@ -162,38 +171,50 @@ int binaryNestingDepth(const QByteArray& data)
         return true;
     };
 
-    // libplist takes strings as C strings and aborts on one holding a NUL character.
+    BinaryFacts facts;
     for (quint64 index = 0; index < objectCount; ++index) {
         const quint64 offset = objectOffset(index);
         if (offset < 8 || offset >= tableOffset)
-            return -1;
+            return std::nullopt;
         const int type = bytes[offset] >> 4;
+        // Dates are read from their stored 64-bit number, not through libplist.
+        if (type == 0x3) {
+            if (bytes[offset] != 0x33 || tableOffset - offset < 9)
+                return std::nullopt;
+            facts.dateOffsets.push_back(offset);
+            continue;
+        }
+        // libplist takes strings as C strings and aborts on one holding a NUL character.
         if (type != 0x5 && type != 0x6)
             continue;
         quint64 count = bytes[offset] & 0x0F;
         quint64 pos = offset + 1;
         if (count == 0x0F) {
             if (pos >= tableOffset || (bytes[pos] >> 4) != 0x1)
-                return -1;
+                return std::nullopt;
             const int intSize = 1 << (bytes[pos] & 0x0F);
             if (intSize > 8 || pos + 1 + quint64(intSize) > tableOffset)
-                return -1;
+                return std::nullopt;
             count = readBigEndian(bytes + pos + 1, intSize);
             pos += 1 + quint64(intSize);
         }
         const quint64 unit = type == 0x6 ? 2 : 1;
         if (count > (tableOffset - pos) / unit)
-            return -1;
+            return std::nullopt;
         for (quint64 i = 0; i < count; ++i) {
             if (bytes[pos + i * unit] == 0 && (unit == 1 || bytes[pos + i * unit + 1] == 0))
-                return -1;
+                return std::nullopt;
         }
     }
 
-    // Depth-first, without recursion; depth[i] is known once an object is finished.
+    // Depth-first, without recursion; depth[i] and values[i] are known once an object is
+    // finished. A value referenced from several places is expanded at each of them, so the
+    // counts add up along every reference, saturating just past the bound.
+    const quint64 valueBound = quint64(PropertyList::kMaxValueCount) + 1;
     enum : uchar { Unseen, Open, Done };
     std::vector<uchar> state(size_t(objectCount), Unseen);
     std::vector<int> depth(size_t(objectCount), 0);
+    std::vector<quint64> values(size_t(objectCount), 0);
     struct Frame
     {
         quint64 index;
@@ -211,29 +232,267 @@ int binaryNestingDepth(const QByteArray& data)
         return true;
     };
     if (!open(topObject))
-        return -1;
+        return std::nullopt;
     while (!stack.empty()) {
         Frame& top = stack.back();
         if (top.next < top.refs.size()) {
             const quint64 child = top.refs[top.next++];
             if (state[size_t(child)] == Open)
-                return -1;  // a loop
+                return std::nullopt;  // a loop
             if (state[size_t(child)] == Unseen) {
-                if (int(stack.size()) > PropertyList::kMaxDepth)
-                    return int(stack.size());
+                if (int(stack.size()) > PropertyList::kMaxDepth) {
+                    facts.depth = int(stack.size()) + 1;
+                    return facts;
+                }
                 if (!open(child))
-                    return -1;
+                    return std::nullopt;
             }
             continue;
         }
         int deepest = 0;
-        for (quint64 child : top.refs)
+        quint64 count = 1;
+        for (quint64 child : top.refs) {
             deepest = std::max(deepest, depth[size_t(child)]);
+            count = std::min(valueBound, count + values[size_t(child)]);
+        }
         depth[size_t(top.index)] = top.container ? deepest + 1 : 0;
+        values[size_t(top.index)] = count;
         state[size_t(top.index)] = Done;
         stack.pop_back();
     }
-    return depth[size_t(topObject)];
+    facts.depth = depth[size_t(topObject)];
+    facts.valueCount = values[size_t(topObject)];
+    return facts;
+}
+
+// ---- dates
+//
+// libplist 2.2 hands dates over as a 32-bit second count around 2001, which covers only
+// 1901-12-13 ... 2038-01-19 and silently turns anything else into one wrong date. Dates
+// therefore never pass through its conversion: before reading, every date of the input is
+// read here and replaced by a stand-in whose seconds count is its index; after writing, every
+// stand-in of the output is replaced by its date. Dates range over years 1 to 9999, what the
+// XML form's four-digit years hold; binary lists keep milliseconds, XML ones whole seconds.
+
+qint64 minDateMSecs()
+{
+    static const qint64 ms = QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    return ms;
+}
+
+qint64 maxDateMSecs()
+{
+    static const qint64 ms = QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC).toMSecsSinceEpoch();
+    return ms;
+}
+
+bool dateInRange(qint64 ms)
+{
+    return ms >= minDateMSecs() && ms <= maxDateMSecs();
+}
+
+// "YYYY-MM-DDTHH:MM:SSZ" (white space around it and a fraction of the second allowed), as
+// milliseconds since 1970; nothing for anything else.
+std::optional<qint64> parseISODate(QByteArrayView text)
+{
+    text = text.trimmed();
+    auto digits = [&](qsizetype at, int count, int* out) {
+        if (at + count > text.size())
+            return false;
+        int v = 0;
+        for (int i = 0; i < count; ++i) {
+            const char c = text[at + i];
+            if (c < '0' || c > '9')
+                return false;
+            v = v * 10 + (c - '0');
+        }
+        *out = v;
+        return true;
+    };
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (text.size() < 20 || !digits(0, 4, &year) || text[4] != '-' || !digits(5, 2, &month)
+        || text[7] != '-' || !digits(8, 2, &day) || text[10] != 'T' || !digits(11, 2, &hour)
+        || text[13] != ':' || !digits(14, 2, &minute) || text[16] != ':' || !digits(17, 2, &second))
+        return std::nullopt;
+    qsizetype pos = 19;
+    int ms = 0;
+    if (text[pos] == '.') {
+        ++pos;
+        int scale = 100;
+        const qsizetype first = pos;
+        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+            ms += (text[pos] - '0') * scale;
+            scale /= 10;
+            ++pos;
+        }
+        if (pos == first)
+            return std::nullopt;
+    }
+    if (pos + 1 != text.size() || text[pos] != 'Z')
+        return std::nullopt;
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second, ms);
+    if (year < 1 || !date.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch();
+}
+
+QByteArray formatISODate(qint64 ms)
+{
+    // Whole seconds, the earlier one for a date with a fraction (before 1970 too).
+    const qint64 seconds = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC)
+        .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"))
+        .toLatin1();
+}
+
+// The dates of one list by stand-in index, as milliseconds since 1970.
+using DateTable = std::vector<qint64>;
+
+QByteArray standInText(std::size_t index)
+{
+    return formatISODate((kReferenceDateOffset + qint64(index)) * 1000);
+}
+
+double readBigEndianDouble(const uchar* p)
+{
+    const quint64 bits = readBigEndian(p, 8);
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+void writeBigEndianDouble(uchar* p, double value)
+{
+    quint64 bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (int i = 7; i >= 0; --i) {
+        p[i] = uchar(bits & 0xFF);
+        bits >>= 8;
+    }
+}
+
+// Replaces each binary date by its stand-in; false for a date out of range.
+bool takeBinaryDates(QByteArray& data, const std::vector<quint64>& offsets, DateTable* dates)
+{
+    uchar* bytes = reinterpret_cast<uchar*>(data.data());
+    for (quint64 offset : offsets) {
+        const double seconds = readBigEndianDouble(bytes + offset + 1);
+        const double ms = seconds * 1000.0 + double(kReferenceDateOffset) * 1000.0;
+        if (!std::isfinite(ms) || ms < double(minDateMSecs()) || ms > double(maxDateMSecs()))
+            return false;
+        writeBigEndianDouble(bytes + offset + 1, double(dates->size()));
+        dates->push_back(std::llround(ms));
+    }
+    return true;
+}
+
+// Replaces each XML date by its stand-in. Comments and CDATA sections are left alone. False
+// (with the offending text in *bad) for a date that cannot be read.
+bool takeXMLDates(QByteArray& data, DateTable* dates, QByteArray* bad)
+{
+    QByteArray out;
+    qsizetype copied = 0;
+    qsizetype pos = 0;
+    while ((pos = data.indexOf('<', pos)) >= 0) {
+        const QByteArrayView rest = QByteArrayView(data).sliced(pos);
+        if (rest.startsWith("<!--")) {
+            const qsizetype end = data.indexOf("-->", pos + 4);
+            if (end < 0)
+                break;
+            pos = end + 3;
+            continue;
+        }
+        if (rest.startsWith("<![CDATA[")) {
+            const qsizetype end = data.indexOf("]]>", pos + 9);
+            if (end < 0)
+                break;
+            pos = end + 3;
+            continue;
+        }
+        if (!rest.startsWith("<date") || rest.size() < 6) {
+            ++pos;
+            continue;
+        }
+        const char after = rest[5];
+        if (after != '>') {
+            if (std::isalnum(uchar(after)) || after == '_' || after == '-' || after == '.' || after == ':') {
+                ++pos;   // another element whose name begins the same way
+                continue;
+            }
+            *bad = rest.first(std::min<qsizetype>(20, rest.size())).toByteArray();   // an empty date or one with attributes
+            return false;
+        }
+        const qsizetype textStart = pos + 6;
+        const qsizetype textEnd = data.indexOf("</date>", textStart);
+        if (textEnd < 0) {
+            *bad = rest.first(std::min<qsizetype>(40, rest.size())).toByteArray();
+            return false;
+        }
+        const QByteArrayView text = QByteArrayView(data).sliced(textStart, textEnd - textStart);
+        const std::optional<qint64> ms = parseISODate(text);
+        if (!ms) {
+            *bad = text.first(std::min<qsizetype>(40, text.size())).toByteArray();
+            return false;
+        }
+        out += QByteArrayView(data).sliced(copied, textStart - copied);
+        out += standInText(dates->size());
+        dates->push_back(*ms);
+        copied = textEnd;
+        pos = textEnd + 7;
+    }
+    if (!dates->empty()) {
+        out += QByteArrayView(data).sliced(copied);
+        data = out;
+    }
+    return true;
+}
+
+// Puts the dates back in place of their stand-ins in libplist's output; false when the output
+// does not hold the stand-ins expected.
+bool restoreBinaryDates(QByteArray& data, const DateTable& dates)
+{
+    const std::optional<BinaryFacts> facts = inspectBinary(data);
+    if (!facts || facts->dateOffsets.size() != dates.size())
+        return false;
+    uchar* bytes = reinterpret_cast<uchar*>(data.data());
+    for (quint64 offset : facts->dateOffsets) {
+        const double index = readBigEndianDouble(bytes + offset + 1);
+        if (!(index >= 0 && index < double(dates.size())) || index != std::floor(index))
+            return false;
+        const qint64 ms = dates[std::size_t(index)] - kReferenceDateOffset * 1000;
+        writeBigEndianDouble(bytes + offset + 1, double(ms) / 1000.0);
+    }
+    return true;
+}
+
+bool restoreXMLDates(QByteArray& data, const DateTable& dates)
+{
+    QByteArray out;
+    qsizetype copied = 0;
+    qsizetype pos = 0;
+    std::size_t found = 0;
+    while ((pos = data.indexOf("<date>", pos)) >= 0) {
+        const qsizetype textStart = pos + 6;
+        const qsizetype textEnd = data.indexOf("</date>", textStart);
+        if (textEnd < 0)
+            return false;
+        const std::optional<qint64> ms =
+            parseISODate(QByteArrayView(data).sliced(textStart, textEnd - textStart));
+        const qint64 index = ms ? *ms / 1000 - kReferenceDateOffset : -1;
+        if (index < 0 || index >= qint64(dates.size()))
+            return false;
+        out += QByteArrayView(data).sliced(copied, textStart - copied);
+        out += formatISODate(dates[std::size_t(index)]);
+        copied = textEnd;
+        pos = textEnd + 7;
+        ++found;
+    }
+    if (found != dates.size())
+        return false;
+    out += QByteArrayView(data).sliced(copied);
+    data = out;
+    return true;
 }
 
 // ---- conversion
@@ -243,7 +502,7 @@ QString utf8(const char* text)
     return QString::fromUtf8(text ? text : "");
 }
 
-std::optional<QVariant> toVariant(plist_t node, int depth)
+std::optional<QVariant> toVariant(plist_t node, int depth, const DateTable& dates)
 {
     if (!node || depth > PropertyList::kMaxDepth)
         return std::nullopt;
@@ -266,7 +525,7 @@ std::optional<QVariant> toVariant(plist_t node, int depth)
                 }
                 break;
             }
-            std::optional<QVariant> v = toVariant(value, depth + 1);
+            std::optional<QVariant> v = toVariant(value, depth + 1, dates);
             const QString k = utf8(key);
             free(key);
             if (!v) {
@@ -283,7 +542,7 @@ std::optional<QVariant> toVariant(plist_t node, int depth)
         const uint32_t n = plist_array_get_size(node);
         list.reserve(qsizetype(n));
         for (uint32_t i = 0; i < n; ++i) {
-            std::optional<QVariant> v = toVariant(plist_array_get_item(node, i), depth + 1);
+            std::optional<QVariant> v = toVariant(plist_array_get_item(node, i), depth + 1, dates);
             if (!v)
                 return std::nullopt;
             list.append(*v);
@@ -328,14 +587,12 @@ std::optional<QVariant> toVariant(plist_t node, int depth)
         return QVariant(data);
     }
     case PLIST_DATE: {
+        // Every date was replaced by a stand-in that counts its index in seconds.
         int32_t sec = 0, usec = 0;
         plist_get_date_val(node, &sec, &usec);
-        // libplist splits the stored seconds into a truncated whole part and the fraction's
-        // magnitude, so before 2001 the fraction counts backwards.
-        const qint64 fraction = std::abs(qint64(usec)) / 1000;
-        const qint64 ms = (qint64(sec) + kReferenceDateOffset) * 1000
-                          + (sec < 0 ? -fraction : fraction);
-        return QVariant(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC));
+        if (usec != 0 || sec < 0 || std::size_t(sec) >= dates.size())
+            return std::nullopt;
+        return QVariant(QDateTime::fromMSecsSinceEpoch(dates[std::size_t(sec)], Qt::UTC));
     }
     case PLIST_UID: {
         uint64_t v = 0;
@@ -357,7 +614,7 @@ plist_t newString(const QString& s, QString* error)
     return plist_new_string(s.toUtf8().constData());
 }
 
-plist_t toNode(const QVariant& value, int depth, QString* error)
+plist_t toNode(const QVariant& value, int depth, QString* error, DateTable* dates)
 {
     if (depth > PropertyList::kMaxDepth) {
         *error = QStringLiteral("nested too deeply");
@@ -372,7 +629,7 @@ plist_t toNode(const QVariant& value, int depth, QString* error)
                 *error = QStringLiteral("a key holds a NUL character");
                 return false;
             }
-            plist_t child = toNode(v, depth + 1, error);
+            plist_t child = toNode(v, depth + 1, error, dates);
             if (!child)
                 return false;
             plist_dict_set_item(dict.get(), key.toUtf8().constData(), child);
@@ -395,7 +652,7 @@ plist_t toNode(const QVariant& value, int depth, QString* error)
     case QMetaType::QStringList: {
         PlistPtr array(plist_new_array());
         for (const QVariant& v : value.toList()) {
-            plist_t child = toNode(v, depth + 1, error);
+            plist_t child = toNode(v, depth + 1, error, dates);
             if (!child)
                 return nullptr;
             plist_array_append_item(array.get(), child);
@@ -441,13 +698,18 @@ plist_t toNode(const QVariant& value, int depth, QString* error)
             *error = QStringLiteral("an invalid date");
             return nullptr;
         }
-        const qint64 ms = when.toMSecsSinceEpoch() - kReferenceDateOffset * 1000;
-        const qint64 sec = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
-        if (sec < std::numeric_limits<int32_t>::min() || sec > std::numeric_limits<int32_t>::max()) {
+        const qint64 ms = when.toMSecsSinceEpoch();
+        if (!dateInRange(ms)) {
             *error = QStringLiteral("a date is out of range");
             return nullptr;
         }
-        return plist_new_date(int32_t(sec), int32_t((ms - sec * 1000) * 1000));
+        // A stand-in, replaced by the date once libplist has written the list.
+        if (dates->size() >= std::size_t(std::numeric_limits<int32_t>::max())) {
+            *error = QStringLiteral("too many dates");
+            return nullptr;
+        }
+        dates->push_back(ms);
+        return plist_new_date(int32_t(dates->size() - 1), 0);
     }
     default:
         break;
@@ -470,12 +732,22 @@ QVariant read(const QByteArray& data, const QString& source, PropertyListFormat*
     if (data.isEmpty())
         return fail(QStringLiteral("empty"));
     const bool binary = data.startsWith(kBinaryMagic);
+    QByteArray input = data;   // its dates are replaced by stand-ins
+    DateTable dates;
     if (binary) {
-        const int depth = binaryNestingDepth(data);
-        if (depth < 0)
+        const std::optional<BinaryFacts> facts = inspectBinary(data);
+        if (!facts)
             return fail(QStringLiteral("not a readable binary property list"));
-        if (depth > PropertyList::kMaxDepth)
+        if (facts->depth > PropertyList::kMaxDepth)
             return fail(QStringLiteral("nested too deeply"));
+        // Values referenced from several places are copied at each: a small file can stand
+        // for billions of them.
+        const quint64 valueLimit = std::min(quint64(PropertyList::kMaxValueCount),
+                                            quint64(PropertyList::kMaxValuesPerByte) * quint64(data.size()));
+        if (facts->valueCount > valueLimit)
+            return fail(QStringLiteral("expands to more than %1 values").arg(valueLimit));
+        if (!takeBinaryDates(input, facts->dateOffsets, &dates))
+            return fail(QStringLiteral("holds a date outside the years 1 to 9999"));
     } else {
         if (!data.contains("<plist"))
             return fail(QStringLiteral("not a property list"));
@@ -485,21 +757,25 @@ QVariant read(const QByteArray& data, const QString& source, PropertyListFormat*
             return fail(QStringLiteral("holds a NUL character"));
         if (xmlNestingDepth(data) > PropertyList::kMaxDepth)
             return fail(QStringLiteral("nested too deeply"));
+        QByteArray bad;
+        if (!takeXMLDates(input, &dates, &bad))
+            return fail(QStringLiteral("holds a date that cannot be read (\"%1\")")
+                            .arg(QString::fromUtf8(bad)));
     }
 
     plist_t root = nullptr;
     {
         CLocaleScope cLocale;
         if (binary)
-            plist_from_bin(data.constData(), uint32_t(data.size()), &root);
+            plist_from_bin(input.constData(), uint32_t(input.size()), &root);
         else
-            plist_from_xml(data.constData(), uint32_t(data.size()), &root);
+            plist_from_xml(input.constData(), uint32_t(input.size()), &root);
     }
     PlistPtr owner(root);
     if (!root)
         return fail(binary ? QStringLiteral("not a readable binary property list")
                            : QStringLiteral("not a readable XML property list"));
-    std::optional<QVariant> value = toVariant(root, 0);
+    std::optional<QVariant> value = toVariant(root, 0, dates);
     if (!value)
         return fail(QStringLiteral("holds a value that cannot be read"));
     if (format)
@@ -564,7 +840,8 @@ std::optional<QVariantList> PropertyList::arrayWithContentsOfFile(const QString&
 QByteArray PropertyList::dataFromPropertyList(const QVariant& plist, PropertyListFormat format)
 {
     QString error;
-    PlistPtr root(toNode(plist, 0, &error));
+    DateTable dates;
+    PlistPtr root(toNode(plist, 0, &error, &dates));
     if (!root) {
         logFailure(QStringLiteral("Property list not written: %1").arg(error));
         return QByteArray();
@@ -572,18 +849,28 @@ QByteArray PropertyList::dataFromPropertyList(const QVariant& plist, PropertyLis
     char* bytes = nullptr;
     uint32_t length = 0;
     QByteArray data;
-    CLocaleScope cLocale;
-    if (format == PropertyListFormat::Binary) {
-        plist_to_bin(root.get(), &bytes, &length);
-        data = QByteArray(bytes, qsizetype(length));
-        plist_to_bin_free(bytes);
-    } else {
-        plist_to_xml(root.get(), &bytes, &length);
-        data = QByteArray(bytes, qsizetype(length));
-        plist_to_xml_free(bytes);
+    {
+        CLocaleScope cLocale;
+        if (format == PropertyListFormat::Binary) {
+            plist_to_bin(root.get(), &bytes, &length);
+            data = QByteArray(bytes, qsizetype(length));
+            plist_to_bin_free(bytes);
+        } else {
+            plist_to_xml(root.get(), &bytes, &length);
+            data = QByteArray(bytes, qsizetype(length));
+            plist_to_xml_free(bytes);
+        }
     }
-    if (data.isEmpty())
+    if (data.isEmpty()) {
         logFailure(QStringLiteral("Property list not written: the encoder produced nothing"));
+        return data;
+    }
+    if (!dates.empty()
+        && !(format == PropertyListFormat::Binary ? restoreBinaryDates(data, dates)
+                                                  : restoreXMLDates(data, dates))) {
+        logFailure(QStringLiteral("Property list not written: its dates could not be placed"));
+        return QByteArray();
+    }
     return data;
 }
 

@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 
 #include <clocale>
+#include <cstring>
+#include <functional>
+#include <limits>
 #include <string>
 
 namespace {
@@ -68,6 +71,68 @@ QByteArray nestedBinaryArrays(int levels, bool loop)
     trailer[30] = char(tableOffset >> 8);
     trailer[31] = char(tableOffset & 0xFF);
     return data + trailer;
+}
+
+// A binary property list of the given objects (each its encoded bytes, references two bytes
+// wide), the first being the top object.
+QByteArray binaryList(const std::vector<QByteArray>& objects)
+{
+    QByteArray data("bplist00");
+    std::vector<int> offsets;
+    for (const QByteArray& object : objects) {
+        offsets.push_back(int(data.size()));
+        data += object;
+    }
+    const int tableOffset = int(data.size());
+    for (int offset : offsets) {
+        data.append(char(offset >> 8));
+        data.append(char(offset & 0xFF));
+    }
+    QByteArray trailer(32, '\0');
+    trailer[6] = 2;
+    trailer[7] = 2;
+    trailer[14] = char(objects.size() >> 8);
+    trailer[15] = char(objects.size() & 0xFF);
+    trailer[30] = char(tableOffset >> 8);
+    trailer[31] = char(tableOffset & 0xFF);
+    return data + trailer;
+}
+
+QByteArray twoByteRef(int ref)
+{
+    return QByteArray(1, char(ref >> 8)) + QByteArray(1, char(ref & 0xFF));
+}
+
+// levels arrays, each holding two references to the next; the last one is empty.
+QByteArray doublingArrays(int levels)
+{
+    std::vector<QByteArray> objects;
+    for (int i = 0; i < levels - 1; ++i)
+        objects.push_back(QByteArray(1, char(0xA2)) + twoByteRef(i + 1) + twoByteRef(i + 1));
+    objects.push_back(QByteArray(1, char(0xA0)));
+    return binaryList(objects);
+}
+
+// An array holding one binary date: the stored seconds since 2001-01-01.
+QByteArray binaryDate(double seconds)
+{
+    quint64 bits = 0;
+    std::memcpy(&bits, &seconds, sizeof bits);
+    QByteArray date(1, char(0x33));
+    for (int i = 7; i >= 0; --i)
+        date.append(char((bits >> (8 * i)) & 0xFF));
+    return binaryList({QByteArray(1, char(0xA1)) + twoByteRef(1), date});
+}
+
+QByteArray xmlDate(const char* text)
+{
+    return QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><array><date>") + text
+           + "</date></array></plist>";
+}
+
+QDateTime utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC);
 }
 
 } // namespace
@@ -143,7 +208,8 @@ TEST(PropertyList, ValuesWithoutAPropertyListFormAreRefused)
         QVariantMap{{"a", QVariantList{QVariant::fromValue(QPoint(1, 2))}}},
         QVariant(QStringLiteral("nul") + QChar(0) + QStringLiteral("inside")),
         QVariant(qulonglong(1) << 63),
-        QVariant(QDateTime(QDate(2100, 1, 1), QTime(0, 0), Qt::UTC)),
+        QVariant(QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC)),
+        QVariant(QDateTime(QDate(0, 12, 31), QTime(23, 59), Qt::UTC)),
     };
     for (const QVariant& value : refused) {
         LogCapture log;
@@ -197,6 +263,111 @@ TEST(PropertyList, BrokenInputAnswersNothingAndLogsOneLine)
             EXPECT_LE(log.lines().size(), 1);
         }
     }
+}
+
+// Each shared reference becomes a value of its own: 23 arrays of two references to the next
+// (under 200 bytes) would expand to 16.7 million values.
+TEST(PropertyList, ExpansionThroughSharedReferencesIsBounded)
+{
+    for (int levels : {23, 26, 40}) {
+        LogCapture log;
+        EXPECT_FALSE(PropertyList::propertyListFromData(doublingArrays(levels)).isValid());
+        ASSERT_EQ(log.lines().size(), 1);
+        EXPECT_TRUE(log.contains("expands to more than")) << log.lines().join('\n').toStdString();
+    }
+    // Modest sharing is read, every reference expanded.
+    const QVariant small = PropertyList::propertyListFromData(doublingArrays(6));
+    ASSERT_TRUE(small.isValid());
+    int leaves = 0;
+    std::function<void(const QVariant&)> count = [&](const QVariant& v) {
+        const QVariantList list = v.toList();
+        if (list.isEmpty())
+            ++leaves;
+        for (const QVariant& item : list)
+            count(item);
+    };
+    count(small);
+    EXPECT_EQ(leaves, 32);
+}
+
+// Dates over the whole range of the format, not only the 32-bit second count around 2001.
+TEST(PropertyList, DatesReadAndWriteOverTheirWholeRange)
+{
+    const QDateTime dates[] = {
+        utc(1, 1, 1),
+        utc(1850, 6, 1, 12),
+        utc(1901, 12, 13, 20, 45, 51),
+        utc(1932, 12, 13, 20, 45, 51),
+        utc(1932, 12, 13, 20, 45, 52),
+        utc(1999, 12, 31, 23, 59, 59),
+        utc(2001, 1, 1),
+        utc(2038, 1, 19, 3, 14, 8),
+        utc(2069, 1, 19, 3, 14, 7),
+        utc(2069, 1, 19, 3, 14, 8),
+        utc(2100, 1, 1),
+        utc(9999, 12, 31, 23, 59, 59),
+    };
+    for (const QDateTime& when : dates) {
+        for (PropertyListFormat format : {PropertyListFormat::XML, PropertyListFormat::Binary}) {
+            const QByteArray data = PropertyList::dataFromPropertyList(QVariantList{when}, format);
+            ASSERT_FALSE(data.isEmpty()) << when.toString(Qt::ISODate).toStdString();
+            EXPECT_EQ(PropertyList::propertyListFromData(data).toList().value(0).toDateTime(), when)
+                << when.toString(Qt::ISODate).toStdString() << " " << int(format);
+        }
+        const QByteArray text = when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ")).toLatin1();
+        EXPECT_TRUE(PropertyList::dataFromPropertyList(QVariantList{when}).contains(text)) << text.constData();
+        EXPECT_EQ(PropertyList::propertyListFromData(xmlDate(text.constData())).toList().value(0), when)
+            << text.constData();
+        const double seconds = double(when.toMSecsSinceEpoch() - utc(2001, 1, 1).toMSecsSinceEpoch()) / 1000;
+        EXPECT_EQ(PropertyList::propertyListFromData(binaryDate(seconds)).toList().value(0), when)
+            << text.constData();
+    }
+
+    // Fractions: binary lists keep the milliseconds, at the range's ends too; XML lists write
+    // the second the date lies in, before 2001 as after.
+    const QDateTime precise[] = {
+        utc(1, 1, 1, 0, 0, 0, 1),      utc(1850, 1, 1, 0, 0, 0, 999), utc(1999, 12, 31, 23, 59, 59, 250),
+        utc(2000, 12, 31, 23, 59, 59, 999), utc(2001, 1, 1, 0, 0, 0, 1), utc(2030, 6, 1, 12, 0, 0, 750),
+        utc(2500, 3, 3, 3, 3, 3, 3),   utc(9999, 12, 31, 23, 59, 59, 999),
+    };
+    for (const QDateTime& when : precise) {
+        const QByteArray binary = PropertyList::dataFromPropertyList(QVariantList{when}, PropertyListFormat::Binary);
+        EXPECT_EQ(PropertyList::propertyListFromData(binary).toList().value(0).toDateTime(), when)
+            << when.toString(Qt::ISODateWithMs).toStdString();
+        const QByteArray xml = PropertyList::dataFromPropertyList(QVariantList{when});
+        const QDateTime whole = when.addMSecs(-when.time().msec());
+        EXPECT_TRUE(xml.contains(whole.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ")).toLatin1()))
+            << xml.constData();
+        EXPECT_EQ(PropertyList::propertyListFromData(xml).toList().value(0).toDateTime(), whole);
+    }
+    EXPECT_EQ(PropertyList::propertyListFromData(xmlDate("1999-12-31T23:59:59.250Z")).toList().value(0),
+              utc(1999, 12, 31, 23, 59, 59, 250));
+
+    // A date this system cannot hold is refused with one line, never read as another date.
+    const QByteArray unreadable[] = {
+        xmlDate("10000-01-01T00:00:00Z"),
+        xmlDate("0000-12-31T00:00:00Z"),
+        xmlDate("2001-02-30T00:00:00Z"),
+        xmlDate("2001-01-01 00:00:00"),
+        xmlDate(""),
+        QByteArray("<plist version=\"1.0\"><array><date/></array></plist>"),
+        binaryDate(1e300),
+        binaryDate(-1e12),
+        binaryDate(std::numeric_limits<double>::quiet_NaN()),
+        binaryDate(std::numeric_limits<double>::infinity()),
+    };
+    for (const QByteArray& data : unreadable) {
+        LogCapture log;
+        EXPECT_FALSE(PropertyList::propertyListFromData(data).isValid()) << data.constData();
+        EXPECT_EQ(log.lines().size(), 1);
+    }
+    // Text that only looks like a date is left alone.
+    const QVariantList strings{QStringLiteral("<date>x</date>")};
+    EXPECT_EQ(PropertyList::propertyListFromData(PropertyList::dataFromPropertyList(strings)), QVariant(strings));
+    EXPECT_EQ(PropertyList::propertyListFromData(QByteArray(
+                  "<plist version=\"1.0\"><array><!-- <date>bad</date> --><string><![CDATA[<date>1</date>]]></string>"
+                  "</array></plist>")).toList().value(0),
+              QVariant(QStringLiteral("<date>1</date>")));
 }
 
 TEST(UUID, TextForm)
