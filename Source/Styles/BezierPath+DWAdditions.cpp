@@ -6,6 +6,7 @@
 #include "Platform/Geometry/AffineTransform.h"
 #include "Platform/Geometry/DWGeometry.h"
 #include "Platform/Runtime/Object.h"
+#include "Styles/StyleDef.h"
 
 #include <QGlyphRun>
 #include <QImage>
@@ -13,13 +14,6 @@
 #include <QTextLayout>
 
 using namespace Qt::StringLiterals;
-
-const QString kSmartShapeInsetXKey = u"shape_insetX"_s;
-const QString kSmartShapeInsetYKey = u"shape_insetY"_s;
-const QString kSmartShapeHandleXKey = u"shape_handleX"_s;
-const QString kSmartShapeHandleYKey = u"shape_handleY"_s;
-const QString kSmartShapePointCountKey = u"shape_pointCount"_s;
-const QString kSmartShapePointOffsetKey = u"shape_pointOffset"_s;
 
 void fitPathToRect(BezierPath& path, const Rect& rect)
 {
@@ -172,12 +166,12 @@ SmartShapeValues SmartShapeValues::fromObject(const Object* object)
     SmartShapeValues values;
     if (!object)
         return values;
-    values.insetX = object->valueForKey(kSmartShapeInsetXKey).toFloat();
-    values.insetY = object->valueForKey(kSmartShapeInsetYKey).toFloat();
-    values.handleX = object->valueForKey(kSmartShapeHandleXKey).toFloat();
-    values.handleY = object->valueForKey(kSmartShapeHandleYKey).toFloat();
-    values.pointCount = object->valueForKey(kSmartShapePointCountKey).toInt();
-    values.pointOffset = object->valueForKey(kSmartShapePointOffsetKey).toFloat();
+    values.insetX = object->valueForKey(StyleShapeInsetX).toFloat();
+    values.insetY = object->valueForKey(StyleShapeInsetY).toFloat();
+    values.handleX = object->valueForKey(StyleShapeHandleX).toFloat();
+    values.handleY = object->valueForKey(StyleShapeHandleY).toFloat();
+    values.pointCount = object->valueForKey(StyleShapePointCount).toInt();
+    values.pointOffset = object->valueForKey(StyleShapePointOffset).toFloat();
     return values;
 }
 
@@ -189,13 +183,63 @@ BezierPath bezierPathWithSmartShapeRect(const Rect& rect, const Object* object, 
 BezierPath bezierPathWithSmartShapeRect(const Rect& rect, const SmartShapeValues& values, int type)
 {
     // One case per type; each passes the values its handle edits.
+    const float inset = values.insetX;
+    const Point handle(values.handleX, values.handleY);
+    const int count = values.pointCount;
+    const float offset = values.pointOffset;
     switch (type) {
     case 0:
         return BezierPath::bezierPathWithRect(rect);
     case 1:
         return BezierPath::bezierPathWithOvalInRect(rect);
+    case 2:
+        return bezierPathWithDiamondInRect(rect);
+    case 3:
+        return bezierPathWithTriangleInRect(rect);
+    case 4:
+        return bezierPathWithHedronInRect(rect, count);
+    case 5:
+        return bezierPathWithRightTriangleInRect(rect);
+    case 6:
+        return bezierPathWithArcInRect(rect);
+    case 7:
+        return bezierPathWithSemiOvalInRect(rect);
+    case 8:
+        return bezierPathWithBulgingRect(rect, inset);
+    case 9:
+        return bezierPathWithTrapezoidInRect(rect, inset);
     case 10:
-        return BezierPath::bezierPathWithRoundedRect(rect, values.insetX, values.insetX);
+        return BezierPath::bezierPathWithRoundedRect(rect, inset, inset);
+    case 11:
+        return bezierPathWithInsetRoundedRect(rect, inset);
+    case 12:
+        return bezierPathWithBeveledRect(rect, inset);
+    case 13:
+        return bezierPathWithInsetSquareRect(rect, inset);
+    case 14:
+        return bezierPathWithSkewedRect(rect, inset);
+    case 15:
+        return bezierPathWithStarInRect(rect, offset, count);
+    case 16:
+        return bezierPathWithCogInRect(rect, offset, count);
+    case 17:
+        return bezierPathWithArrowInRect(rect, handle);
+    case 18:
+        return bezierPathWithDoubleArrowInRect(rect, handle);
+    case 19:
+        return bezierPathWithArrowheadInRect(rect, inset);
+    case 20:
+        return bezierPathWithCloudInRect(rect, count);
+    case 21:
+        return bezierPathWithExclaimInRect(rect, offset, count);
+    case 22:
+        return bezierPathWithExclaim2InRect(rect, offset, count);
+    case 23:
+        return bezierPathWithRoughOvalInRect(rect, count);
+    case 24:
+        return bezierPathWithSpaceOvalInRect(rect);
+    case 25:
+        return bezierPathWithHeartInRect(rect, values.insetY);
     default:
         break;
     }

@@ -1,4 +1,4 @@
-#include "Styles/BezierPath+DWSmartShapes.h"
+#include "Styles/BezierPath+DWAdditions.h"
 
 #include "BrenkPathKit/BezierPath+dwIntersect.h"
 #include "Platform/Core/RandomGenerator.h"
@@ -34,19 +34,6 @@ Point turned(double degrees, double x, double y)
 Point mapped(Point centre, float rx, float ry, Point p)
 {
     return Point(centre.x + rx * p.x, centre.y + ry * p.y);
-}
-
-// Maps the path's bounds onto the rectangle. An axis along which the path has no extent is
-// only moved, not scaled, so a flat outline gives no NaN.
-void fitInto(BezierPath& path, const Rect& target)
-{
-    const Rect b = path.bounds();
-    const float sx = Width(b) != 0 ? Width(target) / Width(b) : 1.0f;
-    const float sy = Height(b) != 0 ? Height(target) / Height(b) : 1.0f;
-    AffineTransform t = AffineTransform::translation(MinX(target), MinY(target));
-    t.scaleXBy(sx, sy);
-    t.translateXBy(-MinX(b), -MinY(b));
-    path.transformUsingAffineTransform(t);
 }
 
 template <typename Append, typename... Args>
@@ -422,7 +409,7 @@ void appendBezierPathWithCloudInRect(BezierPath& path, const Rect& r, int count)
             Rect(c.x - diameter / 2, c.y - diameter / 2, diameter, diameter)));
     }
     BezierPath outline = outlineBezierPaths(circles);
-    fitInto(outline, r);
+    fitPathToRect(outline, r);
     path.appendBezierPath(outline);
 }
 
@@ -532,7 +519,7 @@ void appendBezierPathWithSpaceOvalInRect(BezierPath& path, const Rect& r)
         shape.curveToPoint(Q[6], Q[4], Q[5]);
     }
     shape.closePath();
-    fitInto(shape, r);
+    fitPathToRect(shape, r);
     path.appendBezierPath(shape);
 }
 
@@ -558,7 +545,7 @@ void appendBezierPathWithHeartInRect(BezierPath& path, const Rect& r, float inse
     heart.curveToPoint(notch, leftC1, leftC2);
     heart.curveToPoint(tip, rightC1, rightC2);
     heart.closePath();
-    fitInto(heart, r);
+    fitPathToRect(heart, r);
     path.appendBezierPath(heart);
 }
 

@@ -1,8 +1,10 @@
-#include "Styles/BezierPath+DWSmartShapes.h"
+#include "Styles/BezierPath+DWAdditions.h"
 
 #include "BrenkPathKit/BezierPath+dwIntersect.h"
 #include "BrenkPathKit/PathTestSupport.h"
+#include "Platform/Core/Log.h"
 #include "Platform/Geometry/DWGeometry.h"
+#include "Platform/Runtime/Object.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +100,34 @@ float ellipseLevel(Point p, Point c, float rx, float ry)
     return u * u + v * v;
 }
 
-const Rect kRect(10, 20, 100, 60);  // minX 10, midX 60, maxX 110; minY 20, midY 50, maxY 80
+const Rect kRect(10, 20, 100, 60);
+
+// An element's stand-in: the six shape values as properties, and a record of the keys asked.
+class ShapeValuesObject : public Object
+{
+    Q_OBJECT
+    Q_PROPERTY(float shape_insetX MEMBER insetX)
+    Q_PROPERTY(float shape_insetY MEMBER insetY)
+    Q_PROPERTY(float shape_handleX MEMBER handleX)
+    Q_PROPERTY(float shape_handleY MEMBER handleY)
+    Q_PROPERTY(int shape_pointCount MEMBER pointCount)
+    Q_PROPERTY(float shape_pointOffset MEMBER pointOffset)
+
+public:
+    QVariant valueForKey(const QString& key) const override
+    {
+        asked << key;
+        return Object::valueForKey(key);
+    }
+
+    float insetX = 12;
+    float insetY = 7;
+    float handleX = 30;
+    float handleY = 10;
+    int pointCount = 6;
+    float pointOffset = 30;
+    mutable QStringList asked;
+};  // minX 10, midX 60, maxX 110; minY 20, midY 50, maxY 80
 
 struct ExactCase
 {
@@ -420,36 +449,6 @@ TEST(SmartShapes, CountsAreClampedToAUsefulRange)
     }
 }
 
-TEST(SmartShapes, DegenerateRectanglesGiveNoNaN)
-{
-    using Build = std::function<BezierPath(const Rect&)>;
-    const Build builds[] = {
-        [](const Rect& r) { return bezierPathWithDiamondInRect(r); },
-        [](const Rect& r) { return bezierPathWithHedronInRect(r, 5); },
-        [](const Rect& r) { return bezierPathWithBulgingRect(r, 10); },
-        [](const Rect& r) { return bezierPathWithInsetRoundedRect(r, 10); },
-        [](const Rect& r) { return bezierPathWithStarInRect(r, 40, 5); },
-        [](const Rect& r) { return bezierPathWithCogInRect(r, 40, 5); },
-        [](const Rect& r) { return bezierPathWithArrowInRect(r, Point(40, 40)); },
-        [](const Rect& r) { return bezierPathWithCloudInRect(r, 5); },
-        [](const Rect& r) { return bezierPathWithExclaimInRect(r, 40, 5); },
-        [](const Rect& r) { return bezierPathWithExclaim2InRect(r, 40, 5); },
-        [](const Rect& r) { return bezierPathWithRoughOvalInRect(r, 5); },
-        [](const Rect& r) { return bezierPathWithSpaceOvalInRect(r); },
-        [](const Rect& r) { return bezierPathWithHeartInRect(r, 10); },
-    };
-    const Rect rects[] = {Rect(5, 5, 0, 40), Rect(5, 5, 40, 0), Rect(5, 5, 0, 0), Rect(5, 5, 3, 3)};
-    for (size_t i = 0; i < std::size(builds); ++i) {
-        for (const Rect& r : rects) {
-            SCOPED_TRACE(QStringLiteral("shape %1 in %2").arg(i).arg(StringFromRect(r)).toStdString());
-            const BezierPath path = builds[i](r);
-            EXPECT_GT(path.elementCount(), 0);
-            for (Point p : allPoints(path))
-                ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
-        }
-    }
-}
-
 TEST(SmartShapes, FindBezierTangentsPassesThroughBothPoints)
 {
     struct Case
@@ -480,3 +479,95 @@ TEST(SmartShapes, FindBezierTangentsPassesThroughBothPoints)
         EXPECT_EQ(c2, Point(8, 8));
     }
 }
+
+TEST(SmartShapes, EachTypeBuildsItsShapeWithTheValuesOfItsHandle)
+{
+    ShapeValuesObject object;
+    const Point handle(object.handleX, object.handleY);
+    const float inset = object.insetX, offset = object.pointOffset;
+    const int count = object.pointCount;
+    const Rect r = kRect;
+    const BezierPath expected[kSmartShapeTypeCount] = {
+        BezierPath::bezierPathWithRect(r),
+        BezierPath::bezierPathWithOvalInRect(r),
+        bezierPathWithDiamondInRect(r),
+        bezierPathWithTriangleInRect(r),
+        bezierPathWithHedronInRect(r, count),
+        bezierPathWithRightTriangleInRect(r),
+        bezierPathWithArcInRect(r),
+        bezierPathWithSemiOvalInRect(r),
+        bezierPathWithBulgingRect(r, inset),
+        bezierPathWithTrapezoidInRect(r, inset),
+        BezierPath::bezierPathWithRoundedRect(r, inset, inset),
+        bezierPathWithInsetRoundedRect(r, inset),
+        bezierPathWithBeveledRect(r, inset),
+        bezierPathWithInsetSquareRect(r, inset),
+        bezierPathWithSkewedRect(r, inset),
+        bezierPathWithStarInRect(r, offset, count),
+        bezierPathWithCogInRect(r, offset, count),
+        bezierPathWithArrowInRect(r, handle),
+        bezierPathWithDoubleArrowInRect(r, handle),
+        bezierPathWithArrowheadInRect(r, inset),
+        bezierPathWithCloudInRect(r, count),
+        bezierPathWithExclaimInRect(r, offset, count),
+        bezierPathWithExclaim2InRect(r, offset, count),
+        bezierPathWithRoughOvalInRect(r, count),
+        bezierPathWithSpaceOvalInRect(r),
+        bezierPathWithHeartInRect(r, object.insetY),
+    };
+    const QStringList order = {"shape_insetX", "shape_insetY", "shape_handleX",
+                               "shape_handleY", "shape_pointCount", "shape_pointOffset"};
+    for (int type = 0; type < kSmartShapeTypeCount; ++type) {
+        SCOPED_TRACE(type);
+        object.asked.clear();
+        const BezierPath built = bezierPathWithSmartShapeRect(r, &object, type);
+        EXPECT_EQ(describe(built), describe(expected[type]));
+        EXPECT_EQ(object.asked, order);
+        // Closed, except the rough oval.
+        EXPECT_EQ(endsWithClose(built), type != 23);
+    }
+}
+
+TEST(SmartShapes, TypesReadOnlyTheKeyTheirHandleWrites)
+{
+    ShapeValuesObject object;
+    const Rect r(0, 0, 100, 60);
+    object.insetX = 10;
+    // Type 10 is the platform's rounded rectangle; type 11 cuts the corners out instead.
+    EXPECT_TRUE(bezierPathWithSmartShapeRect(r, &object, 10)
+                    .hasSameElements(BezierPath::bezierPathWithRoundedRect(r, 10, 10)));
+    EXPECT_FALSE(bezierPathWithSmartShapeRect(r, &object, 11).containsPoint(Point(5, 5)));
+    EXPECT_TRUE(bezierPathWithSmartShapeRect(r, &object, 10).containsPoint(Point(5, 5)));
+
+    // The heart reads the height inset only; the arrows the handle only.
+    object.insetY = 0;
+    const BezierPath heart = bezierPathWithSmartShapeRect(r, &object, 25);
+    const BezierPath arrow = bezierPathWithSmartShapeRect(r, &object, 17);
+    object.insetX = 35;
+    EXPECT_TRUE(bezierPathWithSmartShapeRect(r, &object, 25).hasSameElements(heart));
+    EXPECT_TRUE(bezierPathWithSmartShapeRect(r, &object, 17).hasSameElements(arrow));
+    object.handleX = 5;
+    EXPECT_FALSE(bezierPathWithSmartShapeRect(r, &object, 17).hasSameElements(arrow));
+
+    for (int type : {-1, 26}) {
+        LogCapture log;
+        EXPECT_TRUE(bezierPathWithSmartShapeRect(r, &object, type)
+                        .hasSameElements(BezierPath::bezierPathWithRect(r)));
+        EXPECT_TRUE(log.contains(QStringLiteral("unknown smart shape type: %1").arg(type)));
+    }
+}
+
+TEST(SmartShapes, EveryTypeInADegenerateRectangleGivesFinitePoints)
+{
+    ShapeValuesObject object;
+    object.pointCount = 0;
+    for (const Rect& r : {Rect(5, 5, 0, 40), Rect(5, 5, 40, 0), Rect(5, 5, 0, 0), Rect(5, 5, 3, 3)}) {
+        for (int type = 0; type < kSmartShapeTypeCount; ++type) {
+            SCOPED_TRACE(type);
+            for (Point p : allPoints(bezierPathWithSmartShapeRect(r, &object, type)))
+                ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+        }
+    }
+}
+
+#include "SmartShapeTests.moc"
