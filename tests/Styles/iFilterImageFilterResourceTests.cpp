@@ -238,3 +238,18 @@ TEST(ShippedLooks, FollowTheEnginesFormulas)
         EXPECT_FALSE(out == input);
     }
 }
+
+TEST_F(LookFiles, EmptyAndEndlessPicturesGoThroughQuietly)
+{
+    const auto resource = lookWithFilters({entry("CIGaussianBlur", {{QStringLiteral("inputRadius"), QStringLiteral("2")}}),
+                                           entry("CIColorInvert")});
+    LogCapture log;
+    const FilterImage empty = resource->filteredImage(FilterImage::emptyImage(), ImageFilterSettings::neutral());
+    EXPECT_TRUE(IsEmptyRect(empty.extent()));
+    const FilterImage endless = resource->filteredImage(FilterImage::imageWithColor(FilterColor(0.2, 0.4, 0.6, 1)),
+                                                        ImageFilterSettings::neutral());
+    EXPECT_TRUE(endless.isInfinite());
+    expectRgbaNear(pixelAt(endless, -1000, 2000), {0.8f, 0.6f, 0.4f, 1}, 1e-5f, "endless picture");
+    EXPECT_TRUE(resource->filteredImage(FilterImage(), ImageFilterSettings::neutral()).isNull());
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(QLatin1Char('\n')).toStdString();
+}
