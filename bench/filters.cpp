@@ -4,7 +4,11 @@
 // run: the bare "CIGaussianBlur" of radius 4 over the same picture.
 //
 // Aims: the look under 3 times the reference and under 150 ms.
+//
+// Icons: every icon of the registry's own resources drawn once (as the pickers ask for them when
+// they open), beside the reference of as many blank icons of the same sizes. Aim: under 300 ms.
 #include "Styles/ImageFilterResource.h"
+#include "Styles/ResourcesManager.h"
 #include "Styles/iFilterImageFilterResource.h"
 
 #include "Platform/Imaging/Filter.h"
@@ -80,6 +84,50 @@ void BM_LookWithEveryStage(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LookWithEveryStage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The registry's own records of every type.
+ResourceRecordList shippedRecords()
+{
+    ResourcesManager& registry = ResourcesManager::sharedResourcesManager();
+    ResourceRecordList records;
+    for (const QString& type : {kResourceTypeBubble, kResourceTypeShape, kResourceTypeTail, kResourceTypeFilter,
+                                kResourceTypeBrush, kResourceTypeDash, kResourceTypeImage, kResourceTypeNixelTexture})
+        for (const auto& record : registry.resourcesOfType(type))
+            if (record->providerID() == kGlobalResourcesProviderID)
+                records.push_back(record);
+    return records;
+}
+
+void BM_BlankIconsReference(benchmark::State& state)
+{
+    ResourcesManager& registry = ResourcesManager::sharedResourcesManager();
+    std::vector<QSize> sizes;
+    for (const auto& record : shippedRecords())
+        sizes.push_back(registry.iconForResourceUUID(record->uuid(), record->type()).size());
+    for (auto _ : state) {
+        for (const QSize& size : sizes) {
+            QImage icon(size, QImage::Format_ARGB32_Premultiplied);
+            icon.fill(Qt::transparent);
+            benchmark::DoNotOptimize(icon.constBits());
+        }
+    }
+    state.counters["icons"] = double(sizes.size());
+}
+BENCHMARK(BM_BlankIconsReference)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AllShippedIcons(benchmark::State& state)
+{
+    ResourcesManager& registry = ResourcesManager::sharedResourcesManager();
+    const ResourceRecordList records = shippedRecords();
+    for (auto _ : state) {
+        for (const auto& record : records) {
+            QImage icon = registry.iconForResourceUUID(record->uuid(), record->type());
+            benchmark::DoNotOptimize(icon.constBits());
+        }
+    }
+    state.counters["icons"] = double(records.size());
+}
+BENCHMARK(BM_AllShippedIcons)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -15,7 +15,7 @@
 //   "dash"             QList<int>: dash and gap lengths in points, alternating
 //   "image"            std::shared_ptr<DWImage> (or the Object pointer a document answers)
 //   "nixelTexture"     FilterImage
-//   "filter"           the filter resource of the filter resources
+//   "filter"           std::shared_ptr<ImageFilterResource> (ImageFilterResource.h)
 //
 // Threads: look-ups run on any thread; each type's list has its own lock, and the tables of
 // types, providers and defaults and the caches of resource objects are guarded by one registry
@@ -41,6 +41,9 @@
 class DWImage;
 class DWVectorBrush;
 class ShapeResource;
+class BezierPath;
+class ImageFilterResource;
+class QLinearGradient;
 class TailResource;
 
 // Resource types.
@@ -171,6 +174,8 @@ public:
     QList<int> dashForResourceUUID(const QString& uuid);
     std::shared_ptr<DWImage> imageForResourceUUID(const QString& uuid);
     FilterImage textureForResourceUUID(const QString& uuid);
+    // The shared filter resource (the plain "None" one for a uuid without a record).
+    std::shared_ptr<ImageFilterResource> filterForResourceUUID(const QString& uuid);
 
     // ---- Lists (copies; observe the list keys for changes) ----
 
@@ -219,6 +224,18 @@ private:
     // A new filter resource for the reference: the plain filter for "None", else the filter of
     // the bundle file of that name; nil when there is none. Filled in by the filter resources.
     static QVariant _makeFilterResource(const QString& reference);
+
+    // ---- Icons ----
+
+    // The previews: an outline drawn for the registry's own smart-shape values in 120 x 80, a
+    // tail from (60, 0) to (60, 120) of size 30, a look applied to "image-default" at 120 x 80.
+    QImage _shapePreview(const ShapeResource& shape);
+    QImage _tailPreview(const TailResource& tail);
+    QImage _filterPreview(ImageFilterResource* filter);
+    // The path filled dark grey, shaded and stroked black in an icon of its bounds grown by 2.
+    static QImage _previewOfPath(const BezierPath& path);
+    // The shading of outline and tail previews, white to white at 0.4 down over the bounds.
+    static QLinearGradient _fillGradient(const Rect& bounds);
 
     std::shared_ptr<ResourcesProvider> _self;  // this registry as a provider, not owning
     QHash<QString, std::shared_ptr<ResourceList>> _allResources;  // by type
