@@ -261,9 +261,16 @@ QColor Color::toQColor() const
     return QColor::fromRgbF(clamp01(c[0]), clamp01(c[1]), clamp01(c[2]), clamp01(_alpha));
 }
 
+Color Color::colorWithICCProfile(const QByteArray& profile) const
+{
+    Color c = *this;
+    c._iccProfile = profile;
+    return c;
+}
+
 bool operator==(const Color& a, const Color& b)
 {
-    if (a._space != b._space || !(a._alpha == b._alpha))
+    if (a._space != b._space || !(a._alpha == b._alpha) || a._iccProfile != b._iccProfile)
         return false;
     const int n = a.numberOfComponents() - 1;
     for (int i = 0; i < n; ++i)

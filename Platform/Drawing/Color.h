@@ -6,6 +6,7 @@
 // and drawing goes through QColor in sRGB.
 #pragma once
 
+#include <QByteArray>
 #include <QColor>
 #include <QString>
 
@@ -89,7 +90,14 @@ public:
     // For drawing: RGB components clamped to 0...1.
     QColor toQColor() const;
 
-    // Same space, same components and opacity, compared exactly.
+    // The ICC profile the components of a CMYK colour were given in (a document's colour
+    // profile file); empty for none. Drawing ignores it: CMYK converts by the plain formulas.
+    // Kept by the colour and by conversions to its own space; other conversions drop it.
+    const QByteArray& iccProfile() const { return _iccProfile; }
+    // The same colour carrying the profile (shared bytes; an empty one removes it).
+    Color colorWithICCProfile(const QByteArray& profile) const;
+
+    // Same space, same components and opacity (and the same profile bytes), compared exactly.
     friend bool operator==(const Color& a, const Color& b);
 
 private:
@@ -98,4 +106,5 @@ private:
     ColorSpace _space = ColorSpace::CalibratedWhite;
     std::array<float, 4> _components{};
     float _alpha = 1;
+    QByteArray _iccProfile;
 };

@@ -90,8 +90,10 @@ QFontMetricsF pointFontMetrics(const QFont& font)
     return QFontMetricsF(font, &device);
 }
 
-QFont safeFontWithName(const QString& name, float size)
+QFont safeFontWithName(const QString& name, float size, bool* found)
 {
+    if (found)
+        *found = true;
     if (!name.isEmpty()) {
         if (familyExists(name)) {
             QFont font(name);
@@ -121,6 +123,8 @@ QFont safeFontWithName(const QString& name, float size)
             }
         }
     }
+    if (found)
+        *found = false;
     reportMissingFont(name);
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     setSize(font, size);

@@ -16,8 +16,8 @@
 QFontMetricsF pointFontMetrics(const QFont& font);
 
 // The font of that name and size; when the system has no such font, the user font (the
-// application's general font) of that size.
-QFont safeFontWithName(const QString& name, float size);
+// application's general font) of that size. *found, when given, tells which of the two it is.
+QFont safeFontWithName(const QString& name, float size, bool* found = nullptr);
 
 // The name safeFontWithName reads back to this font's family and face.
 QString fontName(const QFont& font);
