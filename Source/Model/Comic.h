@@ -1,0 +1,89 @@
+// The root of one comic in memory. This part holds the comic's page geometry and view state,
+// its identity, its link to the owning document and the questions the model asks through it
+// (undo state, selection, focus, redrawing). Sheets, elements, extras, labels, the stylesheet
+// and persistence are added on top of it.
+#pragma once
+
+#include "Model/ScriptableObject.h"
+#include "Platform/Geometry/Geometry.h"
+
+#include <QString>
+
+#include <memory>
+#include <mutex>
+
+class DocumentServices;
+class Element;
+class PageSettings;
+class Sheet;
+class UndoManager;
+class ViewSettings;
+
+class Comic : public ScriptableObject
+{
+    Q_OBJECT
+    Q_PROPERTY(std::shared_ptr<PageSettings> pageSettings READ pageSettings WRITE setPageSettings)
+    Q_PROPERTY(std::shared_ptr<ViewSettings> viewSettings READ viewSettings WRITE setViewSettings)
+    Q_PROPERTY(bool usePageSetup READ usePageSetup WRITE setUsePageSetup)
+    Q_PROPERTY(int effectiveDPI READ effectiveDPI WRITE setEffectiveDPI)
+    Q_PROPERTY(QString uuid READ uuid)
+
+public:
+    // An empty comic: a new uuid, the "dpi" user default, the page geometry following the page
+    // setup, default page and view settings.
+    Comic();
+    Comic(const std::shared_ptr<PageSettings>& pageSettings, const std::shared_ptr<ViewSettings>& viewSettings,
+          DocumentServices* document);
+    ~Comic() override;
+
+    // Teardown, once: from the owner, or at the latest from the last release (makeModelObject).
+    virtual void clean();
+    bool isClean() const { return _clean; }
+
+    // Whether the comic's objects announce every change, track their styles and render their
+    // backgrounds; preview comics answer false.
+    virtual bool shouldNotifyAllChanges() const { return true; }
+
+    // ---- Settings (read by sheet renderers on other threads too) ----
+
+    std::shared_ptr<PageSettings> pageSettings() const;
+    void setPageSettings(const std::shared_ptr<PageSettings>& pageSettings);
+    std::shared_ptr<ViewSettings> viewSettings() const;
+    void setViewSettings(const std::shared_ptr<ViewSettings>& viewSettings);
+    bool usePageSetup() const { return _usePageSetup; }
+    void setUsePageSetup(bool usePageSetup);
+    int effectiveDPI() const { return _effectiveDPI; }
+    void setEffectiveDPI(int dpi);
+    QString uuid() const { return _uuid; }
+
+    // The size scaled by effectiveDPI / 72 (computed in double precision).
+    Size convertSizeUsingEffectiveDPI(Size size) const;
+
+    // ---- The document ----
+
+    // Not owned: the document owns the comic and clears the link before it goes.
+    DocumentServices* document() const { return _document; }
+    void setDocument(DocumentServices* document);
+
+    // The document's undo manager; nil without a document.
+    UndoManager* _undoManager() const;
+    // Whether the document's undo manager is undoing or redoing right now.
+    bool _isUndoing() const;
+
+    // Answers of the document; without one: not selected, focused, nothing to redraw.
+    bool elementIsSelected(Element* element) const;
+    bool elementIsFocused(Element* element) const;
+    bool shouldRedrawRect(const Rect& rect, Sheet* fromSheet) const;
+
+protected:
+    bool _clean = false;
+
+private:
+    mutable std::mutex _settingsMutex;  // guards _pageSettings and _viewSettings
+    std::shared_ptr<PageSettings> _pageSettings;
+    std::shared_ptr<ViewSettings> _viewSettings;
+    DocumentServices* _document = nullptr;
+    bool _usePageSetup = false;
+    int _effectiveDPI = 72;
+    QString _uuid;
+};
