@@ -1,0 +1,803 @@
+#include "Model/StyledObject.h"
+
+#include "Foundation/Object+DWAdditions.h"
+#include "Model/Comic.h"
+#include "Platform/Coding/Coder.h"
+#include "Platform/Coding/KeyedArchiver.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Core/Numbers.h"
+#include "Platform/Core/VariantTypes.h"
+#include "Platform/Geometry/AffineTransform.h"
+#include "Platform/Threads/DelayedPerform.h"
+#include "Styles/StyleClassRegistry.h"
+#include "Styles/StyleDef.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+#include <QSet>
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+const QString kFragmentOverriddenSuffix = u"FragmentOverridden"_s;
+
+namespace {
+
+const QString FrameCodingKey = u"_frame"_s;
+const QString StyleCodingKey = u"_style"_s;
+const QString StyleOverridesCodingKey = u"_styleOverrides"_s;
+
+const QString ThumbnailKey = u"thumbnail"_s;
+const QString FrameKey = u"frame"_s;
+const QString DelayedDidChangeAction = u"_delayedDidChange"_s;
+const QString RecalcRedrawRectAction = u"recalcRedrawRect"_s;
+
+// Keys whose writes move the object, touch caches or derived flags, but leave its look alone.
+bool changesNoContent(const QString& key)
+{
+    static const QSet<QString> keys{u"frameOrigin"_s, u"redrawRect"_s, u"userCenterX"_s, u"userCenterY"_s,
+                                    u"angle"_s, u"frameContentsCache"_s, u"imageToReflect"_s, u"thumbnail"_s,
+                                    u"styleOverridden"_s};
+    return keys.contains(key) || key.endsWith(kFragmentOverriddenSuffix);
+}
+
+std::optional<double> numberOf(const QVariant& value)
+{
+    const QMetaType type = value.metaType();
+    if (isIntegerType(type) || isFloatingType(type) || isBooleanType(type))
+        return value.toDouble();
+    return std::nullopt;
+}
+
+QString fragmentOverriddenKey(const QString& fragment)
+{
+    return fragment + kFragmentOverriddenSuffix;
+}
+
+const QObject* asSender(const std::shared_ptr<StyleDef>& style)
+{
+    return static_cast<const QObject*>(style.get());
+}
+
+QString describeObserver(KeyValueObserver* observer)
+{
+    if (auto* object = dynamic_cast<Object*>(observer))
+        return object->description();
+    return u"observer [0x%1]"_s.arg(quintptr(observer), 0, 16);
+}
+
+}  // namespace
+
+// ============================================================================================
+// Class operations
+// ============================================================================================
+
+bool StyledObject::shouldObserve(const QString& key)
+{
+    // Built once per process: derived values, caches and what is announced otherwise.
+    static const QSet<QString> excluded{
+        u"drawLock"_s,       u"elements"_s,        u"frameContentsCache"_s, u"imageToReflect"_s,
+        u"thumbnail"_s,      u"cachedImageScale"_s, u"width"_s,             u"height"_s,
+        u"frameOrigin"_s,    u"userCenterX"_s,     u"userCenterY"_s,        u"redrawRect"_s,
+        u"parts"_s,          u"cachedOutlinePath"_s, u"cachedOutlinePathOrigin"_s,
+        u"cachedRepresentation"_s, u"styleOverridden"_s};
+    return !excluded.contains(key);
+}
+
+QStringList StyledObject::requiredStyleFragments()
+{
+    return {};
+}
+
+void StyledObject::adjustDefaultValuesInStyle(StyleDef&) {}
+
+Size StyledObject::preferedSizeForPageSize(Size)
+{
+    return preferedSizeForBrowser();
+}
+
+Size StyledObject::preferedSizeForBrowser()
+{
+    return Size(100, 75);
+}
+
+void StyledObject::drawPlaceholderInRect(QPainter& painter, const Rect& rect)
+{
+    const QRectF box = InsetRect(rect, 2, 2).toQRectF();
+    QPainterPath path;
+    path.addRoundedRect(box, 2, 2);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(path, QColor::fromRgbF(0.5f, 0.5f, 0.5f, 1.0f));
+    QPen pen(Qt::white, 1.0);
+    pen.setDashPattern({3.0, 3.0});  // in units of the line width, which is 1
+    pen.setDashOffset(0);
+    painter.strokePath(path, pen);
+    painter.restore();
+}
+
+// ============================================================================================
+// Construction and teardown
+// ============================================================================================
+
+StyledObject::StyledObject() = default;
+
+StyledObject::StyledObject(Comic* comic, const Rect& frame, const std::shared_ptr<StyleDef>& style,
+                           const QString& scriptingKey)
+{
+    (void)scriptingKey;  // the comic link decides the key
+    _frame = frame;
+    _style = style;
+    setComic(comic);
+    setupForScriptingWithContainer(comic, this->scriptingKey());
+    _cachedImageScale = 1.0f;
+    if (comic && comic->shouldNotifyAllChanges()) {
+        _registerForStyleNotifications(style);
+        DelayedPerform::performAfterDelay(static_cast<QObject*>(this), RecalcRedrawRectAction, QVariant(), 0.1,
+                                          [this] { recalcRedrawRect(); });
+    }
+}
+
+StyledObject::StyledObject(Coder& coder) : ScriptableObject(coder)
+{
+    _frame = coder.decodeRectForKey(FrameCodingKey);
+    _style = coder.decodeObjectOfClassForKey<StyleDef>(StyleCodingKey);
+    QVariantMap overrides = coder.decodeMapForKey(StyleOverridesCodingKey);
+    for (auto it = overrides.begin(); it != overrides.end();) {
+        if (_fragmentNameForKey(it.key()).isEmpty())
+            it = overrides.erase(it);
+        else
+            ++it;
+    }
+    _styleOverrides = overrides;
+    _styleOverridden = !_styleOverrides.isEmpty();
+    _cachedImageScale = 1.0f;
+    _registerForStyleNotifications(_style);
+    _redrawRect = _frame;
+}
+
+StyledObject::~StyledObject()
+{
+    // Also when the object was never cleaned: nothing may call back into it. No virtual calls.
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.removeObserver(this);
+    for (const auto& registrations : std::as_const(_propertyObservers))
+        for (const PropertyObserverRegistration& registration : registrations)
+            if (registration.token)
+                center.removeObserver(registration.token);
+    DelayedPerform::cancelPreviousPerformRequests(static_cast<const QObject*>(this));
+}
+
+void StyledObject::clean()
+{
+    if (_clean)
+        return;
+    DelayedPerform::cancelPreviousPerformRequests(static_cast<const QObject*>(this));
+    NotificationCenter::defaultCenter().removeObserver(this);
+    setComic(nullptr);
+    _clean = true;
+}
+
+void StyledObject::encodeWithCoder(Coder& coder) const
+{
+    ScriptableObject::encodeWithCoder(coder);
+    coder.encodeRect(frame(), FrameCodingKey);
+    coder.encodeObject(style(), StyleCodingKey);
+    coder.encodeValue(styleOverrides(), StyleOverridesCodingKey);
+}
+
+std::shared_ptr<StyledObject> StyledObject::copy() const
+{
+    return copyObjectByArchiving(*this);
+}
+
+QString StyledObject::description() const
+{
+    return u"%1 [0x%2]: frame = %3"_s.arg(className()).arg(quintptr(this), 0, 16).arg(StringFromRect(frame()));
+}
+
+// ============================================================================================
+// Style and overrides
+// ============================================================================================
+
+std::shared_ptr<StyleDef> StyledObject::style() const
+{
+    std::lock_guard lock(_stateMutex);
+    return _style;
+}
+
+void StyledObject::setStyle(const std::shared_ptr<StyleDef>& style)
+{
+    PropertyChange change(this, u"style"_s);
+    willChangeValueForKey(u"baseStyle"_s);
+    _updateStyle(style);
+    didChangeValueForKey(u"baseStyle"_s);
+    setStyleOverrides(QVariantMap());
+}
+
+void StyledObject::setBaseStyle(const std::shared_ptr<StyleDef>& style)
+{
+    PropertyChange change(this, u"baseStyle"_s);
+    willChangeValueForKey(u"style"_s);
+    _updateStyle(style);
+    didChangeValueForKey(u"style"_s);
+}
+
+void StyledObject::_updateStyle(const std::shared_ptr<StyleDef>& newStyle)
+{
+    const std::shared_ptr<StyleDef> oldStyle = style();
+    if (oldStyle == newStyle)
+        return;
+    if (oldStyle)
+        NotificationCenter::defaultCenter().removeObserver(this, QString(), asSender(oldStyle));
+    const QStringList keys = newStyle ? newStyle->keys() : QStringList();
+    for (const QString& key : keys)
+        willChangeValueForKey(key);
+    {
+        std::lock_guard lock(_stateMutex);
+        _style = newStyle;
+    }
+    for (const QString& key : keys)
+        didChangeValueForKey(key);
+    _registerForStyleNotifications(newStyle);
+    recalcRedrawRect();
+}
+
+void StyledObject::_registerForStyleNotifications(const std::shared_ptr<StyleDef>& style)
+{
+    if (!style)
+        return;
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.addObserver(this, StyleValueWillChangeNotification, asSender(style),
+                       [this](const Notification& notification) { stylePropertyWillChange(notification); });
+    center.addObserver(this, StyleValueChangedNotification, asSender(style),
+                       [this](const Notification& notification) { stylePropertyChanged(notification); });
+}
+
+void StyledObject::revertStyle()
+{
+    setStyleOverrides(QVariantMap());
+}
+
+QVariantMap StyledObject::styleOverrides() const
+{
+    std::lock_guard lock(_stateMutex);
+    return _styleOverrides;
+}
+
+void StyledObject::setStyleOverrides(const QVariantMap& overrides)
+{
+    // Observers of the fragment-overridden keys hear this through their dependency on
+    // "styleOverrides".
+    PropertyChange change(this, u"styleOverrides"_s);
+    const QVariantMap old = styleOverrides();
+    for (auto it = old.keyBegin(); it != old.keyEnd(); ++it)
+        willChangeValueForKey(*it);
+    for (auto it = overrides.keyBegin(); it != overrides.keyEnd(); ++it)
+        willChangeValueForKey(*it);
+    {
+        std::lock_guard lock(_stateMutex);
+        _styleOverrides = overrides;
+    }
+    setStyleOverridden(!overrides.isEmpty());
+    for (auto it = overrides.keyBegin(); it != overrides.keyEnd(); ++it)
+        didChangeValueForKey(*it);
+    for (auto it = old.keyBegin(); it != old.keyEnd(); ++it)
+        didChangeValueForKey(*it);
+}
+
+void StyledObject::setStyleOverridden(bool overridden)
+{
+    PropertyChange change(this, u"styleOverridden"_s);
+    _styleOverridden = overridden;
+}
+
+bool StyledObject::styleOverriddenForFragment(const QString& fragment) const
+{
+    std::lock_guard lock(_stateMutex);
+    for (auto it = _styleOverrides.keyBegin(); it != _styleOverrides.keyEnd(); ++it)
+        if (it->startsWith(fragment))
+            return true;
+    return false;
+}
+
+QStringList StyledObject::styleOverridesForFragment(const QString& fragment) const
+{
+    std::lock_guard lock(_stateMutex);
+    if (fragment.isNull())
+        return _styleOverrides.keys();
+    QStringList keys;
+    for (auto it = _styleOverrides.keyBegin(); it != _styleOverrides.keyEnd(); ++it)
+        if (it->startsWith(fragment))
+            keys << *it;
+    return keys;
+}
+
+QStringList StyledObject::styleFragments() const
+{
+    const std::shared_ptr<StyleDef> base = style();
+    return base ? base->styleFragments() : QStringList();
+}
+
+QStringList StyledObject::styleKeys() const
+{
+    const std::shared_ptr<StyleDef> base = style();
+    return base ? base->keys() : QStringList();
+}
+
+bool StyledObject::hasStyleKey(const QString& key) const
+{
+    return styleKeys().contains(key);
+}
+
+bool StyledObject::isKeyOverridden(const QString& key) const
+{
+    std::lock_guard lock(_stateMutex);
+    return _styleOverrides.contains(key);
+}
+
+QString StyledObject::_fragmentNameForKey(const QString& key) const
+{
+    // An empty text before the separator ("_frame") names no fragment either.
+    const qsizetype separator = key.indexOf(StyleFragmentSeparator);
+    if (separator <= 0)
+        return QString();
+    return key.left(separator);
+}
+
+// ============================================================================================
+// Key-value coding of style values
+// ============================================================================================
+
+QVariant StyledObject::valueForUndefinedKey(const QString& key) const
+{
+    const qsizetype suffix = key.indexOf(kFragmentOverriddenSuffix);
+    if (suffix >= 0)
+        return styleOverriddenForFragment(key.left(suffix));
+    std::shared_ptr<StyleDef> base;
+    {
+        std::lock_guard lock(_stateMutex);
+        const auto it = _styleOverrides.constFind(key);
+        if (it != _styleOverrides.constEnd())
+            return *it;
+        base = _style;
+    }
+    return base ? base->valueForUndefinedKey(key) : QVariant();
+}
+
+void StyledObject::setValueForUndefinedKey(const QVariant& value, const QString& key)
+{
+    // Nil cannot be an override: it drops the one the key has, so the style's value shows again.
+    const bool nil = !value.isValid() || isNullObject(value);
+    if (!value.isValid())
+        logFailure(u"nil value"_s);
+    const QString fragment = _fragmentNameForKey(key);
+    if (fragment.isEmpty()) {
+        logFailure(u"WARNING : unknown %1 key from unknown fragment"_s.arg(key));
+        return;
+    }
+    const QString overriddenKey = fragmentOverriddenKey(fragment);
+    willChangeValueForKey(overriddenKey);
+    const std::shared_ptr<StyleDef> base = style();
+    const QVariant styleValue = base ? base->valueForUndefinedKey(key) : QVariant();
+    bool overridden = false;
+    {
+        std::lock_guard lock(_stateMutex);
+        if (nil || isEqualToValueOfObject(value, styleValue))
+            _styleOverrides.remove(key);
+        else
+            _styleOverrides.insert(key, value);
+        overridden = !_styleOverrides.isEmpty();
+    }
+    recalcRedrawRect();
+    setStyleOverridden(overridden);
+    didChangeValueForKey(overriddenKey);
+}
+
+void StyledObject::setValueForKey(const QVariant& value, const QString& key)
+{
+    const QVariant current = valueForKey(key);
+    if (isEqualToValueOfObject(value, current)) {
+        ScriptableObject::setValueForKey(value, key);
+        return;
+    }
+    bool contentChanges = true;
+    if (_regenerateCachedImages) {
+        contentChanges = true;
+    } else if (key == FrameKey) {
+        contentChanges = value.value<Rect>().size != frame().size;
+    } else if (changesNoContent(key)) {
+        contentChanges = false;
+    } else if (!key.contains(StyleFragmentSeparator)
+               && metaObject()->indexOfProperty(key.toUtf8().constData()) < 0) {
+        // Not a property and no style key: the write is refused below and changes nothing.
+        contentChanges = false;
+    }
+    if (contentChanges)
+        _contentWillChange();
+    ScriptableObject::setValueForKey(value, key);
+    if (contentChanges)
+        _contentDidChange();
+}
+
+int StyledObject::intValueForKey(const QString& key) const
+{
+    const std::optional<double> number = numberOf(valueForKey(key));
+    if (!number)
+        return 0;
+    const qint64 whole = clampedInt64(*number);
+    return int(std::clamp<qint64>(whole, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+float StyledObject::floatValueForKey(const QString& key) const
+{
+    return float(numberOf(valueForKey(key)).value_or(0.0));
+}
+
+bool StyledObject::boolValueForKey(const QString& key) const
+{
+    return numberOf(valueForKey(key)).value_or(0.0) != 0.0;
+}
+
+void StyledObject::setIntValue(int value, const QString& key)
+{
+    setValueForKey(QVariant(value), key);
+}
+
+void StyledObject::setFloatValue(float value, const QString& key)
+{
+    setValueForKey(QVariant(value), key);
+}
+
+void StyledObject::setBoolValue(bool value, const QString& key)
+{
+    setValueForKey(QVariant(value), key);
+}
+
+QStringList StyledObject::keyPathsForValuesAffectingValueForKey(const QString& key) const
+{
+    if (key.endsWith(kFragmentOverriddenSuffix))
+        return {u"styleOverrides"_s};
+    if (key == u"center"_s || key == u"boundsOfTransformedFrame"_s)
+        return {FrameKey};
+    return ScriptableObject::keyPathsForValuesAffectingValueForKey(key);
+}
+
+// ============================================================================================
+// Observation
+// ============================================================================================
+
+void StyledObject::addPropertyObserver(KeyValueObserver* observer, KeyValueObservingOptions options, void* context)
+{
+    ::addPropertyObserver(*this, observer, options, context);
+    PropertyObserverRegistration registration;
+    registration.styleKeys = styleKeys();
+    for (const QString& key : std::as_const(registration.styleKeys))
+        addObserver(observer, key, options, context);
+    const std::shared_ptr<StyleDef> base = style();
+    if (auto* receiver = dynamic_cast<StylePropertyObserver*>(observer)) {
+        if (base)
+            registration.token = NotificationCenter::defaultCenter().addObserver(
+                observer, StyleValueChangedNotification, asSender(base),
+                [receiver](const Notification& notification) { receiver->stylePropertyChanged(notification); });
+    } else {
+        logFailure(u"warning: %1 does not implement -stylePropertyChanged:"_s.arg(describeObserver(observer)));
+    }
+    _propertyObservers[observer].append(registration);
+}
+
+void StyledObject::removePropertyObserver(KeyValueObserver* observer)
+{
+    ::removePropertyObserver(*this, observer);
+    auto it = _propertyObservers.find(observer);
+    if (it == _propertyObservers.end() || it->isEmpty())
+        return;
+    const PropertyObserverRegistration registration = it->takeLast();
+    if (it->isEmpty())
+        _propertyObservers.erase(it);
+    for (const QString& key : registration.styleKeys)
+        removeObserver(observer, key);
+    if (registration.token)
+        NotificationCenter::defaultCenter().removeObserver(registration.token);
+}
+
+void StyledObject::stylePropertyWillChange(const Notification& notification)
+{
+    if (notification.object != asSender(style()))
+        return;
+    const QString key = notification.userInfo.value(StyleValueChangedNotificationKeyPathKey).toString();
+    if (isKeyOverridden(key))
+        return;  // the object's own value does not change
+    _contentWillChange();
+    willChangeValueForKey(key);
+}
+
+void StyledObject::stylePropertyChanged(const Notification& notification)
+{
+    if (notification.object != asSender(style()))
+        return;
+    const QString key = notification.userInfo.value(StyleValueChangedNotificationKeyPathKey).toString();
+    const QVariant newValue = notification.userInfo.value(StyleValueChangedNotificationNewValueKey);
+    QVariant override;
+    bool hasOverride = false;
+    {
+        std::lock_guard lock(_stateMutex);
+        const auto it = _styleOverrides.constFind(key);
+        if (it != _styleOverrides.constEnd()) {
+            override = *it;
+            hasOverride = true;
+        }
+    }
+    // The store below goes straight to the override rule: the object's value is already the
+    // style's, and its observers have just been told (or, with an equal override, it did not
+    // change at all).
+    if (!hasOverride) {
+        didChangeValueForKey(key);
+        setValueForUndefinedKey(newValue, key);
+        _contentDidChange();
+    } else if (isEqualToValueOfObject(override, newValue)) {
+        setValueForUndefinedKey(newValue, key);
+        _contentDidChange();
+    }
+}
+
+void StyledObject::observeValueForKeyPath(const QString& keyPath, Object* object, const ChangeRecord& change,
+                                          void*)
+{
+    if (object != static_cast<Object*>(style().get()) && !_isUndoing())
+        _performLogicAfterUserChangeFromValue(change.oldValue, keyPath);
+}
+
+// ============================================================================================
+// Geometry
+// ============================================================================================
+
+Rect StyledObject::frame() const
+{
+    std::lock_guard lock(_stateMutex);
+    return _frame;
+}
+
+void StyledObject::setFrame(const Rect& newFrame)
+{
+    PropertyChange change(this, FrameKey);
+    const Rect old = frame();
+    if (newFrame == old)
+        return;
+    if (newFrame.size == old.size) {
+        std::lock_guard lock(_stateMutex);
+        _frame = newFrame;
+    } else {
+        resizeCachedOutlinePathFrom(old.size, newFrame.size);
+        _contentWillChange();
+        {
+            std::lock_guard lock(_stateMutex);
+            _frame = newFrame;
+        }
+        _contentDidChange();
+    }
+    recalcRedrawRect();
+}
+
+Point StyledObject::center() const
+{
+    const Rect r = frame();
+    return Point(r.origin.x + r.size.width * 0.5f, r.origin.y + r.size.height * 0.5f);
+}
+
+Rect StyledObject::redrawRect() const
+{
+    std::lock_guard lock(_stateMutex);
+    return _redrawRect;
+}
+
+void StyledObject::setRedrawRect(const Rect& rect)
+{
+    PropertyChange change(this, u"redrawRect"_s);
+    std::lock_guard lock(_stateMutex);
+    _redrawRect = rect;
+}
+
+void StyledObject::recalcRedrawRect()
+{
+    Rect rect = boundsOfTransformedFrameWithStyles(styleFragments());
+    rect = _expandRedrawRect(rect);
+    if (rect != redrawRect())
+        setRedrawRect(rect);
+}
+
+Rect StyledObject::boundsOfTransformedFrame() const
+{
+    return frame();
+}
+
+Rect StyledObject::boundsOfTransformedFrameWithStyles(const QStringList&) const
+{
+    return frame();
+}
+
+Rect StyledObject::boundsOfUntransformedFrameWithStyles(const QStringList&) const
+{
+    return frame();
+}
+
+Rect StyledObject::_expandRedrawRect(const Rect& rect) const
+{
+    return _expandRedrawRectForShadow(rect);
+}
+
+Rect StyledObject::_expandRedrawRectForShadow(const Rect& rect) const
+{
+    if (!boolValueForKey(StyleShadowEnabled))
+        return rect;
+    const float blur = floatValueForKey(StyleShadowBlurRadius);
+    Rect shadow = OffsetRect(rect, floatValueForKey(StyleShadowXOffset), floatValueForKey(StyleShadowYOffset));
+    shadow = InsetRect(shadow, -blur, -blur);
+    return UnionRect(rect, shadow);
+}
+
+// ============================================================================================
+// Outline
+// ============================================================================================
+
+BezierPath StyledObject::_outlinePath()
+{
+    {
+        std::lock_guard lock(_stateMutex);
+        if (_cachedOutlinePath) {
+            const Point origin = _frame.origin;
+            if (_cachedOutlinePathOrigin == origin)
+                return *_cachedOutlinePath;
+            // A moved copy replaces the cache; readers holding the old one keep it unchanged.
+            auto moved = std::make_shared<BezierPath>(*_cachedOutlinePath);
+            moved->transformUsingAffineTransform(AffineTransform::translation(
+                origin.x - _cachedOutlinePathOrigin.x, origin.y - _cachedOutlinePathOrigin.y));
+            _cachedOutlinePath = moved;
+            _cachedOutlinePathOrigin = origin;
+            return *moved;
+        }
+    }
+    return _calcOutlinePath();
+}
+
+BezierPath StyledObject::_calcOutlinePath()
+{
+    const BezierPath path = BezierPath::bezierPathWithRect(frame());
+    setCachedOutlinePath(path);
+    return path;
+}
+
+BezierPath StyledObject::cachedOutlinePath() const
+{
+    std::lock_guard lock(_stateMutex);
+    return _cachedOutlinePath ? *_cachedOutlinePath : BezierPath();
+}
+
+void StyledObject::setCachedOutlinePath(const BezierPath& path)
+{
+    PropertyChange change(this, u"cachedOutlinePath"_s);
+    std::shared_ptr<const BezierPath> kept = path.isEmpty() ? nullptr : std::make_shared<const BezierPath>(path);
+    std::lock_guard lock(_stateMutex);
+    _cachedOutlinePath.swap(kept);
+    _cachedOutlinePathOrigin = _frame.origin;
+}
+
+Point StyledObject::cachedOutlinePathOrigin() const
+{
+    std::lock_guard lock(_stateMutex);
+    return _cachedOutlinePathOrigin;
+}
+
+void StyledObject::setCachedOutlinePathOrigin(Point origin)
+{
+    PropertyChange change(this, u"cachedOutlinePathOrigin"_s);
+    std::lock_guard lock(_stateMutex);
+    _cachedOutlinePathOrigin = origin;
+}
+
+void StyledObject::resizeCachedOutlinePathFrom(Size, Size)
+{
+    setCachedOutlinePath(BezierPath());
+}
+
+// ============================================================================================
+// Comic, caches, change hooks
+// ============================================================================================
+
+void StyledObject::setComic(Comic* comic)
+{
+    PropertyChange change(this, u"comic"_s);
+    _comic = comic;
+}
+
+std::vector<std::shared_ptr<StyledObject>> StyledObject::subStyledObjects() const
+{
+    return {};
+}
+
+void StyledObject::setThumbnail(const QImage& thumbnail)
+{
+    PropertyChange change(this, ThumbnailKey);
+    _thumbnail = thumbnail;
+}
+
+void StyledObject::setImageToReflect(const std::shared_ptr<DWImage>& image)
+{
+    PropertyChange change(this, u"imageToReflect"_s);
+    _imageToReflect = image;
+}
+
+void StyledObject::setCachedImageScale(float scale)
+{
+    PropertyChange change(this, u"cachedImageScale"_s);
+    _cachedImageScale = scale;
+}
+
+void StyledObject::invalidateCachedImage()
+{
+    willChangeValueForKey(ThumbnailKey);
+    _markCachedImagesStale();
+    didChangeValueForKey(ThumbnailKey);
+}
+
+void StyledObject::_markCachedImagesStale()
+{
+    _regenerateCachedImages = true;
+    _thumbnail = QImage();
+}
+
+bool StyledObject::isGeneratingCaches() const
+{
+    return _generatingFrameContentsCache || _generatingImageToReflect || _generatingThumbnail;
+}
+
+void StyledObject::draw(QPainter&) {}
+
+void StyledObject::_contentWillChange()
+{
+    // One will-change per pass: the did-change that answers it comes once, at the next pass.
+    if (_thumbnailChangeAnnounced || _regenerateCachedImages)
+        return;
+    if (_comic && _comic->shouldNotifyAllChanges()) {
+        _thumbnailChangeAnnounced = true;
+        willChangeValueForKey(ThumbnailKey);
+    }
+}
+
+void StyledObject::_contentDidChange()
+{
+    DelayedPerform::performOncePerPass(static_cast<QObject*>(this), DelayedDidChangeAction,
+                                       [this] { _delayedDidChange(); });
+    setCachedOutlinePath(BezierPath());
+    dirtyContent();
+}
+
+void StyledObject::_delayedDidChange()
+{
+    if (std::exchange(_thumbnailChangeAnnounced, false)) {
+        // The will-change of the pass's first change is answered here, with the caches marked
+        // stale inside it: observers hear one notice per pass.
+        _markCachedImagesStale();
+        didChangeValueForKey(ThumbnailKey);
+    } else {
+        invalidateCachedImage();
+    }
+    dirtyContent();
+}
+
+void StyledObject::dirtyContent() {}
+
+void StyledObject::_performLogicAfterUserChangeFromValue(const QVariant&, const QString&) {}
+
+bool StyledObject::_isUndoing() const
+{
+    return _comic && _comic->_isUndoing();
+}
+
+REGISTER_MODEL_CLASS(StyledObject);
+REGISTER_SHOULD_OBSERVE(StyledObject);
+REGISTER_STYLE_CLASS(StyledObject);
