@@ -406,15 +406,15 @@ void StyledObject::setValueForKey(const QVariant& value, const QString& key)
         return;
     }
     bool contentChanges = true;
-    if (_regenerateCachedImages) {
+    if (_fragmentNameForKey(key).isEmpty() && !key.endsWith(kFragmentOverriddenSuffix)
+        && metaObject()->indexOfProperty(key.toUtf8().constData()) < 0) {
+        // Neither a property nor a style key: the write is refused below and changes nothing.
+        contentChanges = false;
+    } else if (_regenerateCachedImages) {
         contentChanges = true;
     } else if (key == FrameKey) {
         contentChanges = value.value<Rect>().size != frame().size;
     } else if (changesNoContent(key)) {
-        contentChanges = false;
-    } else if (!key.contains(StyleFragmentSeparator)
-               && metaObject()->indexOfProperty(key.toUtf8().constData()) < 0) {
-        // Not a property and no style key: the write is refused below and changes nothing.
         contentChanges = false;
     }
     if (contentChanges)
