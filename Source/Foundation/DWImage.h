@@ -118,3 +118,6 @@ private:
     bool _flipped = false;
     Size _size;
 };
+
+// One declaration for every file that carries pictures in values and properties.
+Q_DECLARE_METATYPE(std::shared_ptr<DWImage>)

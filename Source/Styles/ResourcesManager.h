@@ -23,6 +23,7 @@
 // calls from other threads are handed over and waited for.
 #pragma once
 
+#include "Foundation/DWImage.h"
 #include "Platform/Imaging/FilterImage.h"
 #include "Platform/Runtime/Object.h"
 #include "Styles/ResourceRecord.h"
@@ -38,7 +39,6 @@
 #include <memory>
 #include <mutex>
 
-class DWImage;
 class DWVectorBrush;
 class ShapeResource;
 class BezierPath;
@@ -246,4 +246,3 @@ private:
 Q_DECLARE_METATYPE(std::shared_ptr<ShapeResource>)
 Q_DECLARE_METATYPE(std::shared_ptr<TailResource>)
 Q_DECLARE_METATYPE(std::shared_ptr<DWVectorBrush>)
-Q_DECLARE_METATYPE(std::shared_ptr<DWImage>)
