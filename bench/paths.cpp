@@ -4,6 +4,7 @@
 #include "BrenkPathKit/BezierPath+dwIntersect.h"
 #include "BrenkPathKit/BezierPath+dwSVG.h"
 #include "Platform/Core/Numbers.h"
+#include "Platform/Geometry/AffineTransform.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,6 +48,127 @@ static void BM_ReferenceQtUnitedOfTwo64SegmentOvals(benchmark::State& state)
         benchmark::DoNotOptimize(a.united(b));
 }
 BENCHMARK(BM_ReferenceQtUnitedOfTwo64SegmentOvals)->Unit(benchmark::kMicrosecond);
+
+// A wobbly oval: the radius swings by a tenth around the oval's, five times round, so the outline
+// bends both ways. n segments through points of the curve, with tangents from its derivative.
+static BezierPath wobblyOval(Point centre, float rx, float ry, int segments, double phase)
+{
+    const double step = 2 * 3.14159265358979323846 / segments;
+    auto radius = [&](double a) { return 1 + 0.1 * std::sin(5 * a + phase); };
+    auto dRadius = [&](double a) { return 0.5 * std::cos(5 * a + phase); };
+    auto at = [&](double a) {
+        return Point(float(centre.x + rx * radius(a) * std::cos(a)), float(centre.y + ry * radius(a) * std::sin(a)));
+    };
+    auto control = [&](double a, double along) {
+        const double dx = rx * (dRadius(a) * std::cos(a) - radius(a) * std::sin(a));
+        const double dy = ry * (dRadius(a) * std::sin(a) + radius(a) * std::cos(a));
+        const Point p = at(a);
+        return Point(float(p.x + dx * along), float(p.y + dy * along));
+    };
+    BezierPath path;
+    path.moveToPoint(at(0));
+    for (int i = 0; i < segments; ++i)
+        path.curveToPoint(at((i + 1) * step), control(i * step, step / 3), control((i + 1) * step, -step / 3));
+    path.closePath();
+    return path;
+}
+
+static const std::vector<BezierPath>& twoWobblyOvals()
+{
+    static const std::vector<BezierPath> paths = {wobblyOval(Point(0, 0), 120, 80, 64, 0),
+                                                  wobblyOval(Point(90, 30), 100, 70, 64, 1)};
+    return paths;
+}
+
+static void BM_UnionOfTwo64SegmentWobblyOvals(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(combineBezierPaths(twoWobblyOvals()));
+}
+BENCHMARK(BM_UnionOfTwo64SegmentWobblyOvals)->Unit(benchmark::kMicrosecond);
+
+static void BM_ReferenceQtUnitedOfTwo64SegmentWobblyOvals(benchmark::State& state)
+{
+    const QPainterPath a = twoWobblyOvals()[0].toQPainterPath();
+    const QPainterPath b = twoWobblyOvals()[1].toQPainterPath();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(a.united(b));
+}
+BENCHMARK(BM_ReferenceQtUnitedOfTwo64SegmentWobblyOvals)->Unit(benchmark::kMicrosecond);
+
+// A near-coincident pair: a wobbly oval and the same oval moved (argument > 0: by that many
+// thousandths of a unit on both axes) or turned about its centre (argument < 0: by that many
+// hundred-thousandths of a radian), as when a part is duplicated and nudged.
+static std::vector<BezierPath> nearCoincidentPair(int argument)
+{
+    const BezierPath base = wobblyOval(Point(200, 150), 120, 80, 64, 0.4);
+    AffineTransform move;
+    if (argument > 0) {
+        move = AffineTransform::translation(float(argument) * 0.001f, float(argument) * 0.001f);
+    } else {
+        move = AffineTransform::translation(-200, -150);
+        move.appendTransform(AffineTransform::rotationByRadians(float(-argument) * 1e-5f));
+        move.appendTransform(AffineTransform::translation(200, 150));
+    }
+    return {base, move.transformBezierPath(base)};
+}
+
+static void BM_UnionOfNearCoincidentPair(benchmark::State& state)
+{
+    const std::vector<BezierPath> paths = nearCoincidentPair(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(combineBezierPaths(paths));
+}
+BENCHMARK(BM_UnionOfNearCoincidentPair)->Arg(1)->Arg(10)->Arg(100)->Arg(-1)->Arg(-10)->Arg(-100)->Unit(benchmark::kMicrosecond);
+
+// A balloon: three overlapping bubbles and four curved tails whose bases lie inside them, each
+// of positive area, as the balloon hands its parts to the union.
+static std::vector<BezierPath> balloonParts()
+{
+    std::vector<BezierPath> parts = {oval(Point(0, 0), 60, 40, 4), oval(Point(70, 10), 50, 35, 4),
+                                     oval(Point(130, -5), 45, 30, 4)};
+    const Point tails[4][3] = {{{-10, 20}, {-60, 90}, {10, 25}},
+                               {{60, 30}, {50, 110}, {80, 28}},
+                               {{125, 15}, {190, 80}, {140, 10}},
+                               {{75, -15}, {100, -90}, {90, -10}}};
+    for (const auto& t : tails) {
+        BezierPath tail;
+        tail.moveToPoint(t[0]);
+        const Point bend((t[0].x + t[1].x) / 2 - 10, (t[0].y + t[1].y) / 2);
+        tail.curveToPoint(t[1], bend, bend);
+        const Point back((t[2].x + t[1].x) / 2 + 5, (t[2].y + t[1].y) / 2);
+        tail.curveToPoint(t[2], back, back);
+        tail.closePath();
+        parts.push_back(tail);
+    }
+    for (BezierPath& part : parts) {
+        if (area(part) < 0)
+            part = part.bezierPathByReversingPath();
+    }
+    return parts;
+}
+
+static void BM_OutlineOfBalloonOf3BubblesAnd4Tails(benchmark::State& state)
+{
+    const std::vector<BezierPath> parts = balloonParts();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(combineBezierPaths(parts));
+}
+BENCHMARK(BM_OutlineOfBalloonOf3BubblesAnd4Tails)->Unit(benchmark::kMicrosecond);
+
+static void BM_ReferenceQtUnitedOfBalloon(benchmark::State& state)
+{
+    std::vector<QPainterPath> parts;
+    for (const BezierPath& part : balloonParts())
+        parts.push_back(part.toQPainterPath());
+    for (auto _ : state) {
+        QPainterPath united;
+        for (const QPainterPath& part : parts)
+            united = united.united(part);
+        benchmark::DoNotOptimize(united);
+    }
+}
+BENCHMARK(BM_ReferenceQtUnitedOfBalloon)->Unit(benchmark::kMicrosecond);
 
 // A cloud's outline: an oval and a ring of n overlapping circles, merged without holes. Many
 // circles overlap each other, so the merge traces thousands of crossings.

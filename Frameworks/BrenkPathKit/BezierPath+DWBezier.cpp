@@ -97,7 +97,10 @@ void addBezierArray(BezierPath& path, const std::vector<DWBezier>& array, bool c
     Point previousEnd(-1e10f, -1e10f);
     bool drawn = false;
     for (const DWBezier& segment : array) {
-        if (!(segment.arcLength() > 0) && !std::isnan(segment.arcLength()))
+        // Segments without length are left out; the control polygon is as long as the curve is
+        // (both are zero, or NaN, together) and costs no subdivision.
+        const float length = segment.fastArcLength();
+        if (!(length > 0) && !std::isnan(length))
             continue;
         const Point from(roundToHundredths(segment.from().x), roundToHundredths(segment.from().y));
         const Point to(roundToHundredths(segment.to().x), roundToHundredths(segment.to().y));

@@ -5,7 +5,9 @@
 #include "Platform/Core/Log.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 
 // Distance of the coverage samples from the outline they are taken beside.
 static constexpr float kCoverageSampleOffset = 0.25f;
@@ -13,6 +15,13 @@ static constexpr float kCoverageSampleOffset = 0.25f;
 static constexpr float kInsideSampleOffset = 0.05f;
 // A coverage sample this close to an input outline may fall either way and proves nothing.
 static constexpr float kCoverageSampleMargin = 0.05f;
+
+static std::atomic<int> mergeRetries{0};
+
+int _mergeRetryCount()
+{
+    return mergeRetries.load();
+}
 
 BezierPath combineBezierPaths(std::vector<BezierPath>& paths)
 {
@@ -66,14 +75,64 @@ static bool strictlyApart(const Rect& a, const Rect& b)
     return MaxX(a) < MinX(b) || MaxX(b) < MinX(a) || MaxY(a) < MinY(b) || MaxY(b) < MinY(a);
 }
 
-void _intersectSubpath(DWBezierSubpath& subpath, DWBezierSubpath& withSubpath)
+// Index pairs (segment of the first array, segment of the second) whose exact bounds overlap or
+// touch, in the order of the first index, then the second. Found by sorting the boxes of both
+// arrays by their left edge and sweeping across, so that long outlines are not compared all
+// against all.
+static std::vector<std::pair<std::uint32_t, std::uint32_t>> overlappingBounds(const std::vector<DWBezier>& as,
+                                                                              const std::vector<DWBezier>& bs)
 {
+    struct Entry
+    {
+        Rect box;
+        std::uint32_t index;
+        bool second;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(as.size() + bs.size());
+    for (size_t i = 0; i < as.size(); ++i)
+        entries.push_back({as[i].controlBounds(), std::uint32_t(i), false});
+    for (size_t i = 0; i < bs.size(); ++i)
+        entries.push_back({bs[i].controlBounds(), std::uint32_t(i), true});
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return MinX(a.box) < MinX(b.box) || (MinX(a.box) == MinX(b.box) && a.second < b.second);
+    });
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+    std::vector<const Entry*> openA, openB;
+    for (const Entry& entry : entries) {
+        const float left = MinX(entry.box);
+        std::vector<const Entry*>& own = entry.second ? openB : openA;
+        std::vector<const Entry*>& others = entry.second ? openA : openB;
+        // Boxes that end strictly left of this one can meet no later box either.
+        others.erase(std::remove_if(others.begin(), others.end(), [left](const Entry* e) { return MaxX(e->box) < left; }),
+                     others.end());
+        for (const Entry* other : others) {
+            // The control boxes hold the exact ones: only pairs that meet there are measured.
+            if (strictlyApart(entry.box, other->box))
+                continue;
+            const DWBezier& a = entry.second ? as[other->index] : as[entry.index];
+            const DWBezier& b = entry.second ? bs[entry.index] : bs[other->index];
+            if (!strictlyApart(a.bounds(), b.bounds()))
+                pairs.push_back(entry.second ? std::make_pair(other->index, entry.index)
+                                             : std::make_pair(entry.index, other->index));
+        }
+        own.push_back(&entry);
+    }
+    std::sort(pairs.begin(), pairs.end());
+    return pairs;
+}
+
+// Crossings this close to a segment's end are contacts at a corner, where the intersection of
+// the segments alone cannot tell a crossing from a touch.
+static constexpr double kCornerParameter = 1e-6;
+
+// _intersectSubpath; answers whether the pair met in a way that can leave the crossings unpaired:
+// segments that overlap along a stretch, or a contact at a corner.
+static bool intersectSubpaths(DWBezierSubpath& subpath, DWBezierSubpath& withSubpath)
+{
+    bool doubtful = false;
     const std::vector<DWBezier>& as = subpath.bezierArray();
     const std::vector<DWBezier>& bs = withSubpath.bezierArray();
-    std::vector<Rect> boundsB;
-    boundsB.reserve(bs.size());
-    for (const DWBezier& b : bs)
-        boundsB.push_back(b.bounds());
     const double countA = double(as.size());
     const double countB = double(bs.size());
     // A parameter is "index + t" with t below 1; kept in double so that it never reaches the next
@@ -83,28 +142,33 @@ void _intersectSubpath(DWBezierSubpath& subpath, DWBezierSubpath& withSubpath)
         return param >= count ? param - count : param;
     };
 
-    for (size_t ia = 0; ia < as.size(); ++ia) {
+    for (const auto& [ia, ib] : overlappingBounds(as, bs)) {
         const DWBezier& a = as[ia];
-        const Rect boundsA = a.bounds();
+        const DWBezier& b = bs[ib];
         const double xA[4] = {a.from().x, a.tanFrom().x, a.tanTo().x, a.to().x};
         const double yA[4] = {a.from().y, a.tanFrom().y, a.tanTo().y, a.to().y};
-        for (size_t ib = 0; ib < bs.size(); ++ib) {
-            if (strictlyApart(boundsA, boundsB[ib]))
-                continue;
-            const DWBezier& b = bs[ib];
-            const double xB[4] = {b.from().x, b.tanFrom().x, b.tanTo().x, b.to().x};
-            const double yB[4] = {b.from().y, b.tanFrom().y, b.tanTo().y, b.to().y};
-            double ta[9];
-            double tb[9];
-            const int count = cubicBezierIntersectInter(xA, yA, xB, yB, ta, tb, nullptr, nullptr);
-            for (int k = 0; k < count; ++k) {
-                const double pa = subpathParameter(ia, ta[k], countA);
-                const double pb = subpathParameter(ib, tb[k], countB);
-                subpath.addIntersectionForParameter(pa, &withSubpath, pb);
-                withSubpath.addIntersectionForParameter(pb, &subpath, pa);
-            }
+        const double xB[4] = {b.from().x, b.tanFrom().x, b.tanTo().x, b.to().x};
+        const double yB[4] = {b.from().y, b.tanFrom().y, b.tanTo().y, b.to().y};
+        double ta[kMaxCubicIntersections];
+        double tb[kMaxCubicIntersections];
+        bool overlap = false;
+        const int count = cubicBezierIntersectInter(xA, yA, xB, yB, ta, tb, nullptr, nullptr, &overlap);
+        doubtful = doubtful || overlap;
+        for (int k = 0; k < count; ++k) {
+            for (double t : {ta[k], tb[k]})
+                doubtful = doubtful || t < kCornerParameter || t > 1 - kCornerParameter;
+            const double pa = subpathParameter(ia, ta[k], countA);
+            const double pb = subpathParameter(ib, tb[k], countB);
+            subpath.addIntersectionForParameter(pa, &withSubpath, pb);
+            withSubpath.addIntersectionForParameter(pb, &subpath, pa);
         }
     }
+    return doubtful;
+}
+
+void _intersectSubpath(DWBezierSubpath& subpath, DWBezierSubpath& withSubpath)
+{
+    intersectSubpaths(subpath, withSubpath);
 }
 
 DWSubpathIntersection* _findUnvisitedIntersectionInSubpathArray(
@@ -233,16 +297,44 @@ static bool inputsCoverInside(DWBezierSubpath& loop, const DWBezierSubpath& cove
 // Steps of the union after the subpaths are collected: crossings, loop tracing, the area sort and
 // the containment pass, then the check that the result covers what the original inputs cover.
 // Answers null with the reason when the merge cannot be trusted.
+// Whether the trace went cleanly: every crossing record was passed, and every subpath crosses each
+// other one an even number of times, as closed outlines in general position do. Then every
+// stretch of every outline went into exactly one loop, and the sampled coverage check is left out.
+static bool crossingsPairUp(const std::vector<std::shared_ptr<DWBezierSubpath>>& subpaths)
+{
+    std::vector<const DWBezierSubpath*> others;
+    for (const auto& subpath : subpaths) {
+        others.clear();
+        for (const auto& record : subpath->intersections()) {
+            if (!record->visited())
+                return false;
+            others.push_back(record->otherSubpath());
+        }
+        std::sort(others.begin(), others.end());
+        for (size_t i = 0; i < others.size();) {
+            size_t j = i;
+            while (j < others.size() && others[j] == others[i])
+                ++j;
+            if ((j - i) % 2 != 0)
+                return false;
+            i = j;
+        }
+    }
+    return true;
+}
+
 static std::shared_ptr<DWBezierSubpath> mergeSubpaths(const std::vector<std::shared_ptr<DWBezierSubpath>>& collected,
                                                       const std::vector<std::shared_ptr<DWBezierSubpath>>& originals,
-                                                      const DWBezierSubpath& covered, bool keepHoles, QString* failure)
+                                                      const DWBezierSubpath& covered, bool keepHoles,
+                                                      bool alwaysCheckCoverage, QString* failure)
 {
+    bool doubtful = false;
     for (size_t i = 0; i < collected.size(); ++i) {
         if (collected[i]->area() == 0)
             continue;
         for (size_t j = i + 1; j < collected.size(); ++j) {
             if (collected[j]->area() != 0)
-                _intersectSubpath(*collected[i], *collected[j]);
+                doubtful = intersectSubpaths(*collected[i], *collected[j]) || doubtful;
         }
     }
 
@@ -257,12 +349,10 @@ static std::shared_ptr<DWBezierSubpath> mergeSubpaths(const std::vector<std::sha
             DWSubpathIntersection* next = other->nextUnvisitedIntersectionFromParameter(p);
             if (!next)
                 break;
-            const std::shared_ptr<DWBezierSubpath> stretch = other->subpathFromParameter(p, next->param());
-            if (!stretch) {
+            if (!loop->appendStretch(*other, p, next->param())) {
                 *failure = QStringLiteral("a crossing lies beyond the end of its outline");
                 return nullptr;
             }
-            loop->appendBezierSubPath(stretch.get());
             next->setVisited(true);
             current = next;
             if (current == start) {
@@ -308,9 +398,11 @@ static std::shared_ptr<DWBezierSubpath> mergeSubpaths(const std::vector<std::sha
             result->addBezierSubPath(loop);
         }
     }
-    *failure = uncoveredInput(originals, covered, *result, float(largestArea));
-    if (!failure->isEmpty())
-        return nullptr;
+    if (alwaysCheckCoverage || doubtful || !crossingsPairUp(collected)) {
+        *failure = uncoveredInput(originals, covered, *result, float(largestArea));
+        if (!failure->isEmpty())
+            return nullptr;
+    }
     return result;
 }
 
@@ -388,13 +480,16 @@ BezierPath _mergeBezierPaths(std::vector<BezierPath>& paths, bool keepHoles)
         DWBezierSubpath covered;
         for (const auto& input : collected)
             covered.addBezierSubPath(*input);
-        result = mergeSubpaths(collected, collected, covered, keepHoles, &failure);
+        result = mergeSubpaths(collected, collected, covered, keepHoles, false, &failure);
         // Outlines that share edges, corners or tangents can leave the crossings inconsistent.
         // Such coincidences do not survive a displacement far below the hundredths that the
         // result is written in, so the merge is tried again on slightly grown copies.
         for (int attempt = 1; !result && attempt <= 2; ++attempt) {
+            if (attempt == 1)
+                ++mergeRetries;
             QString retryFailure;
-            result = mergeSubpaths(perturbedCopies(collected, attempt), collected, covered, keepHoles, &retryFailure);
+            result = mergeSubpaths(perturbedCopies(collected, attempt), collected, covered, keepHoles, true,
+                                   &retryFailure);
         }
     }
     BezierPath merged;

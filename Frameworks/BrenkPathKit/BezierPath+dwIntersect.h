@@ -52,5 +52,9 @@ void _intersectSubpath(DWBezierSubpath& subpath, DWBezierSubpath& withSubpath);
 DWSubpathIntersection* _findUnvisitedIntersectionInSubpathArray(
     const std::vector<std::shared_ptr<DWBezierSubpath>>& subpaths);
 
+// How often, since the program started, a union had to be tried again on slightly grown copies of
+// its outlines (which moves written corners by a few thousandths); for tests and measurements.
+int _mergeRetryCount();
+
 // Sort order of the union: larger absolute area first (-1, 0, 1 as for a sort function).
 int compareBeziersArea(DWBezierSubpath& first, DWBezierSubpath& second);

@@ -125,32 +125,47 @@ DWSubpathIntersection* DWBezierSubpath::nextUnvisitedIntersectionFromParameter(d
     return nullptr;
 }
 
-std::shared_ptr<DWBezierSubpath> DWBezierSubpath::subpathFromParameter(double a, double b) const
+// The pieces of the stretch from a forward to b of the segments, each handed to add; false when a
+// or b lies beyond the last segment.
+template <typename Add>
+static bool forEachPieceOfStretch(const std::vector<DWBezier>& beziers, double a, double b, Add&& add)
 {
-    const int n = int(_beziers.size());
+    const int n = int(beziers.size());
     if (!(std::isfinite(a) && std::isfinite(b)))
-        return nullptr;
+        return false;
     const double floorA = std::floor(a);
     const double floorB = std::floor(b);
     const int ia = floorA < 0 ? 0 : (floorA >= n ? n : int(floorA));
     const int ib = floorB < 0 ? 0 : (floorB >= n ? n : int(floorB));
     if (ia >= n || ib >= n)
-        return nullptr;
+        return false;
     const double ta = a - floorA;
     const double tb = b - floorB;
 
-    auto result = std::make_shared<DWBezierSubpath>();
     if (ia == ib && ta < tb) {
-        const auto first = _beziers[size_t(ia)].splitAtParameter(float(ta));
+        const auto first = beziers[size_t(ia)].splitAtParameter(float(ta));
         const auto second = first[1].splitAtParameter(float((tb - ta) / (1 - ta)));
-        result->addBezier(second[0]);
-        return result;
+        add(second[0]);
+        return true;
     }
-    result->addBezier(_beziers[size_t(ia)].splitAtParameter(float(ta))[1]);
+    add(beziers[size_t(ia)].splitAtParameter(float(ta))[1]);
     for (int i = (ia + 1) % n; i != ib; i = (i + 1) % n)
-        result->addBezier(_beziers[size_t(i)]);
-    result->addBezier(_beziers[size_t(ib)].splitAtParameter(float(tb))[0]);
+        add(beziers[size_t(i)]);
+    add(beziers[size_t(ib)].splitAtParameter(float(tb))[0]);
+    return true;
+}
+
+std::shared_ptr<DWBezierSubpath> DWBezierSubpath::subpathFromParameter(double a, double b) const
+{
+    auto result = std::make_shared<DWBezierSubpath>();
+    if (!forEachPieceOfStretch(_beziers, a, b, [&result](const DWBezier& piece) { result->addBezier(piece); }))
+        return nullptr;
     return result;
+}
+
+bool DWBezierSubpath::appendStretch(const DWBezierSubpath& other, double a, double b)
+{
+    return forEachPieceOfStretch(other._beziers, a, b, [this](const DWBezier& piece) { addBezier(piece); });
 }
 
 float DWBezierSubpath::area()
@@ -198,6 +213,17 @@ static int cubicWinding(const double x[4], const double y[4], double px, double 
     if (maxX <= px)
         return 0;
     const double minX = std::min({x[0], x[1], x[2], x[3]});
+    // A point beyond the band around the chord that holds all four control points lies outside
+    // the piece's convex hull: the piece then winds round it as its chord does.
+    const double dx = x[3] - x[0], dy = y[3] - y[0];
+    if (dx != 0 || dy != 0) {
+        const double e1 = dx * (y[1] - y[0]) - dy * (x[1] - x[0]);
+        const double e2 = dx * (y[2] - y[0]) - dy * (x[2] - x[0]);
+        const double ep = dx * (py - y[0]) - dy * (px - x[0]);
+        const double margin = 1e-9 * (dx * dx + dy * dy);
+        if (ep > std::max({0.0, e1, e2}) + margin || ep < std::min({0.0, e1, e2}) - margin)
+            return lineWinding(x[0], y[0], x[3], y[3], px, py);
+    }
     if (minX > px || depth >= 40 || (maxX - minX < 1e-9 && maxY - minY < 1e-9)) {
         if (minX > px) {
             // Wholly right of p: the piece crosses the ray as often as it crosses the line.
@@ -261,15 +287,68 @@ const std::vector<DWBezierSubpath::WindingPiece>& DWBezierSubpath::_windingChain
         previousEnd = bezier.to();
     }
     line(previousEnd, loopStart);
+    _buildBands();
     return _windingPieces;
+}
+
+void DWBezierSubpath::_buildBands() const
+{
+    double top = _windingPieces.front().minY;
+    double bottom = _windingPieces.front().maxY;
+    for (const WindingPiece& piece : _windingPieces) {
+        top = std::min(top, piece.minY);
+        bottom = std::max(bottom, piece.maxY);
+    }
+    // About one band per two pieces: most bands then hold a handful of pieces.
+    const size_t bands = std::clamp<size_t>(_windingPieces.size() / 2, 1, 1024);
+    _bandTop = top;
+    _bandHeight = (bottom - top) / double(bands);
+    if (!(_bandHeight > 0) || !std::isfinite(_bandHeight)) {
+        // Flat or not finite: one band with every piece.
+        _bandHeight = 0;
+        _bandStarts.assign({0, std::uint32_t(_windingPieces.size())});
+        _bandPieces.resize(_windingPieces.size());
+        for (size_t i = 0; i < _windingPieces.size(); ++i)
+            _bandPieces[i] = std::uint32_t(i);
+        return;
+    }
+    auto bandOf = [&](double y) {
+        const double k = std::floor((y - top) / _bandHeight);
+        return size_t(std::clamp(k, 0.0, double(bands - 1)));
+    };
+    _bandStarts.assign(bands + 1, 0);
+    for (const WindingPiece& piece : _windingPieces) {
+        for (size_t k = bandOf(piece.minY), last = bandOf(piece.maxY); k <= last; ++k)
+            ++_bandStarts[k + 1];
+    }
+    for (size_t k = 0; k < bands; ++k)
+        _bandStarts[k + 1] += _bandStarts[k];
+    _bandPieces.resize(_bandStarts[bands]);
+    std::vector<std::uint32_t> fill(_bandStarts.begin(), _bandStarts.end() - 1);
+    for (size_t i = 0; i < _windingPieces.size(); ++i) {
+        const WindingPiece& piece = _windingPieces[i];
+        for (size_t k = bandOf(piece.minY), last = bandOf(piece.maxY); k <= last; ++k)
+            _bandPieces[fill[k]++] = std::uint32_t(i);
+    }
 }
 
 int DWBezierSubpath::windingNumber(Point p) const
 {
     const double px = p.x;
     const double py = p.y;
+    const std::vector<WindingPiece>& pieces = _windingChain();
+    if (pieces.empty())
+        return 0;
+    size_t band = 0;
+    if (_bandHeight > 0) {
+        const double k = std::floor((py - _bandTop) / _bandHeight);
+        if (!(k >= 0 && k < double(_bandStarts.size() - 1)))
+            return 0;
+        band = size_t(k);
+    }
     int winding = 0;
-    for (const WindingPiece& piece : _windingChain()) {
+    for (std::uint32_t i = _bandStarts[band]; i < _bandStarts[band + 1]; ++i) {
+        const WindingPiece& piece = pieces[_bandPieces[i]];
         if (py < piece.minY || py >= piece.maxY || piece.maxX <= px)
             continue;
         if (piece.straight)
@@ -358,6 +437,8 @@ void DWBezierSubpath::_resetCache()
     _area = 0;
     _path.reset();
     _windingPieces.clear();
+    _bandStarts.clear();
+    _bandPieces.clear();
 }
 
 QString DWBezierSubpath::description()

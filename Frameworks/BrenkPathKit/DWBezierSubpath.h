@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -53,6 +54,11 @@ public:
     // loop when both lie on one segment and b is not after a); null when a or b lies beyond the
     // last segment.
     std::shared_ptr<DWBezierSubpath> subpathFromParameter(double a, double toParameter) const;
+    // appendBezierSubPath of the other's subpathFromParameter(a, b), without the stretch as a
+    // subpath of its own; false (and nothing appended) when a or b lies beyond its last segment.
+    bool appendStretch(const DWBezierSubpath& other, double a, double b);
+    // Room for this many segments.
+    void reserve(size_t count) { _beziers.reserve(count); }
 
     // Signed area of the control polygons (cached): positive for a loop running clockwise when y
     // points up.
@@ -99,5 +105,13 @@ private:
         bool straight;
     };
     mutable std::vector<WindingPiece> _windingPieces;
+    // The pieces sorted into horizontal bands by their y extent, so that a winding count looks
+    // only at the pieces of the band its point lies in: band k holds the indexes
+    // _bandPieces[_bandStarts[k]] up to _bandPieces[_bandStarts[k + 1]].
+    mutable std::vector<std::uint32_t> _bandStarts;
+    mutable std::vector<std::uint32_t> _bandPieces;
+    mutable double _bandTop = 0;
+    mutable double _bandHeight = 0;
     const std::vector<WindingPiece>& _windingChain() const;
+    void _buildBands() const;
 };

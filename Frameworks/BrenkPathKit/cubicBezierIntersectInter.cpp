@@ -1,5 +1,6 @@
 #include "BrenkPathKit/cubicBezierIntersectInter.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -81,6 +82,45 @@ bool chordsCross(const Box& r)
     return g >= 0 && g < 1 && h >= 0 && h < 1;
 }
 
+// The control points of the piece of a segment between parameters t0 and t1 (in either order),
+// from its power-basis form, in the frame whose y is multiplied by sy.
+inline void pieceControls(const double* xm, const double* ym, double sy, double t0, double t1,
+                          double* x, double* y)
+{
+    const double third = (t1 - t0) / 3;
+    x[0] = horner(xm, t0), y[0] = sy * horner(ym, t0);
+    x[3] = horner(xm, t1), y[3] = sy * horner(ym, t1);
+    x[1] = x[0] + third * derivative(xm, t0), y[1] = y[0] + sy * third * derivative(ym, t0);
+    x[2] = x[3] - third * derivative(xm, t1), y[2] = y[3] - sy * third * derivative(ym, t1);
+}
+
+// Whether the four control points of one piece all lie strictly beyond the band that holds the
+// other piece: the band between the lines parallel to the other's chord through its farthest
+// control points on either side (its convex hull lies inside). Pieces of nearly parallel
+// outlines that their boxes cannot tell apart are told apart this way long before the boxes
+// shrink to their distance. The margin keeps touching pieces.
+inline bool outsideFatLine(const double* x, const double* y, const double* ox, const double* oy)
+{
+    const double dx = x[3] - x[0], dy = y[3] - y[0];
+    const double length = std::sqrt(dx * dx + dy * dy);
+    if (!(length > 0))
+        return false;
+    const double nx = -dy / length, ny = dx / length;
+    const double d1 = nx * (x[1] - x[0]) + ny * (y[1] - y[0]);
+    const double d2 = nx * (x[2] - x[0]) + ny * (y[2] - y[0]);
+    const double scale = std::fabs(x[0]) + std::fabs(y[0]) + length;
+    const double margin = 1e-9 * scale;
+    const double low = std::min({0.0, d1, d2}) - margin;
+    const double high = std::max({0.0, d1, d2}) + margin;
+    bool allBelow = true, allAbove = true;
+    for (int i = 0; i < 4; ++i) {
+        const double d = nx * (ox[i] - x[0]) + ny * (oy[i] - y[0]);
+        allBelow = allBelow && d < low;
+        allAbove = allAbove && d > high;
+    }
+    return allBelow || allAbove;
+}
+
 } // namespace
 
 void _convertBezierToMonomial(const double* x, const double* y, double* xm, double* ym)
@@ -145,8 +185,11 @@ int _findSplittingPoints(const double* xm, const double* ym, double* params)
 }
 
 int cubicBezierIntersectInter(const double* xA, const double* yA, const double* xB,
-                              const double* yB, double* tA, double* tB, double* px, double* py)
+                              const double* yB, double* tA, double* tB, double* px, double* py,
+                              bool* overlap)
 {
+    if (overlap)
+        *overlap = false;
     double axm[4], aym[4], bxm[4], bym[4];
     _convertBezierToMonomial(xA, yA, axm, aym);
     _convertBezierToMonomial(xB, yB, bxm, bym);
@@ -190,14 +233,25 @@ int cubicBezierIntersectInter(const double* xA, const double* yA, const double* 
                 const double bHigh = b.by0 < b.by1 ? b.by1 : b.by0;
                 if (!(b.bx0 <= b.ax1 && b.ax0 <= b.bx1 && bLow <= b.ay1 && b.ay0 <= bHigh))
                     continue;
-                const double tm = (b.t0 + b.t1) / 2;
-                const double um = (b.u0 + b.u1) / 2;
                 const bool smallT = std::fabs(b.t1 - b.t0) < kSmallInterval;
                 const bool smallU = std::fabs(b.u1 - b.u0) < kSmallInterval;
+                if (!(smallT && smallU)) {
+                    double cax[4], cay[4], cbx[4], cby[4];
+                    pieceControls(axm, aym, sy, b.t0, b.t1, cax, cay);
+                    pieceControls(bxm, bym, sy, b.u0, b.u1, cbx, cby);
+                    if (outsideFatLine(cax, cay, cbx, cby) || outsideFatLine(cbx, cby, cax, cay))
+                        continue;
+                }
+                const double tm = (b.t0 + b.t1) / 2;
+                const double um = (b.u0 + b.u1) / 2;
                 if (smallT && smallU) {
                     if (chordsCross(b)) {
-                        if (candidates == kMaxCubicIntersections)
-                            return 0; // more crossings than two cubics can have: overlap
+                        if (candidates == kMaxCubicIntersections) {
+                            // More crossings than two cubics can have: they overlap.
+                            if (overlap)
+                                *overlap = true;
+                            return 0;
+                        }
                         candT[candidates] = tm;
                         candU[candidates] = um;
                         ++candidates;

@@ -12,10 +12,11 @@ inline constexpr int kMaxCubicIntersections = 9;
 // (room for 9 each) receive the crossing points on the first segment. Answers the number of
 // crossings, 0 to 9. Every parameter lies in [0, 1) and is a multiple of 1e-8: a crossing at
 // the very end of either segment is left to the next segment of a path. Overlapping or
-// identical segments, which have no end of candidates, answer 0.
+// identical segments, which have no end of candidates, answer 0; overlap, when given, is then set
+// (and cleared otherwise).
 int cubicBezierIntersectInter(const double* xA, const double* yA, const double* xB,
                               const double* yB, double* tA, double* tB, double* px = nullptr,
-                              double* py = nullptr);
+                              double* py = nullptr, bool* overlap = nullptr);
 
 // Power-basis form c0 + c1·t + c2·t² + c3·t³ of each coordinate of a segment.
 void _convertBezierToMonomial(const double* x, const double* y, double* xm, double* ym);

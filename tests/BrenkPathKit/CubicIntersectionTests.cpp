@@ -211,3 +211,28 @@ TEST(CubicIntersection, AxisParallelLinesCrossACurveAtKnownParameters)
         }
     }
 }
+
+TEST(CubicIntersection, NearlyParallelCurvesCrossOnce)
+{
+    // A curve and the same curve turned about its middle point by tiny angles: they cross there
+    // and nowhere else, however close they run.
+    const Segment s = {{0, 30, 70, 100}, {0, 25, 20, 5}};
+    const double mx = bezier(s.x, 0.5), my = bezier(s.y, 0.5);
+    for (double angle : {1e-2, 1e-3, 1e-4, -1e-5}) {
+        Segment turned;
+        for (int i = 0; i < 4; ++i) {
+            const double x = s.x[i] - mx, y = s.y[i] - my;
+            turned.x[i] = mx + std::cos(angle) * x - std::sin(angle) * y;
+            turned.y[i] = my + std::sin(angle) * x + std::cos(angle) * y;
+        }
+        const Result r = intersect(s, turned);
+        ASSERT_EQ(r.count, 1) << angle;
+        EXPECT_NEAR(r.px[0], mx, 1e-3) << angle;
+        EXPECT_NEAR(r.py[0], my, 1e-3) << angle;
+    }
+    // Moved apart by a thousandth: no crossing at all.
+    Segment moved = s;
+    for (double& y : moved.y)
+        y += 1e-3;
+    EXPECT_EQ(intersect(s, moved).count, 0);
+}

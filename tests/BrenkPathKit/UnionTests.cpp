@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 #include <random>
 #include <set>
 
@@ -643,4 +644,223 @@ TEST(UnionRobustness, GridAlignedShapesWithSharedEdges)
             << "seed " << seed << ": " << where.toStdString();
     }
     EXPECT_LE(fallbacks, 3);
+}
+
+namespace {
+
+// An outline for the near-coincident corpus: a wobbly oval of curves, an irregular polygon, or a
+// rounded rectangle of lines and curves, of positive area.
+BezierPath corpusOutline(std::mt19937& random)
+{
+    std::uniform_real_distribution<double> unit(0, 1);
+    const Point centre(float(100 + 200 * unit(random)), float(100 + 200 * unit(random)));
+    switch (random() % 3) {
+    case 0: {
+        const int n = 4 << (random() % 4);
+        const double rx = 30 + 90 * unit(random), ry = 30 + 90 * unit(random);
+        const double wobble = 0.15 * unit(random), phase = 6 * unit(random);
+        const int waves = 2 + int(random() % 5);
+        const double step = 2 * kPi / n;
+        auto radius = [&](double a) { return 1 + wobble * std::sin(waves * a + phase); };
+        auto dRadius = [&](double a) { return wobble * waves * std::cos(waves * a + phase); };
+        auto at = [&](double a, double along) {
+            const double dx = rx * (dRadius(a) * std::cos(a) - radius(a) * std::sin(a));
+            const double dy = ry * (dRadius(a) * std::sin(a) + radius(a) * std::cos(a));
+            return Point(float(centre.x + rx * radius(a) * std::cos(a) + dx * along),
+                         float(centre.y + ry * radius(a) * std::sin(a) + dy * along));
+        };
+        BezierPath path;
+        path.moveToPoint(at(0, 0));
+        for (int i = 0; i < n; ++i)
+            path.curveToPoint(at((i + 1) * step, 0), at(i * step, step / 3), at((i + 1) * step, -step / 3));
+        path.closePath();
+        return positive(path);
+    }
+    case 1: {
+        const int n = 5 + int(random() % 8);
+        BezierPath path;
+        for (int i = 0; i < n; ++i) {
+            const double a = 2 * kPi * (i + 0.3 * unit(random)) / n;
+            const double r = 40 + 80 * unit(random);
+            const Point p(float(centre.x + r * std::cos(a)), float(centre.y + r * std::sin(a)));
+            if (i == 0)
+                path.moveToPoint(p);
+            else
+                path.lineToPoint(p);
+        }
+        path.closePath();
+        return positive(path);
+    }
+    default: {
+        const float w = float(60 + 120 * unit(random)), h = float(60 + 120 * unit(random));
+        const float r = float(5 + 25 * unit(random));
+        const float x0 = centre.x - w / 2, y0 = centre.y - h / 2, x1 = x0 + w, y1 = y0 + h;
+        const float k = r * 0.5523f;
+        BezierPath path;
+        path.moveToPoint(Point(x0 + r, y0));
+        path.lineToPoint(Point(x1 - r, y0));
+        path.curveToPoint(Point(x1, y0 + r), Point(x1 - r + k, y0), Point(x1, y0 + r - k));
+        path.lineToPoint(Point(x1, y1 - r));
+        path.curveToPoint(Point(x1 - r, y1), Point(x1, y1 - r + k), Point(x1 - r + k, y1));
+        path.lineToPoint(Point(x0 + r, y1));
+        path.curveToPoint(Point(x0, y1 - r), Point(x0 + r - k, y1), Point(x0, y1 - r + k));
+        path.lineToPoint(Point(x0, y0 + r));
+        path.curveToPoint(Point(x0 + r, y0), Point(x0, y0 + r - k), Point(x0 + r - k, y0));
+        path.closePath();
+        return positive(path);
+    }
+    }
+}
+
+enum class NearKind { Shifted, Turned, SharedSegmentGrown, SharedSegmentShrunk, OtherStart };
+
+// The second outline of a near-coincident pair.
+BezierPath nearCoincidentPartner(const BezierPath& base, NearKind kind, std::mt19937& random)
+{
+    std::uniform_real_distribution<double> unit(0, 1);
+    const std::vector<DWBezier> beziers = bezierArray(base);
+    const Rect bounds = base.controlPointBounds();
+    const Point centre(MidX(bounds), MidY(bounds));
+    std::vector<DWBezier> moved;
+    auto transformed = [&](auto&& map) {
+        for (const DWBezier& b : beziers) {
+            if (b.isStraight())
+                moved.push_back(DWBezier::bezierWithStraightLineFrom(map(b.from()), map(b.to())));
+            else
+                moved.emplace_back(map(b.from()), map(b.tanFrom()), map(b.tanTo()), map(b.to()));
+        }
+    };
+    switch (kind) {
+    case NearKind::Shifted: {
+        const double d = 0.001 * std::pow(100.0, unit(random)), a = 2 * kPi * unit(random);
+        transformed([&](Point p) { return Point(float(p.x + d * std::cos(a)), float(p.y + d * std::sin(a))); });
+        break;
+    }
+    case NearKind::Turned: {
+        const double angle = (random() % 2 ? 1 : -1) * 1e-5 * std::pow(100.0, unit(random));
+        const double c = std::cos(angle), s = std::sin(angle);
+        transformed([&](Point p) {
+            const double x = p.x - centre.x, y = p.y - centre.y;
+            return Point(float(centre.x + c * x - s * y), float(centre.y + s * x + c * y));
+        });
+        break;
+    }
+    case NearKind::SharedSegmentGrown:
+    case NearKind::SharedSegmentShrunk: {
+        // Every point but those of one segment moves away from or towards the centre.
+        const size_t shared = random() % beziers.size();
+        const double g = 0.05 + 0.25 * unit(random);
+        const double factor = kind == NearKind::SharedSegmentGrown ? 1 + g : 1 - g;
+        const DWBezier keep = beziers[shared];
+        auto scale = [&](Point p) {
+            if (p == keep.from() || p == keep.to())
+                return p;
+            return Point(float(centre.x + (p.x - centre.x) * factor), float(centre.y + (p.y - centre.y) * factor));
+        };
+        for (size_t i = 0; i < beziers.size(); ++i) {
+            const DWBezier& b = beziers[i];
+            if (i == shared)
+                moved.push_back(b);
+            else if (b.isStraight())
+                moved.push_back(DWBezier::bezierWithStraightLineFrom(scale(b.from()), scale(b.to())));
+            else
+                moved.emplace_back(scale(b.from()), scale(b.tanFrom()), scale(b.tanTo()), scale(b.to()));
+        }
+        break;
+    }
+    case NearKind::OtherStart: {
+        const size_t first = 1 + random() % (beziers.size() - 1);
+        for (size_t i = 0; i < beziers.size(); ++i)
+            moved.push_back(beziers[(first + i) % beziers.size()]);
+        break;
+    }
+    }
+    return bezierPathFromBezierArray(moved, true);
+}
+
+bool insideAny(const std::vector<BezierPath>& paths, Point p)
+{
+    for (const BezierPath& path : paths) {
+        if (path.containsPoint(p))
+            return true;
+    }
+    return false;
+}
+
+// Segments of the result along which both sides are covered by the inputs (or neither): an edge
+// left inside the union, or one that bounds nothing. Answers the count and the first place.
+int innerEdges(const std::vector<BezierPath>& inputs, const BezierPath& result, QString* where)
+{
+    const OutlineDistance distance(inputs);
+    int count = 0;
+    for (const auto& loop : _bezierSubpathsOfClosedSubpaths(result)) {
+        for (const DWBezier& b : loop->bezierArray()) {
+            if (b.distanceFromStartToEnd() < 1)
+                continue;
+            const Point middle = b.pointForParameter(0.5f);
+            const Point normal = b.normalForParameter(0.5f);
+            const float length = std::hypot(normal.x, normal.y);
+            if (!(length > 0))
+                continue;
+            const Point left(middle.x + normal.x / length * 0.3f, middle.y + normal.y / length * 0.3f);
+            const Point right(middle.x - normal.x / length * 0.3f, middle.y - normal.y / length * 0.3f);
+            if (distance(left) < 0.1 || distance(right) < 0.1)
+                continue;
+            if (insideAny(inputs, left) == insideAny(inputs, right)) {
+                if (where->isEmpty())
+                    *where = StringFromPoint(middle);
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+TEST(UnionRobustness, NearCoincidentCorpus)
+{
+    // Seeded pairs of an outline and a near copy of it: moved by 0.001 to 0.1, turned by 1e-5 to
+    // 1e-3 radians, sharing one exact segment with the rest grown or shrunk, or the same outline
+    // started at another vertex. Every answer covers exactly the union, fills the same under both
+    // winding rules (no loop counted twice), keeps no edge inside and never falls back.
+    const std::pair<NearKind, const char*> kinds[] = {{NearKind::Shifted, "shifted"},
+                                                      {NearKind::Turned, "turned"},
+                                                      {NearKind::SharedSegmentGrown, "shared segment, grown"},
+                                                      {NearKind::SharedSegmentShrunk, "shared segment, shrunk"},
+                                                      {NearKind::OtherStart, "other start"}};
+    const int retriesBefore = _mergeRetryCount();
+    int failures = 0;
+    for (const auto& [kind, name] : kinds) {
+        for (unsigned seed = 1; seed <= 40; ++seed) {
+            std::mt19937 random(seed * 7919 + unsigned(kind));
+            const BezierPath base = corpusOutline(random);
+            const std::vector<BezierPath> inputs = {base, positive(nearCoincidentPartner(base, kind, random))};
+            const std::string label = std::string(name) + ", seed " + std::to_string(seed);
+            LogCapture capture;
+            const BezierPath result = combineBezierPaths(inputs);
+            const int before = failures;
+            EXPECT_TRUE(capture.lines().isEmpty()) << label << ": " << capture.lines().join("; ").toStdString();
+            failures += capture.lines().isEmpty() ? 0 : 1;
+            QString where;
+            const int wrong = disagreements(inputs, result, random, 600, 0.5f, &where);
+            EXPECT_EQ(wrong, 0) << label << ": " << where.toStdString();
+            BezierPath evenOdd = result;
+            evenOdd.setWindingRule(WindingRule::EvenOdd);
+            const Rect box = InsetRect(result.controlPointBounds(), -5, -5);
+            std::uniform_real_distribution<float> x(MinX(box), MaxX(box)), y(MinY(box), MaxY(box));
+            int doubled = 0;
+            for (int i = 0; i < 300; ++i) {
+                const Point p(x(random), y(random));
+                doubled += result.containsPoint(p) != evenOdd.containsPoint(p);
+            }
+            EXPECT_EQ(doubled, 0) << label;
+            where.clear();
+            EXPECT_EQ(innerEdges(inputs, result, &where), 0) << label << ": " << where.toStdString();
+            failures += (wrong != 0 || doubled != 0) && failures == before ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(failures, 0);
+    // The retry on grown copies is a last resort.
+    std::cout << "near-coincident corpus: " << (_mergeRetryCount() - retriesBefore) << " of 200 pairs needed the retry\n";
 }
