@@ -453,7 +453,7 @@ float numberFromSVGValue(const char* value)
     while (pos < text.size() && isBlank(text[pos]))
         ++pos;
     double number = 0;
-    if (scanNumber(QStringView(text).mid(pos), &number) == 0 || !std::isfinite(number))
+    if (scanNumber(QStringView(text).mid(pos), &number) == 0)
         return 0;
-    return float(number);
+    return finiteFloat(number).value_or(0.0f);
 }

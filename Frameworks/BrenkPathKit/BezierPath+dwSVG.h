@@ -45,5 +45,6 @@ BezierPath bezierPathFromSVGPoints(const char* points, bool closed);
 // colour with alpha 1. Anything else ("none", colour names, percentages) is not a colour.
 std::optional<Color> colorFromSVGValue(const char* value);
 
-// An "opacity"-style number: the decimal number the text starts with, 0 when it starts with none.
+// An "opacity"-style number: the decimal number the text starts with, 0 when it starts with none
+// or with one beyond the float range.
 float numberFromSVGValue(const char* value);

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPen>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <tinyxml2.h>
@@ -25,6 +26,12 @@ void setColor(QPainter& painter, const Color& color)
 // The colour attributes of an element over the colour it starts from: "color" wins over
 // "stroke" and "stroke" over "fill"; values that are not colours change nothing. Then
 // "opacity" sets the alpha.
+float opacityFromSVGValue(const char* value)
+{
+    // Opacities outside 0...1 are clamped to it, as SVG renderers do.
+    return std::clamp(numberFromSVGValue(value), 0.0f, 1.0f);
+}
+
 Color colorOfElement(const tinyxml2::XMLElement* element, Color color)
 {
     for (const char* name : {"fill", "stroke", "color"}) {
@@ -34,7 +41,7 @@ Color colorOfElement(const tinyxml2::XMLElement* element, Color color)
         }
     }
     if (const char* opacity = element->Attribute("opacity"))
-        color = color.colorWithAlphaComponent(numberFromSVGValue(opacity));
+        color = color.colorWithAlphaComponent(opacityFromSVGValue(opacity));
     return color;
 }
 
@@ -82,7 +89,7 @@ void DWVectorBrush::_parseXMLElement(const tinyxml2::XMLElement* element, const 
         // its "fill-opacity" wins over its "opacity".
         Color groupColor = colorOfElement(element, Color::blackColor());
         if (const char* fillOpacity = element->Attribute("fill-opacity"))
-            groupColor = groupColor.colorWithAlphaComponent(numberFromSVGValue(fillOpacity));
+            groupColor = groupColor.colorWithAlphaComponent(opacityFromSVGValue(fillOpacity));
         for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child;
              child = child->NextSiblingElement())
             _parseXMLElement(child, groupColor);

@@ -109,6 +109,13 @@ std::optional<double> parseNumber(const QByteArray& text)
     return parseNumber(QStringView(QString::fromLatin1(text)));
 }
 
+std::optional<float> finiteFloat(double value)
+{
+    if (!std::isfinite(value) || std::fabs(value) > double(std::numeric_limits<float>::max()))
+        return std::nullopt;
+    return float(value);
+}
+
 qint64 clampedInt64(double value)
 {
     if (std::isnan(value))

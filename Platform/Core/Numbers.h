@@ -16,6 +16,11 @@ QString formatShortest(float value);
 // Shortest text that reads back to the same double.
 QString formatShortest(double value);
 
+// The number as a float when it is finite and within the float range; nothing otherwise. Text
+// readers that keep floats take their numbers through this: "1e39" is a finite double, but as a
+// float it is infinity (and the plain conversion is undefined).
+std::optional<float> finiteFloat(double value);
+
 // A number as a 64-bit integer, truncated toward zero; values beyond the range clamp to its ends
 // and NaN reads as 0, where a plain conversion would be undefined.
 qint64 clampedInt64(double value);

@@ -33,6 +33,7 @@ Color ColorFromString(const QString& text)
     // thing that is not one; whatever follows the fourth number is ignored.
     float values[4] = {0, 0, 0, 1};
     int count = 0;
+    bool outOfRange = false;
     QStringView rest(text);
     while (count < 4) {
         qsizetype skip = 0;
@@ -43,7 +44,11 @@ Color ColorFromString(const QString& text)
         const qsizetype used = scanNumber(rest, &value);
         if (used == 0)
             break;
-        values[count++] = float(value);
+        // Stored files rely on this plain scan, so a number beyond the float range is not an
+        // end: it reads as 0, never as an infinite component.
+        const std::optional<float> component = finiteFloat(value);
+        outOfRange = outOfRange || !component;
+        values[count++] = component.value_or(0.0f);
         rest = rest.mid(used);
     }
     if (count < 4)
@@ -51,6 +56,9 @@ Color ColorFromString(const QString& text)
                                   "0 and the opacity as 1")
                        .arg(text)
                        .arg(count));
+    else if (outOfRange)
+        logFailure(QStringLiteral("Colour text \"%1\" has a number beyond the float range, taken as 0")
+                       .arg(text));
     return Color::colorWithCalibratedRed(values[0], values[1], values[2], values[3]);
 }
 

@@ -155,7 +155,8 @@ std::optional<Size> ImageSource::dpiFromHeader(const QByteArray& head)
         dpi = pngResolution(p, n);
     else
         dpi = tiffResolution(p, n);
-    if (dpi && (!(dpi->width > 0) || !(dpi->height > 0)))
+    auto sane = [](float v) { return v >= ImageSource::kMinDPI && v <= ImageSource::kMaxDPI; };
+    if (dpi && !(sane(dpi->width) && sane(dpi->height)))
         return std::nullopt;
     return dpi;
 }

@@ -22,8 +22,13 @@ public:
     const QString& path() const { return _path; }
     // Size in pixels as stored, before any orientation tag is applied.
     Size pixelSize() const { return _pixelSize; }
+    // Resolutions a header may state; anything outside (a 1 x 1 picture at 5.7e-10 dpi would
+    // measure 1.26e11 points) counts as no resolution, so the screen's applies.
+    static constexpr float kMinDPI = 1;
+    static constexpr float kMaxDPI = 100000;
+
     // Resolution from the file's header (JFIF, EXIF, PNG pHYs, TIFF tags) in dots per inch;
-    // nothing when the file has none or states a non-positive one.
+    // nothing when the file has none or states one outside kMinDPI...kMaxDPI.
     std::optional<Size> dpi() const { return _dpi; }
     bool hasAlpha() const { return _hasAlpha; }
     // Decodes the first picture of the file, as stored (no automatic rotation), in a format

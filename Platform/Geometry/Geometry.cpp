@@ -130,7 +130,7 @@ static void scanNumbers(const QString& text, float* out, int count)
         double value = 0;
         const qsizetype used = scanNumber(view.mid(i), &value);
         if (used > 0) {
-            out[found++] = std::isfinite(value) ? float(value) : 0.0f;
+            out[found++] = finiteFloat(value).value_or(0.0f);
             i += used;
         } else {
             ++i;

@@ -94,7 +94,8 @@ Rect IntegralRect(const Rect& r);
 void DivideRect(const Rect& r, Rect* slice, Rect* remainder, float amount, RectEdge edge);
 
 // Text forms. Parsing reads the numbers in order and never fails: what is missing or
-// malformed reads as zero, as the original platform does.
+// malformed reads as zero, as the original platform does, and so does a number beyond the
+// float range.
 QString StringFromPoint(Point p);
 QString StringFromSize(Size s);
 QString StringFromRect(const Rect& r);

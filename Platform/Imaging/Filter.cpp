@@ -203,6 +203,16 @@ bool Filter::convert(const FilterInputAttributes& input, const QVariant& value, 
             *problem = QStringLiteral("expects a vector, not %1").arg(describe(value));
             return false;
         }
+        // Archives keep vectors as text; a component beyond the float range could not be read
+        // back from it.
+        const FilterVector vector = converted->value<FilterVector>();
+        for (const double v : vector.values()) {
+            if (!finiteFloat(v)) {
+                *problem = QStringLiteral("expects a vector of finite numbers");
+                *converted = QVariant();
+                return false;
+            }
+        }
         return true;
     }
     if (cls == kCIAttributeClassColor) {
@@ -217,6 +227,14 @@ bool Filter::convert(const FilterInputAttributes& input, const QVariant& value, 
         } else {
             *problem = QStringLiteral("expects a colour, not %1").arg(describe(value));
             return false;
+        }
+        const FilterColor color = converted->value<FilterColor>();
+        for (const double v : {color.red(), color.green(), color.blue(), color.alpha()}) {
+            if (!finiteFloat(v)) {
+                *problem = QStringLiteral("expects a colour of finite components");
+                *converted = QVariant();
+                return false;
+            }
         }
         return true;
     }

@@ -7,6 +7,11 @@ double FilterVector::valueAtIndex(int index) const
     return index >= 0 && index < count() ? _values[std::size_t(index)] : 0.0;
 }
 
+float FilterVector::component(int index) const
+{
+    return finiteFloat(valueAtIndex(index)).value_or(0.0f);
+}
+
 QString FilterVector::stringRepresentation() const
 {
     QString text = QStringLiteral("[");
@@ -36,7 +41,8 @@ std::optional<FilterVector> FilterVector::vectorWithString(const QString& text)
         }
         double v = 0;
         const qsizetype used = scanNumber(rest.mid(i), &v);
-        if (used == 0)
+        // A number beyond the float range would be written back as "inf", which no reader takes.
+        if (used == 0 || !finiteFloat(v))
             return std::nullopt;
         values.push_back(v);
         i += used;

@@ -31,18 +31,20 @@ public:
     double Z() const { return valueAtIndex(2); }
     double W() const { return valueAtIndex(3); }
     const std::vector<double>& values() const { return _values; }
-    Point pointValue() const { return Point(float(X()), float(Y())); }
-    Rect rectValue() const { return Rect(float(X()), float(Y()), float(Z()), float(W())); }
+    // Components beyond the float range read as 0.
+    Point pointValue() const { return Point(component(0), component(1)); }
+    Rect rectValue() const { return Rect(component(0), component(1), component(2), component(3)); }
 
     // "[x y ...]" with the shortest C-locale numbers.
     QString stringRepresentation() const;
     // Reads "[x y ...]" (blanks or commas between the numbers; the brackets are optional).
-    // Nothing for text that is not such a list.
+    // Nothing for text that is not such a list, or that holds a number beyond the float range.
     static std::optional<FilterVector> vectorWithString(const QString& text);
 
     friend bool operator==(const FilterVector&, const FilterVector&) = default;
 
 private:
+    float component(int index) const;
     std::vector<double> _values;
 };
 

@@ -268,10 +268,13 @@ bool DWCGImageRep::pointIsInside(Point point)
     if (image.isNull() || !image.hasAlphaChannel())
         return true;
     const Size pixels = pixelSize();
-    // pixelAlpha counts y from the bottom.
-    return pixelAlpha(image, int(pixels.width), int(pixels.height), int(std::floor(point.x)),
-                      int(std::floor(pixels.height - point.y)))
-        > 0.05f;
+    // Checked before any conversion to int: NaN and coordinates beyond the int range hit nothing.
+    if (!(point.x >= 0 && point.x < pixels.width && point.y >= 0 && point.y < pixels.height))
+        return false;
+    // The pixel the point lies in; pixelAlpha counts its rows from the bottom.
+    const int height = int(pixels.height);
+    const int row = std::min(int(point.y), height - 1);
+    return pixelAlpha(image, int(pixels.width), height, int(point.x), height - 1 - row) > 0.05f;
 }
 
 bool DWCGImageRep::canCreateSurfaceWithSize(Size size)

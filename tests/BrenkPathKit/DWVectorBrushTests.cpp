@@ -290,6 +290,25 @@ TEST(DWVectorBrush, ColoursOfGroupsAndElements)
               BezierPathElement::ClosePath);
 }
 
+// Opacities beyond the float range or outside 0...1 never give an alpha outside it.
+TEST(DWVectorBrush, OpacitiesStayWithinRange)
+{
+    QTemporaryDir dir;
+    const QString file = writeSVG(dir, R"svg(<?xml version="1.0"?>
+<svg xmlns="http://www.w3.org/2000/svg">
+  <path d="M0 0 L1 1" opacity="1e39"/>
+  <path d="M0 0 L1 1" opacity="2"/>
+  <path d="M0 0 L1 1" opacity="-0.5"/>
+  <g fill-opacity="1e39"><path d="M0 0 L1 1"/></g>
+  <g fill-opacity="-1e39" opacity="1e39"><path d="M0 0 L1 1"/></g>
+</svg>)svg");
+    const DWVectorBrush brush(file);
+    ASSERT_EQ(brush.colors().size(), 5u);
+    const float expected[] = {0, 1, 0, 0, 0};
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(brush.colors()[i].alphaComponent(), expected[i]) << i;
+}
+
 TEST(DWVectorBrush, UnreadableFileGivesAnEmptyBrush)
 {
     QTemporaryDir dir;

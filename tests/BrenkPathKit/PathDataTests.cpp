@@ -268,6 +268,9 @@ TEST(SVGValues, OpacityNumbers)
     EXPECT_FLOAT_EQ(numberFromSVGValue("1e-1px"), 0.1f);
     EXPECT_FLOAT_EQ(numberFromSVGValue("abc"), 0);
     EXPECT_FLOAT_EQ(numberFromSVGValue("1e999"), 0);
+    EXPECT_FLOAT_EQ(numberFromSVGValue("1e39"), 0);   // finite as a double, not as a float
+    EXPECT_FLOAT_EQ(numberFromSVGValue("-1e39"), 0);
+    EXPECT_FLOAT_EQ(numberFromSVGValue("3e38"), 3e38f);
     EXPECT_FLOAT_EQ(numberFromSVGValue(nullptr), 0);
 }
 

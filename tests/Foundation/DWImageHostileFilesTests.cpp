@@ -179,13 +179,94 @@ TEST_F(HostileFiles, EmptyFilesAndFoldersWithPictureNames)
     }
 }
 
+// A one-pixel grey TIFF stating the resolution num / den dots per inch.
+QByteArray tiffWithResolution(quint32 num, quint32 den)
+{
+    QByteArray d;
+    auto u16 = [&](quint32 v) {
+        d.append(char(v & 0xFF));
+        d.append(char((v >> 8) & 0xFF));
+    };
+    auto u32 = [&](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            d.append(char((v >> (8 * i)) & 0xFF));
+    };
+    auto entry = [&](quint32 tag, quint32 type, quint32 value) {
+        u16(tag);
+        u16(type);
+        u32(1);
+        u32(value);
+    };
+    d.append("II*\0", 4);
+    u32(8);
+    const quint32 entries = 12;
+    const quint32 rationals = 8 + 2 + entries * 12 + 4;
+    u16(entries);
+    entry(256, 4, 1);   // width
+    entry(257, 4, 1);   // height
+    entry(258, 3, 8);   // bits per sample
+    entry(259, 3, 1);   // no compression
+    entry(262, 3, 1);   // black is zero
+    entry(273, 4, rationals + 16);   // strip offset
+    entry(277, 3, 1);   // samples per pixel
+    entry(278, 4, 1);   // rows per strip
+    entry(279, 4, 1);   // strip byte count
+    entry(282, 5, rationals);   // x resolution
+    entry(283, 5, rationals + 8);   // y resolution
+    entry(296, 3, 2);   // per inch
+    u32(0);
+    u32(num);
+    u32(den);
+    u32(num);
+    u32(den);
+    d.append(char(0x80));
+    return d;
+}
+
+// A header claiming an absurd resolution counts as none: a 1 x 1 TIFF at 5.7e-10 dpi would
+// measure 1.26e11 points wide.
+TEST_F(HostileFiles, AbsurdResolutionsCountAsNone)
+{
+    const Size screen = DWImageRep::screenDPI();
+    struct Case { const char* name; quint32 num, den; double dpi; };
+    const Case cases[] = {
+        {"absurd-low.tif", 1, 1755000000u, 0},
+        {"half.tif", 1, 2, 0},
+        {"absurd-high.tif", 4000000000u, 1, 0},
+        {"one.tif", 1, 1, 1},
+        {"fine.tif", 300, 1, 300},
+        {"highest.tif", 100000, 1, 100000},
+    };
+    for (const Case& c : cases) {
+        const QByteArray bytes = tiffWithResolution(c.num, c.den);
+        const std::optional<Size> dpi = ImageSource::dpiFromHeader(bytes);
+        EXPECT_EQ(dpi.has_value(), c.dpi > 0) << c.name;
+        auto image = DWImage::initByReferencingURL(write(c.name, bytes));
+        const double expected = c.dpi > 0 ? 72 / c.dpi : 72 / screen.width;
+        EXPECT_NEAR(image->size().width, expected, expected * 1e-5) << c.name;
+        exercise(write(QStringLiteral("x-") + c.name, bytes));
+    }
+    // PNG states dots per metre: 20 is half a dot per inch.
+    for (const auto& [perMetre, accepted] : {std::pair{20, false}, {40, true}, {3937007, true}, {4000000, false}}) {
+        QImage pixel(1, 1, QImage::Format_RGB32);
+        pixel.setDotsPerMeterX(perMetre);
+        pixel.setDotsPerMeterY(perMetre);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(pixel.save(&buffer, "png"));
+        EXPECT_EQ(ImageSource::dpiFromHeader(png).has_value(), accepted) << perMetre;
+    }
+}
+
 TEST_F(HostileFiles, SurfacesForHugePictureSizesAreRefused)
 {
-    // Eight pixels at one dot per metre claim a picture of about 22700 points a side.
-    QImage tiny(8, 8, QImage::Format_RGB32);
+    // 400 pixels at 40 dots per metre (just over one dot per inch) claim a picture of about
+    // 28300 points a side.
+    QImage tiny(400, 400, QImage::Format_RGB32);
     tiny.fill(Qt::red);
-    tiny.setDotsPerMeterX(1);
-    tiny.setDotsPerMeterY(1);
+    tiny.setDotsPerMeterX(40);
+    tiny.setDotsPerMeterY(40);
     ASSERT_TRUE(tiny.save(dir.filePath("tiny-dpi.png")));
     auto image = DWImage::initByReferencingURL(QUrl::fromLocalFile(dir.filePath("tiny-dpi.png")));
     EXPECT_GT(image->size().width, 20000);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
@@ -418,8 +420,29 @@ TEST_F(DWImageTest, HitTestsFollowTheAlphaChannel)
     auto rep = DWCGImageRep::initWithContentsOfURL(url("alpha.png"));
     EXPECT_TRUE(rep->pointIsInside(Point(2, 3)));
     EXPECT_FALSE(rep->pointIsInside(Point(7, 3)));
-    EXPECT_FALSE(rep->pointIsInside(Point(2, 6)));  // the faint pixel
+    EXPECT_FALSE(rep->pointIsInside(Point(2, 5)));  // the faint pixel, row 5
+    EXPECT_FALSE(rep->pointIsInside(Point(2, 5.99f)));
+    EXPECT_TRUE(rep->pointIsInside(Point(2, 6)));
+    EXPECT_TRUE(rep->pointIsInside(Point(2, 4.99f)));
     EXPECT_FALSE(rep->pointIsInside(Point(10, 3)));  // x at the pixel width
+
+    // The row a point lies in is the one read: only the top row is opaque here.
+    QImage top(10, 10, QImage::Format_ARGB32);
+    top.fill(Qt::transparent);
+    for (int x = 0; x < 10; ++x)
+        top.setPixel(x, 0, qRgba(0, 0, 0, 255));
+    ASSERT_TRUE(top.save(path("top.png")));
+    auto topRep = DWCGImageRep::initWithContentsOfURL(url("top.png"));
+    EXPECT_TRUE(topRep->pointIsInside(Point(3, 0)));
+    EXPECT_TRUE(topRep->pointIsInside(Point(3, 0.5f)));
+    EXPECT_FALSE(topRep->pointIsInside(Point(3, 1)));
+    EXPECT_FALSE(topRep->pointIsInside(Point(3, 9.5f)));
+    // Coordinates no int can hold hit nothing.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float huge = 1e30f;
+    for (Point p : {Point(nan, 0), Point(0, nan), Point(huge, 0), Point(-huge, 0), Point(0, huge),
+                    Point(0, -huge), Point(std::numeric_limits<float>::infinity(), 0)})
+        EXPECT_FALSE(topRep->pointIsInside(p));
 }
 
 TEST_F(DWImageTest, ColorizeKeepsTransparentPartsTransparent)

@@ -74,6 +74,7 @@ TEST(ColorAdditions, ColorFromStringScansLikeTheFileFormat)
         {"", 0, 0, 0, 1, true},
         {"0,5 0,5 0,5 1", 0, 0, 0, 1, true},  // a decimal comma stops the scan
         {"x 1 1 1", 0, 0, 0, 1, true},
+        {"1e39 0.5 0 -1e39", 0, 0.5f, 0, 0, true},  // beyond the float range: 0, never infinite
     };
     for (const auto& c : cases) {
         LogCapture log;

@@ -30,10 +30,15 @@ TEST(GeometryText, MalformedTextReadsAsZero)
         {"{{1,2},{3,4}}", Rect(1, 2, 3, 4)},
         {"{{-, 2}, {e, 4}}", Rect(2, 4, 0, 0)},
         {"{{1e999, 2}, {3, 4}}", Rect(0, 2, 3, 4)},
+        // Finite as doubles, infinite as floats.
+        {"{{1e39, 2}, {3, -1e39}}", Rect(0, 2, 3, 0)},
+        {"{{3.5e38, 3.4e38}, {-3.4e38, 1}}", Rect(0, 3.4e38f, -3.4e38f, 1)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RectFromString(QString::fromLatin1(c.text)), c.expected) << c.text;
     EXPECT_EQ(PointFromString("{7"), Point(7, 0));
+    EXPECT_EQ(PointFromString("{1e39, 5}"), Point(0, 5));
+    EXPECT_EQ(SizeFromString("{4, 1e39}"), Size(4, 0));
     EXPECT_EQ(SizeFromString("nothing here"), Size());
 }
 

@@ -368,6 +368,25 @@ TEST(Filter, ValuesFromTextAndArchives)
         EXPECT_FALSE(mono->setValueFromString(QStringLiteral("bright"), QStringLiteral("inputIntensity")));
         EXPECT_EQ(log.lines().size(), 1);
     }
+    // Vectors and colours are stored as text: a component beyond the float range would be
+    // written as "inf", which nothing reads back, so it is refused on the way in.
+    {
+        LogCapture log;
+        EXPECT_FALSE(gradient->setValueFromString(QStringLiteral("[1e39 0]"), QStringLiteral("inputCenter")));
+        EXPECT_FALSE(gradient->setValueFromString(QStringLiteral("[1e999 0]"), QStringLiteral("inputCenter")));
+        EXPECT_FALSE(mono->setValueFromString(QStringLiteral("1 0 1e39 1"), QStringLiteral("inputColor")));
+        gradient->setValueForKey(QVariant::fromValue(FilterVector{HUGE_VAL, 0}), QStringLiteral("inputCenter"));
+        gradient->setValueForKey(QVariant::fromValue(FilterVector{1e39, 0}), QStringLiteral("inputCenter"));
+        mono->setValueForKey(QVariant::fromValue(FilterColor(0, NAN, 0, 1)), QStringLiteral("inputColor"));
+        EXPECT_EQ(log.lines().size(), 6);
+        EXPECT_EQ(gradient->vectorForKey(QStringLiteral("inputCenter")), (FilterVector{10, 20}));
+        EXPECT_EQ(mono->colorForKey(QStringLiteral("inputColor")), FilterColor(1, 0, 0, 1));
+        EXPECT_FALSE(FilterVector::vectorWithString(QStringLiteral("[inf]")));
+        EXPECT_FALSE(FilterColor::colorWithString(QStringLiteral("1e39 0 0")));
+        const FilterVector largest{3.4e38, -3.4e38, 1e-45};
+        EXPECT_EQ(FilterVector::vectorWithString(largest.stringRepresentation()), largest);
+        EXPECT_EQ((FilterVector{1e39, NAN}).pointValue(), Point(0, 0));
+    }
 
     const auto clamp = filter("CIAffineClamp", pattern());
     clamp->setValueForKey(QVariant::fromValue(AffineTransform(2, 0, 0, 0.5f, 3, 4)), QStringLiteral("inputTransform"));
