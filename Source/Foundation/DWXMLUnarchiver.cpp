@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -160,6 +161,7 @@ struct DWXMLUnarchiver::State
     QHash<QString, QByteArray> archivedColorProfiles;                // by file name
     QVariantList warnings;
     bool parsed = false;
+    QHash<QString, std::pair<QFont, bool>> fonts;  // safeFontWithName's answers by name
 
     void addWarning(const QString& typeKey, const QString& descriptionKey, const QString& argument, bool withArgument = true)
     {
@@ -467,8 +469,18 @@ private:
     QFont decodeFont(const tinyxml2::XMLElement* element)
     {
         const QString name = dwXMLPercentUnescaped(attribute(element, "dwa:name"));
-        bool found = false;
-        const QFont font = safeFontWithName(name, leadingFloat(attribute(element, "dwa:size")), &found);
+        const float size = leadingFloat(attribute(element, "dwa:size"));
+        // Looking a font up asks the font database; a document names a few fonts many times.
+        auto cached = _s.fonts.constFind(name);
+        if (cached == _s.fonts.constEnd()) {
+            bool found = false;
+            const QFont font = safeFontWithName(name, 0, &found);  // at its default size
+            cached = _s.fonts.insert(name, std::make_pair(font, found));
+        }
+        const bool found = cached->second;
+        QFont font = cached->first;
+        if (size > 0 && std::isfinite(size))
+            font.setPointSizeF(size);
         if (!found)
             _s.addWarning(QStringLiteral("XMLUnarchiverWarningMissingFontType"),
                           QStringLiteral("XMLUnarchiverWarningMissingFontDescription"), name);
