@@ -74,6 +74,23 @@ float clampedOffset(float offset)
     return std::clamp(offset, 0.0f, 1.0f);
 }
 
+// Qt keeps one stop of several at the same offset, so stops sharing an offset are spread by
+// far less than one step of its colour table: the hard edge stays where it was, in list order.
+QGradientStops strictlyIncreasing(QGradientStops stops)
+{
+    constexpr qreal kSpread = 1e-6;
+    for (qsizetype i = 1; i < stops.size(); ++i) {
+        if (stops[i].first <= stops[i - 1].first)
+            stops[i].first = stops[i - 1].first + kSpread;
+    }
+    for (qsizetype i = stops.size() - 1; i >= 0; --i) {
+        const qreal limit = i == stops.size() - 1 ? 1.0 : stops[i + 1].first - kSpread;
+        if (stops[i].first > limit)
+            stops[i].first = std::max<qreal>(0.0, limit);
+    }
+    return stops;
+}
+
 }  // namespace
 
 DWGradient::DWGradient()
@@ -204,7 +221,7 @@ void DWGradient::fillPath(QPainter& painter, const BezierPath& path) const
 {
     if (_type != Linear && _type != Radial)
         return;
-    const QGradientStops stops = gradient();
+    const QGradientStops stops = strictlyIncreasing(gradient());
     if (stops.isEmpty())
         return;
     const Rect bounds = path.bounds();
