@@ -1,6 +1,7 @@
 #include "Styles/Stylesheet.h"
 
 #include "Styles/DWGradient.h"
+#include "Styles/ResourcesManager.h"
 #include "Styles/StyleClassRegistry.h"
 #include "Styles/StylesheetComic.h"
 
@@ -27,17 +28,6 @@ const QString kStylesProperty = u"styles"_s;
 constexpr int kUserStyleNameCount = 10000;
 constexpr float kDefaultFontSize = 13.0f;
 
-// The registry's default resource of a type, which the built-in style values refer to.
-QString defaultResourceOfType(const QString& type)
-{
-    // Stand-in until the resource registry is built: its documented defaults.
-    static const QMap<QString, QString> defaults{
-        {u"image"_s, u"null"_s},   {u"dash"_s, u"Solid"_s},     {u"filter"_s, u"None"_s},
-        {u"brush"_s, u"marker.svg"_s}, {u"tail"_s, u"Tail 18.svg"_s}, {u"shape"_s, u"smartShape0"_s},
-        {u"bubble"_s, u"balloon2.svg"_s}};
-    return defaults.value(type);
-}
-
 enum class Kind { Boolean, Integer, Float, Colour, Font, Gradient, Resource };
 
 struct KeyDefault
@@ -46,7 +36,7 @@ struct KeyDefault
     Kind kind;
     double number = 0;             // booleans, integers, floats
     Color (*colour)() = nullptr;   // colours
-    const char* resourceType = nullptr;
+    const QString* resourceType = nullptr;
 };
 
 struct FragmentDefaults
@@ -69,7 +59,7 @@ const std::vector<FragmentDefaults>& defaultsTable()
           {StyleFillType, Kind::Integer, 0},
           {StyleFillColor, Kind::Colour, 0, &Color::whiteColor},
           {StyleFillGradient, Kind::Gradient},
-          {StyleFillImageID, Kind::Resource, 0, nullptr, "image"},
+          {StyleFillImageID, Kind::Resource, 0, nullptr, &kResourceTypeImage},
           {StyleFillImageMode, Kind::Integer, 0},
           {StyleFillImageTintOpacity, Kind::Float, 0.5}}},
         {StyleFragmentFont,
@@ -89,8 +79,8 @@ const std::vector<FragmentDefaults>& defaultsTable()
         {StyleFragmentStroke,
          {{StyleStrokeEnabled, Kind::Boolean, 1},
           {StyleStrokeType, Kind::Integer, 0},
-          {StyleStrokeBrushID, Kind::Resource, 0, nullptr, "brush"},
-          {StyleStrokeDashID, Kind::Resource, 0, nullptr, "dash"},
+          {StyleStrokeBrushID, Kind::Resource, 0, nullptr, &kResourceTypeBrush},
+          {StyleStrokeDashID, Kind::Resource, 0, nullptr, &kResourceTypeDash},
           {StyleStrokeBrushNoColor, Kind::Boolean, 1},
           {StyleStrokeBrushStart, Kind::Float, 0.0},
           {StyleStrokeColor, Kind::Colour, 0, &Color::blackColor},
@@ -118,7 +108,7 @@ const std::vector<FragmentDefaults>& defaultsTable()
           {StyleReflectionOffset, Kind::Integer, 10},
           {StyleReflectionLength, Kind::Float, 0.3}}},
         {StyleFragmentShape,
-         {{StyleShapeID, Kind::Resource, 0, nullptr, "shape"},
+         {{StyleShapeID, Kind::Resource, 0, nullptr, &kResourceTypeShape},
           {StyleShapeHandleX, Kind::Float, 40.0},
           {StyleShapeHandleY, Kind::Float, 40.0},
           {StyleShapeInsetX, Kind::Float, 10.0},
@@ -126,10 +116,10 @@ const std::vector<FragmentDefaults>& defaultsTable()
           {StyleShapePointCount, Kind::Integer, 5},
           {StyleShapePointOffset, Kind::Float, 40.0}}},
         {StyleFragmentBalloon,
-         {{StyleBalloonTailID, Kind::Resource, 0, nullptr, "tail"}}},
+         {{StyleBalloonTailID, Kind::Resource, 0, nullptr, &kResourceTypeTail}}},
         {StyleFragmentImage,
          {{StyleImageEnabled, Kind::Boolean, 0},
-          {StyleImageFilterID, Kind::Resource, 0, nullptr, "filter"},
+          {StyleImageFilterID, Kind::Resource, 0, nullptr, &kResourceTypeFilter},
           {StyleImageInvert, Kind::Boolean, 0},
           {StyleImageColorize, Kind::Boolean, 0},
           {StyleImageColor, Kind::Colour, 0, &Color::blueColor},
@@ -222,7 +212,8 @@ void Stylesheet::_setDefaultValuesInStyle(StyleDef& style, const QString& fragme
             style.setValueForKey(variantFromObject(std::make_shared<DWGradient>()), key.key);
             break;
         case Kind::Resource: {
-            const QString uuid = defaultResourceOfType(QString::fromLatin1(key.resourceType));
+            // Asked each time: the registry's default may change while the program runs.
+            const QString uuid = ResourcesManager::sharedResourcesManager().defaultResourceOfType(*key.resourceType);
             style.setValueForKey(uuid.isNull() ? QVariant() : QVariant(uuid), key.key);
             break;
         }

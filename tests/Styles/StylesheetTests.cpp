@@ -3,6 +3,7 @@
 #include "Styles/Stylesheet.h"
 
 #include "Styles/DWGradient.h"
+#include "Styles/ResourcesManager.h"
 #include "Styles/StyleClassRegistry.h"
 #include "Styles/StylesheetComic.h"
 
@@ -181,6 +182,7 @@ const QStringList kAllFragments{u"fill"_s,      u"font"_s,  u"text"_s,    u"shad
 TEST(Stylesheet, EveryKeyOfEveryFragmentGetsItsBuiltInDefaultAndNothingIsLogged)
 {
     StandInClass everything(u"TestEverything"_s, kAllFragments);
+    (void)ResourcesManager::sharedResourcesManager();   // its start-up lines are its own
     LogCapture log;
     const auto style = Stylesheet::defaultStyleForType(everything.name);
     EXPECT_TRUE(log.lines().isEmpty()) << joined(log.lines()).toStdString();
@@ -203,9 +205,15 @@ TEST(Stylesheet, EveryKeyOfEveryFragmentGetsItsBuiltInDefaultAndNothingIsLogged)
     }
 
     // Resource uuids are whatever the registry names as its defaults, one per type.
-    for (const QString& key : {u"stroke_brushID"_s, u"shape_shapeID"_s, u"balloon_tailID"_s}) {
-        EXPECT_EQ(style->valueForKey(key).metaType(), QMetaType::fromType<QString>()) << key.toStdString();
-        EXPECT_FALSE(style->valueForKey(key).toString().isEmpty()) << key.toStdString();
+    const ResourcesManager& registry = ResourcesManager::sharedResourcesManager();
+    for (const auto& [key, type] : {std::pair{u"stroke_brushID"_s, u"brush"_s}, {u"shape_shapeID"_s, u"shape"_s},
+                                    {u"balloon_tailID"_s, u"tail"_s}, {u"fill_imageID"_s, u"image"_s},
+                                    {u"stroke_dashID"_s, u"dash"_s}, {u"image_filterID"_s, u"filter"_s}}) {
+        const QString uuid = registry.defaultResourceOfType(type);
+        if (uuid.isNull())   // the registry found no artwork of the type: nil, stored as the null object
+            EXPECT_TRUE(isNullObject(style->valueForKey(key))) << key.toStdString();
+        else
+            EXPECT_EQ(style->valueForKey(key), QVariant(uuid)) << key.toStdString();
     }
     const QFont font = style->valueForKey(u"font_font"_s).value<QFont>();
     EXPECT_EQ(font.pointSizeF(), 13.0);
