@@ -23,6 +23,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The resource registry starts on first use and logs what artwork it misses; those lines are
+// not the stylesheet's.
+void startRegistry()
+{
+    (void)ResourcesManager::sharedResourcesManager();
+}
+
 QString joined(const QStringList& list)
 {
     return list.join(u"\n"_s);
@@ -182,7 +189,7 @@ const QStringList kAllFragments{u"fill"_s,      u"font"_s,  u"text"_s,    u"shad
 TEST(Stylesheet, EveryKeyOfEveryFragmentGetsItsBuiltInDefaultAndNothingIsLogged)
 {
     StandInClass everything(u"TestEverything"_s, kAllFragments);
-    (void)ResourcesManager::sharedResourcesManager();   // its start-up lines are its own
+    startRegistry();
     LogCapture log;
     const auto style = Stylesheet::defaultStyleForType(everything.name);
     EXPECT_TRUE(log.lines().isEmpty()) << joined(log.lines()).toStdString();
@@ -240,6 +247,7 @@ TEST(Stylesheet, DefaultStylesFollowTheClassHooks)
     });
     StandInClass panel(u"TestPanel"_s, {u"stroke"_s});
 
+    startRegistry();
     LogCapture log;
     const auto sheet = Stylesheet::defaultStylesheetForTypes({balloon.name, panel.name});
     EXPECT_TRUE(log.lines().isEmpty()) << joined(log.lines()).toStdString();
