@@ -680,9 +680,15 @@ QVariant ResourcesManager::resourceForReference(const QString& reference, const 
             image = presets().defaultImage;
         }
         if (!image) {
+            // The application's pictures live in its "images" folder.
             std::shared_ptr<DWImage> loaded = DWImage::imageNamed(kDefaultImage);
-            if (!loaded)
+            const QString file = Bundle::mainBundle().pathForResource(kDefaultImage, u"png"_s, u"images"_s);
+            if (!loaded && !file.isEmpty())
+                loaded = DWImage::initWithContentsOfURL(QUrl::fromLocalFile(file));
+            if (!loaded) {
+                logFailure(u"ResourcesManager: the placeholder picture \"%1\" is missing"_s.arg(kDefaultImage));
                 return QVariant();
+            }
             std::lock_guard<std::mutex> guard(registryMutex());
             if (!presets().defaultImage)
                 presets().defaultImage = loaded;

@@ -9,6 +9,8 @@
 #include "Styles/SmartShapeResource.h"
 #include "Styles/SmartTailResource.h"
 #include "Styles/TailResource.h"
+#include "Styles/BubbleShapeResource.h"
+#include "Styles/TailShapeResource.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -367,4 +369,57 @@ TEST(ResourcesManager, LookupsWhileTheMainThreadRegistersAndRemoves)
     EXPECT_EQ(failures, 0);
     for (const auto& record : registry().images())
         EXPECT_FALSE(record->providerID().startsWith(u"busy-"_s));
+}
+
+TEST(ResourcesManager, ShippedArtwork)
+{
+    // Defaults are the file names of the named artwork.
+    EXPECT_EQ(registry().defaultResourceOfType(kResourceTypeBubble), u"balloon2.svg"_s);
+    EXPECT_EQ(registry().defaultResourceOfType(kResourceTypeTail), u"Tail 18.svg"_s);
+    EXPECT_EQ(registry().defaultResourceOfType(kResourceTypeBrush), u"marker.svg"_s);
+    EXPECT_EQ(registry().defaultResourceOfType(kResourceTypeNixelTexture), u"Alien.png"_s);
+
+    // Bubbles and tails in the order lists' order, generated ones after them.
+    QStringList bubbles;
+    for (const QString& name : ResourcesManager::bubbleOrder())
+        bubbles.append(name + u".svg"_s);
+    EXPECT_EQ(uuidsOf(registry().bubbles()).mid(0, 32), bubbles);
+    QStringList tails;
+    for (const QString& name : ResourcesManager::tailOrder())
+        tails.append(name + u".svg"_s);
+    tails << u"smartTail0"_s << u"smartTail1"_s;
+    EXPECT_EQ(uuidsOf(registry().tails()), tails);
+
+    // Names are the localized base names; records of files refer to their file.
+    const auto record = registry()._locateResourceWithUUID(u"balloon2.svg"_s, kResourceTypeBubble);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->name(), u"Speech Oval"_s);
+    EXPECT_EQ(record->reference(), u"balloon2.svg"_s);
+
+    // An unknown tail is the default tail, one shared object.
+    const auto fallback = registry().tailForResourceUUID(u"no such tail"_s);
+    ASSERT_TRUE(fallback);
+    EXPECT_EQ(fallback, registry().tailForResourceUUID(u"Tail 18.svg"_s));
+    EXPECT_TRUE(std::dynamic_pointer_cast<TailShapeResource>(fallback));
+
+    // Brushes are centred, shared, and listed by name.
+    const auto marker = registry().brushForResourceUUID(u"marker.svg"_s);
+    ASSERT_TRUE(marker);
+    EXPECT_EQ(marker, registry().brushForResourceUUID(u"no such brush"_s));
+    EXPECT_NEAR(MinX(marker->bounds()), 0, 1e-3);
+    EXPECT_NEAR(MidY(marker->bounds()), 0, 1e-3);
+    EXPECT_EQ(uuidsOf(registry().brushes()), QStringList({u"ink.svg"_s, u"marker.svg"_s}));
+
+    EXPECT_TRUE(std::dynamic_pointer_cast<BubbleShapeResource>(registry().shapeForResourceUUID(u"splat.svg"_s, kResourceTypeBubble)));
+    // A bubble file is no panel outline: the shape list falls back to its default.
+    EXPECT_EQ(registry().shapeForResourceUUID(u"splat.svg"_s, kResourceTypeShape),
+              registry().shapeForResourceUUID(u"smartShape0"_s, kResourceTypeShape));
+
+    // The placeholder picture is loaded once; textures are new images each time.
+    const auto placeholder = registry().imageForResourceUUID(u"image-default"_s);
+    ASSERT_TRUE(placeholder);
+    EXPECT_EQ(placeholder, registry().imageForResourceUUID(u"image-default"_s));
+    EXPECT_FALSE(registry().textureForResourceUUID(u"Alien.png"_s).isNull());
+    EXPECT_FALSE(registry().textureForResourceUUID(u"no such texture"_s).isNull());
+    EXPECT_EQ(uuidsOf(registry().nixelTextures()), QStringList({u"Alien.png"_s, u"Paper.png"_s}));
 }
