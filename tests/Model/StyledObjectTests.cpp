@@ -1,6 +1,7 @@
 #include "Model/StyledObject.h"
 
 #include "Model/Comic.h"
+#include "Model/DocumentServices.h"
 #include "ModelTestSupport.h"
 
 #include "Foundation/Object+DWAdditions.h"
@@ -8,6 +9,7 @@
 #include "Platform/Core/Log.h"
 #include "Platform/Drawing/Color.h"
 #include "Platform/Runtime/NotificationCenter.h"
+#include "Platform/Runtime/UndoManager.h"
 #include "Platform/Threads/DelayedPerform.h"
 #include "Styles/StyleClassRegistry.h"
 #include "Styles/StyleDef.h"
@@ -604,5 +606,24 @@ TEST(StyledObject, ObservedUserEditsReachTheHook)
     watched.setFrame(Rect(0, 0, 2, 2));
     EXPECT_EQ(watcher.edits, QStringList{u"frame"_s});
     EXPECT_EQ(watcher.olds.value(0).value<Rect>(), Rect(0, 0, 1, 1));
+
+    // Edits made by undo or redo are not the user's.
+    class Document : public DocumentServices
+    {
+    public:
+        UndoManager* undoManager() override { return &undo; }
+        UndoManager undo;
+    };
+    Document document;
+    Comic comic;
+    comic.setDocument(&document);
+    watcher.setComic(&comic);
+    document.undo.registerUndo(&watched, [&] { watched.setFrame(Rect(0, 0, 3, 3)); });
+    document.undo.undo();
+    EXPECT_EQ(watched.frame(), Rect(0, 0, 3, 3));
+    EXPECT_EQ(watcher.edits.size(), 1);
+    watched.setFrame(Rect(0, 0, 4, 4));
+    EXPECT_EQ(watcher.edits.size(), 2);
+    watcher.setComic(nullptr);
     watched.removeObserver(&watcher, u"frame"_s);
 }
