@@ -43,6 +43,34 @@ Point sub(Point a, Point b)
     return Point(a.x - b.x, a.y - b.y);
 }
 
+// Beyond this arc length a segment's parameters are found from a fixed number of chords
+// instead of the segment's table of one entry per unit, which would cost time in proportion to
+// the length at every halving.
+constexpr float kLongSegmentLength = 4096.0f;
+constexpr int kLongSegmentChords = 256;
+
+// The parameter at arc length s from the segment's start (s within the segment).
+float parameterAtArcLength(const DWBezier& g, float s)
+{
+    if (g.arcLength() <= kLongSegmentLength) {
+        float t = s / std::max(g.arcLength(), 1e-6f);
+        g.pointAtArcLength(s, nullptr, &t);
+        return t;
+    }
+    float accumulated = 0;
+    Point previous = g.from();
+    for (int i = 1; i <= kLongSegmentChords; ++i) {
+        const float t = float(i) / kLongSegmentChords;
+        const Point p = g.pointForParameter(t);
+        const float chord = DWDistanceBetweenPoints(previous, p);
+        if (accumulated + chord >= s && chord > 0)
+            return (float(i - 1) + (s - accumulated) / chord) / kLongSegmentChords;
+        accumulated += chord;
+        previous = p;
+    }
+    return 1;
+}
+
 QPen edgePen(const Color& color)
 {
     return QPen(QBrush(color.toQColor()), kEdgeLineWidth);
@@ -337,6 +365,7 @@ void ThreeDPathRenderer::_buildFaces()
 {
     std::lock_guard lock(_faceLock);
     _faces.emplace();
+    _pendingSilhouette.reset();
     if (!_path)
         return;
     if (_normalDirection == 0)
@@ -355,6 +384,7 @@ void ThreeDPathRenderer::_buildFaces()
         switch (kind) {
         case BezierPathElement::MoveTo:
             start = cur = points[0];
+            _pendingSilhouette.reset();
             break;
         case BezierPathElement::LineTo: {
             const Point p = points[0];
@@ -380,6 +410,10 @@ void ThreeDPathRenderer::_buildFaces()
             break;
         }
         case BezierPathElement::ClosePath: {
+            if (_pendingSilhouette) {
+                dict->lines.push_back(*_pendingSilhouette);
+                _pendingSilhouette.reset();
+            }
             const Point tangent = sub(start, cur);
             _addLineFrom(cur, back, prevTangent, tangent, dict.get(), prevDict.get());
             _addLineFrom(start, back, tangent, firstTangent, dict.get(), firstDict.get());
@@ -430,6 +464,11 @@ std::shared_ptr<ThreeDFace> ThreeDPathRenderer::_addBezierPieces(
     std::shared_ptr<ThreeDFace> prev, bool split, float pieceLength, float sampleStep,
     int depthLeft)
 {
+    // A silhouette found at the end of the previous piece: this piece starts there.
+    if (_pendingSilhouette) {
+        dict->lines.push_back(*_pendingSilhouette);
+        _pendingSilhouette.reset();
+    }
     // Each silhouette found continues with the rest of the segment in this loop rather than
     // by recursion, so the number of silhouettes never deepens the stack.
     for (;;) {
@@ -438,8 +477,7 @@ std::shared_ptr<ThreeDFace> ThreeDPathRenderer::_addBezierPieces(
             depthLeft > 0 && ((_useShading && !g.isStraight() && length > pieceLength)
                               || length - g.distanceFromStartToEnd() > pieceLength);
         if (subdivide) {
-            float t = 0.5f;
-            g.pointAtArcLength(length / 2, nullptr, &t);
+            const float t = parameterAtArcLength(g, length / 2);
             const auto halves = g.splitAtParameter(t);
             auto first = _addBezierPieces(halves[0], back, dict, prev, split, pieceLength,
                                           sampleStep, depthLeft - 1);
@@ -461,14 +499,16 @@ std::shared_ptr<ThreeDFace> ThreeDPathRenderer::_addBezierPieces(
             const auto limit = float(int(length));
             bool found = false;
             for (int k = 1; float(k) * sampleStep < limit; ++k) {
-                float t = 0;
-                const Point p = g.pointAtArcLength(float(k) * sampleStep, nullptr, &t);
+                const float t = parameterAtArcLength(g, float(k) * sampleStep);
+                const Point p = g.pointForParameter(t);
                 const float a2 = side(p, g.tangentForParameter(t));
                 if (a * a2 < 0) {
-                    const dwLine line(p, back.transformPoint(p));
-                    dict->lines.push_back(line);
                     auto next = std::make_shared<ThreeDFace>();
-                    next->lines.push_back(line);
+                    if (_showEdges) {
+                        const dwLine line(p, back.transformPoint(p));
+                        dict->lines.push_back(line);
+                        next->lines.push_back(line);
+                    }
                     const auto halves = g.splitAtParameter(t);
                     prev = _addBezierPieces(halves[0], back, dict, prev, false, pieceLength,
                                             sampleStep, depthLeft);
@@ -481,6 +521,15 @@ std::shared_ptr<ThreeDFace> ThreeDPathRenderer::_addBezierPieces(
             }
             if (found)
                 continue;
+            // The samples stop short of the piece's end; a silhouette between the last sample
+            // and the end (or right on the end, where a halving cut the segment) would go
+            // unmarked, since the next piece starts its search afresh. Its line goes with this
+            // piece and with the next, as one side of a silhouette is always hidden.
+            if (_showEdges && a * side(g.to(), g.tangentForParameter(1)) < 0) {
+                const dwLine line(g.to(), back.transformPoint(g.to()));
+                dict->lines.push_back(line);
+                _pendingSilhouette = line;
+            }
         }
 
         const float backZ = _depth * 100;

@@ -207,5 +207,6 @@ private:
     bool _showEdges = true;
     std::optional<std::vector<std::shared_ptr<ThreeDFace>>> _faces;
     float _normalDirection = 0;
+    std::optional<dwLine> _pendingSilhouette;  // while building: for the next piece's record
     mutable std::recursive_mutex _faceLock;  // guards every field above
 };
