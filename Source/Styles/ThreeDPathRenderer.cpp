@@ -13,6 +13,12 @@
 
 namespace {
 
+// Overlap of two rectangles; touching does not count.
+bool overlaps(const Rect& a, const Rect& b)
+{
+    return MinX(a) < MaxX(b) && MinX(b) < MaxX(a) && MinY(a) < MaxY(b) && MinY(b) < MaxY(a);
+}
+
 // Corners sharper than 5 degrees get an edge line.
 constexpr double kCornerAngleThreshold = 0.08726646259971647;
 // Curved sides are cut into pieces of at most this arc length when shaded, and until each
@@ -112,8 +118,7 @@ Rect dwFlatQuad::bounds() const
 
 bool dwFlatQuad::boundsIntersectsWith(const dwFlatQuad& other) const
 {
-    const Rect a = bounds(), b = other.bounds();
-    return MinX(a) < MaxX(b) && MinX(b) < MaxX(a) && MinY(a) < MaxY(b) && MinY(b) < MaxY(a);
+    return overlaps(bounds(), other.bounds());
 }
 
 bool dwFlatQuad::pointIsInside(Point3D p) const
@@ -592,6 +597,7 @@ void ThreeDPathRenderer::_addFace(const dwFlatQuad& quad, const BezierPath& path
                                                     f * _shadingColor.blueComponent(), 1.0f);
     }
     dict->quad = quad;
+    dict->quadBounds = quad.bounds();
     dict->hasFace = true;
     _faces->push_back(dict);
 }
@@ -661,12 +667,15 @@ void ThreeDPathRenderer::_drawFace(QPainter& painter, int index)
     const float nd = _normalDirection;
     while (!stack.empty()) {
         Frame& top = stack.back();
-        const dwFlatQuad& quad = faces[size_t(top.face)]->quad;
+        const ThreeDFace& face = *faces[size_t(top.face)];
         int behind = -1;
         while (top.next < count) {
             const int j = top.next++;
             ThreeDFace& other = *faces[size_t(j)];
-            if (!other.done && float(quad.compare(other.quad)) * nd == -1) {
+            // Most faces lie apart; the rectangles kept with the faces tell so cheaply.
+            if (other.done || !overlaps(face.quadBounds, other.quadBounds))
+                continue;
+            if (float(face.quad.compare(other.quad)) * nd == -1) {
                 behind = j;
                 break;
             }

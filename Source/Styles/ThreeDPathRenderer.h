@@ -105,6 +105,7 @@ struct ThreeDFace
     dwFlatQuad quad;
     BezierPath path;
     Color color;
+    Rect quadBounds;       // the quad's bounds, for a quick test of overlap while painting
     bool hasFace = false;  // path, quad and colour are set
     bool done = false;     // painted in the draw in progress
 };
