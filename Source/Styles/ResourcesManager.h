@@ -243,6 +243,10 @@ private:
     QHash<QString, std::shared_ptr<ResourcesProvider>> _providers; // by providerID
 };
 
+// Two plain pointers that move as bytes: a QVariant holds them without a heap allocation.
+Q_DECLARE_TYPEINFO(std::shared_ptr<ShapeResource>, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(std::shared_ptr<TailResource>, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(std::shared_ptr<DWVectorBrush>, Q_RELOCATABLE_TYPE);
 Q_DECLARE_METATYPE(std::shared_ptr<ShapeResource>)
 Q_DECLARE_METATYPE(std::shared_ptr<TailResource>)
 Q_DECLARE_METATYPE(std::shared_ptr<DWVectorBrush>)
