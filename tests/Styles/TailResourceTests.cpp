@@ -176,6 +176,31 @@ TEST(TailResources, ArtworkWithoutAreaStaysFinite)
     EXPECT_FALSE(log.lines().isEmpty());
 }
 
+TEST(ShapeResources, ArtworkWithoutAreaGivesNoNaN)
+{
+    auto finite = [](const BezierPath& path) {
+        Point p[3];
+        for (int i = 0; i < path.elementCount(); ++i) {
+            const int n = path.elementAtIndex(i, p) == BezierPathElement::CurveTo ? 3 : 1;
+            for (int k = 0; k < n; ++k)
+                if (!std::isfinite(p[k].x) || !std::isfinite(p[k].y))
+                    return false;
+        }
+        return true;
+    };
+    // No three-point map takes a line onto a frame: the outline is answered where it lies.
+    const auto bubble = BubbleShapeResource::BubbleShapeResourceWithPath(fixturePath(QStringLiteral("artwork-flat-line.svg")));
+    const BezierPath outline = bubble->shapeForObject(nullptr, Rect(0, 0, 50, 50));
+    EXPECT_FALSE(outline.isEmpty());
+    EXPECT_TRUE(finite(outline));
+    // Nor into the tail frame: the tail keeps its artwork as it is and still warps finitely.
+    const auto tail = TailShapeResource::TailShapeResourceWithPath(fixturePath(QStringLiteral("artwork-flat-line.svg")));
+    EXPECT_TRUE(finite(tail->basePath()));
+    const std::optional<BezierPath> warped = tail->tailFrom(Point(0, 0), Point(50, 80), 20, nullptr);
+    ASSERT_TRUE(warped.has_value());
+    EXPECT_TRUE(finite(*warped));
+}
+
 TEST(ShapeResources, BubbleKeepsTheBlackOutlineOnly)
 {
     const auto bubble = BubbleShapeResource::BubbleShapeResourceWithPath(
