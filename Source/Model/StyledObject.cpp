@@ -762,7 +762,8 @@ void StyledObject::_contentWillChange()
     // One will-change per pass: the did-change that answers it comes once, at the next pass.
     if (_thumbnailChangeAnnounced || _regenerateCachedImages)
         return;
-    if (_comic && _comic->shouldNotifyAllChanges()) {
+    const Comic* owner = comic();
+    if (owner && owner->shouldNotifyAllChanges()) {
         _thumbnailChangeAnnounced = true;
         willChangeValueForKey(ThumbnailKey);
     }
@@ -795,7 +796,8 @@ void StyledObject::_performLogicAfterUserChangeFromValue(const QVariant&, const 
 
 bool StyledObject::_isUndoing() const
 {
-    return _comic && _comic->_isUndoing();
+    const Comic* owner = comic();
+    return owner && owner->_isUndoing();
 }
 
 REGISTER_MODEL_CLASS(StyledObject);

@@ -129,7 +129,7 @@ public:
     std::shared_ptr<StyleDef> style() const;
     // A new base style; every override goes.
     virtual void setStyle(const std::shared_ptr<StyleDef>& style);
-    std::shared_ptr<StyleDef> baseStyle() const { return style(); }
+    virtual std::shared_ptr<StyleDef> baseStyle() const { return style(); }
     // A new base style; the overrides stay.
     virtual void setBaseStyle(const std::shared_ptr<StyleDef>& style);
     // Drops every override.
@@ -138,9 +138,9 @@ public:
     QVariantMap styleOverrides() const;
     // Replaces the overrides whole; observers of every key of the old and new overrides hear it.
     virtual void setStyleOverrides(const QVariantMap& overrides);
-    bool styleOverridden() const { return _styleOverridden; }
+    virtual bool styleOverridden() const { return _styleOverridden; }
     // Only stores the flag.
-    void setStyleOverridden(bool overridden);
+    virtual void setStyleOverridden(bool overridden);
     // Whether some override key begins with the fragment name.
     virtual bool styleOverriddenForFragment(const QString& fragment) const;
     // The override keys beginning with the fragment name; all of them for a null name.
@@ -193,7 +193,7 @@ public:
 
     Rect frame() const;
     virtual void setFrame(const Rect& frame);
-    Point center() const;
+    virtual Point center() const;
     Rect redrawRect() const;
     // Only stores (observers of "redrawRect" hear it).
     void setRedrawRect(const Rect& rect);
@@ -213,13 +213,13 @@ public:
 
     // The outline in the container's coordinates, by value. A moved object's cached outline is
     // replaced by a moved copy on the next request; it is never changed in place.
-    BezierPath _outlinePath();
+    virtual BezierPath _outlinePath();
     // Makes and caches the outline; here the frame's rectangle.
     virtual BezierPath _calcOutlinePath();
     // The cached outline (empty when none) and the frame origin it was made at or moved to.
     BezierPath cachedOutlinePath() const;
     // An empty path drops the cache; the current frame origin is recorded.
-    void setCachedOutlinePath(const BezierPath& path);
+    virtual void setCachedOutlinePath(const BezierPath& path);
     Point cachedOutlinePathOrigin() const;
     void setCachedOutlinePathOrigin(Point origin);
     // A change of size; here it drops the cached outline.
@@ -227,7 +227,7 @@ public:
 
     // ---- Comic and containers ----
 
-    Comic* comic() const { return _comic; }
+    virtual Comic* comic() const { return _comic; }
     // Only stores the link (not owned).
     virtual void setComic(Comic* comic);
     // Styled objects that belong to this one for style purposes; none here.
