@@ -2,7 +2,13 @@
 
 #include "Platform/Core/Log.h"
 
+#include <QFont>
+#include <QFontDatabase>
+#include <QImage>
+#include <QTextLayout>
+
 #include <algorithm>
+#include <cmath>
 
 const QString FontAttributeName = QStringLiteral("NSFont");
 const QString ForegroundColorAttributeName = QStringLiteral("NSColor");
@@ -194,4 +200,61 @@ bool operator==(const AttributedString& a, const AttributedString& b)
         if (a._runs[i].length != b._runs[i].length || a._runs[i].attributes != b._runs[i].attributes)
             return false;
     return true;
+}
+
+Size AttributedString::size() const
+{
+    // A 72 dpi device: one unit of the layout is one point.
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+        image.setDotsPerMeterX(2835);
+        image.setDotsPerMeterY(2835);
+        return image;
+    }();
+    QFont userFont = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    userFont.setPointSizeF(12);
+    auto fontAt = [&](int index) {
+        const QVariant font = attributeAtIndex(FontAttributeName, index);
+        return font.metaType() == QMetaType::fromType<QFont>() ? font.value<QFont>() : userFont;
+    };
+
+    double width = 0, height = 0;
+    int start = 0;
+    while (true) {
+        qsizetype end = _string.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = _string.size();
+        const int length = int(end) - start;
+        // An empty line is as high as the font of the line break before it.
+        QTextLayout layout(_string.mid(start, length), fontAt(length > 0 ? start : std::max(start - 1, 0)), &device);
+        QList<QTextLayout::FormatRange> formats;
+        int at = 0;
+        for (const StoredRun& run : _runs) {
+            const int from = std::max(at, start), to = std::min(at + run.length, start + length);
+            if (from < to) {
+                QTextLayout::FormatRange range;
+                range.start = from - start;
+                range.length = to - from;
+                range.format.setFont(fontAt(from));
+                formats.append(range);
+            }
+            at += run.length;
+        }
+        layout.setFormats(formats);
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(1e7);
+            line.setPosition(QPointF(0, height));
+            width = std::max(width, line.naturalTextWidth());
+            height += line.height();
+        }
+        layout.endLayout();
+        if (end >= _string.size())
+            break;
+        start = int(end) + 1;
+    }
+    return Size(float(std::ceil(width * 1000) / 1000), float(std::ceil(height * 1000) / 1000));
 }

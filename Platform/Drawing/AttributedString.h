@@ -7,6 +7,8 @@
 // units, as QString does. Ranges reaching outside the string are cut to it (one logged line).
 #pragma once
 
+#include "Platform/Geometry/Geometry.h"
+
 #include <QMetaType>
 #include <QString>
 #include <QVariantMap>
@@ -54,6 +56,11 @@ public:
     int runCount() const { return int(_runs.size()); }
 
     AttributedString attributedSubstringFromRange(TextRange range) const;
+
+    // The drawn size in points: the widest line and the lines' heights added, one line per
+    // paragraph (no wrapping), every run in its font (the user font at 12 points where none is
+    // set). Needs the GUI application.
+    Size size() const;
 
     // ---- Changing ----
 

@@ -74,19 +74,20 @@ int leadingInt(const char* text)
     return int(std::clamp<qint64>(leadingInteger(text), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-// The leading decimal number of the text, 0 when there is none.
+// The leading decimal number of the text, 0 when there is none or it is not finite.
 double leadingDouble(const char* text)
 {
     while (isSpace(*text))
         ++text;
     double value = 0;
-    const QString string = QString::fromLatin1(text, qsizetype(std::min<size_t>(std::strlen(text), 64)));
-    return scanNumber(string, &value) > 0 ? value : 0;
+    const QString string = QString::fromLatin1(text);
+    return scanNumber(string, &value) > 0 && std::isfinite(value) ? value : 0;
 }
 
+// The same as a float; numbers beyond the float range read as 0, as in every text form.
 float leadingFloat(const char* text)
 {
-    return float(leadingDouble(text));
+    return finiteFloat(leadingDouble(text)).value_or(0.0f);
 }
 
 // Reads a regular file (never a pipe or device, which could block or never end) of at most
@@ -409,7 +410,7 @@ private:
         case 'i': return QVariant(leadingInt(text));
         case 'l': return QVariant::fromValue(long(leadingInteger(text)));
         case 'q': return QVariant(qlonglong(leadingInteger(text)));
-        case 'f': return QVariant(float(leadingDouble(text)));
+        case 'f': return QVariant(leadingFloat(text));
         case 'd': return QVariant(leadingDouble(text));
         default:
             logFailure(QStringLiteral("Warning: unarchiving number of unknown type '%1' as a long long")
@@ -644,7 +645,7 @@ qint64 DWXMLUnarchiver::decodeInt64ForKey(const QString& key)
 
 float DWXMLUnarchiver::decodeFloatForKey(const QString& key)
 {
-    return float(decodeDoubleForKey(key));
+    return leadingFloat(numberText(_state->valueElement(key)));
 }
 
 double DWXMLUnarchiver::decodeDoubleForKey(const QString& key)

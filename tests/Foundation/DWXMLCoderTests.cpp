@@ -342,6 +342,16 @@ TEST_F(DWXMLCoderTest, KeyedScalarsAndGeometryRoundTrip)
     EXPECT_TRUE(text.contains("dwa:number=\"1099511627776\" dwa:type=\"q\""));
     EXPECT_TRUE(text.contains("dwa:number=\"-3.250000\" dwa:type=\"d\""));
 
+    // Fixed notation holds every magnitude: 1e300 takes 300 digits and reads back.
+    item.d = 1e300;
+    EXPECT_EQ(read<XMLTestItem>(write(item))->d, 1e300);
+
+    // Numbers beyond the float range read as 0 where a float is asked for.
+    const QByteArray huge = "<fy:XMLTestItem><fy:f><dw:number dwa:number=\"1e39\" /></fy:f>"
+                            "<fy:frame><dw:rect dwa:x=\"-1e40\" dwa:w=\"3\" /></fy:frame></fy:XMLTestItem>";
+    EXPECT_EQ(read<XMLTestItem>(huge)->f, 0.0f);
+    EXPECT_EQ(read<XMLTestItem>(huge)->frame, Rect(0, 0, 3, 0));
+
     // Six decimals: 1e-7 is written as zero and reads back as zero.
     item.f = 1e-7f;
     EXPECT_TRUE(write(item).contains("dwa:number=\"0.000000\" dwa:type=\"f\""));

@@ -2,6 +2,7 @@
 #include "Platform/Core/Log.h"
 #include "Platform/Drawing/AttributedString.h"
 #include "Platform/Drawing/Color.h"
+#include "Platform/Drawing/Font+DWAdditions.h"
 #include "Platform/Drawing/ParagraphStyle.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +144,24 @@ TEST(AttributedString, RangesOutsideTheTextAreCut)
     EXPECT_EQ(text.attributesAtIndex(3).value(u"NSKern"_s), QVariant(1.0));
     EXPECT_TRUE(text.attributesAtIndex(7).isEmpty());
     EXPECT_EQ(log.lines().size(), 2);
+}
+
+TEST(AttributedString, SizeIsTheWidestLineAndTheLinesHeights)
+{
+    const QFont font = safeFontWithName(fontName(QFont()), 20);
+    const QFontMetricsF metrics = pointFontMetrics(font);
+    const QVariantMap big{{FontAttributeName, QVariant::fromValue(font)}};
+    const Size one = AttributedString(u"Hello"_s, big).size();
+    EXPECT_NEAR(one.width, metrics.horizontalAdvance(u"Hello"_s), 1.0);
+    EXPECT_NEAR(one.height, metrics.height(), 1.5);
+    const Size two = AttributedString(u"Hello\nHello, Hello"_s, big).size();
+    EXPECT_NEAR(two.width, metrics.horizontalAdvance(u"Hello, Hello"_s), 1.0);
+    EXPECT_NEAR(two.height, 2 * one.height, 1.5);
+    // A run in a smaller font makes its line narrower.
+    AttributedString mixed(u"Hello"_s, big);
+    mixed.appendString(u" small"_s, {{FontAttributeName, QVariant::fromValue(safeFontWithName(fontName(QFont()), 6))}});
+    EXPECT_LT(mixed.size().width, AttributedString(u"Hello small"_s, big).size().width);
+    EXPECT_EQ(AttributedString().size().width, 0);
 }
 
 TEST(ParagraphStyle, DefaultHasTwelveLeftStopsEvery28Points)
