@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <optional>
 
 // Distance of the coverage samples from the outline they are taken beside.
 static constexpr float kCoverageSampleOffset = 0.25f;
@@ -125,10 +127,221 @@ static std::vector<std::pair<std::uint32_t, std::uint32_t>> overlappingBounds(co
 // Crossings this close to a segment's end are contacts at a corner, where the intersection of
 // the segments alone cannot tell a crossing from a touch.
 static constexpr double kCornerParameter = 1e-6;
+// Points this close to a segment lie on it, for finding the stretches two outlines share.
+static constexpr double kCoincidence = 1e-4;
+// Subpath parameters this close name the same place.
+static constexpr double kSameParameter = 1e-6;
 
-// _intersectSubpath; answers whether the pair met in a way that can leave the crossings unpaired:
-// segments that overlap along a stretch, or a contact at a corner.
-static bool intersectSubpaths(DWBezierSubpath& subpath, DWBezierSubpath& withSubpath)
+namespace {
+
+// A segment in power-basis form, evaluated in double precision.
+struct Curve
+{
+    double xm[4], ym[4];
+    explicit Curve(const DWBezier& b)
+    {
+        const double x[4] = {b.from().x, b.tanFrom().x, b.tanTo().x, b.to().x};
+        const double y[4] = {b.from().y, b.tanFrom().y, b.tanTo().y, b.to().y};
+        _convertBezierToMonomial(x, y, xm, ym);
+    }
+    static double value(const double* c, double t) { return ((c[3] * t + c[2]) * t + c[1]) * t + c[0]; }
+    static double slope(const double* c, double t) { return (3 * c[3] * t + 2 * c[2]) * t + c[1]; }
+    static double bend(const double* c, double t) { return 6 * c[3] * t + 2 * c[2]; }
+    double x(double t) const { return value(xm, t); }
+    double y(double t) const { return value(ym, t); }
+    double dx(double t) const { return slope(xm, t); }
+    double dy(double t) const { return slope(ym, t); }
+};
+
+// The parameter of the point of c nearest to (px, py): the best of a coarse scan, polished by
+// Newton's method. Its distance goes to distance.
+double project(const Curve& c, double px, double py, double* distance)
+{
+    double best = 0;
+    double bestSquare = std::numeric_limits<double>::infinity();
+    auto square = [&](double t) {
+        const double ex = c.x(t) - px, ey = c.y(t) - py;
+        return ex * ex + ey * ey;
+    };
+    for (int k = 0; k <= 16; ++k) {
+        const double t = k / 16.0;
+        const double d = square(t);
+        if (d < bestSquare)
+            bestSquare = d, best = t;
+    }
+    double t = best;
+    for (int i = 0; i < 8; ++i) {
+        const double ex = c.x(t) - px, ey = c.y(t) - py;
+        const double dx = c.dx(t), dy = c.dy(t);
+        const double f = ex * dx + ey * dy;
+        const double g = dx * dx + dy * dy + ex * Curve::bend(c.xm, t) + ey * Curve::bend(c.ym, t);
+        if (!(g > 0))
+            break;
+        t = std::clamp(t - f / g, 0.0, 1.0);
+    }
+    const double polished = square(t);
+    if (!(polished <= bestSquare))
+        t = best;
+    *distance = std::sqrt(std::min(polished, bestSquare));
+    return t;
+}
+
+// The stretch along which two segments run on one another: [ta0, ta1] on the first (ta0 < ta1)
+// and the matching parameters tb0, tb1 on the second.
+struct Overlap
+{
+    double ta0, ta1, tb0, tb1;
+};
+
+// Whether p lies within kCoincidence of the band round the chord of a segment that holds all its
+// control points: a point outside lies farther than that from the curve.
+bool nearBand(const DWBezier& b, Point p)
+{
+    const Point* q = b.points();
+    const double dx = double(q[3].x) - q[0].x, dy = double(q[3].y) - q[0].y;
+    const double length = std::hypot(dx, dy);
+    if (!(length > 0))
+        return true;
+    auto distance = [&](Point r) { return (dx * (double(r.y) - q[0].y) - dy * (double(r.x) - q[0].x)) / length; };
+    const double d1 = distance(q[1]), d2 = distance(q[2]), d = distance(p);
+    return d >= std::min({0.0, d1, d2}) - kCoincidence && d <= std::max({0.0, d1, d2}) + kCoincidence;
+}
+
+std::optional<Overlap> overlapOf(const DWBezier& a, const DWBezier& b)
+{
+    // Two of the four ends must lie on the other segment; the bands rule out most pairs cheaply.
+    const int nearA = int(nearBand(b, a.from())) + int(nearBand(b, a.to()));
+    const int nearB = int(nearBand(a, b.from())) + int(nearBand(a, b.to()));
+    if (nearA + nearB < 2)
+        return std::nullopt;
+    const Curve ca(a), cb(b);
+    std::pair<double, double> ends[4];
+    int n = 0;
+    double d = 0;
+    for (double ta : {0.0, 1.0}) {
+        const double tb = project(cb, ca.x(ta), ca.y(ta), &d);
+        if (d < kCoincidence)
+            ends[n++] = {ta, tb};
+    }
+    // A stretch needs two ends; with neither end of the first on the second, both ends of the
+    // second must lie on the first.
+    for (double tb : {0.0, 1.0}) {
+        if (n == 0 && tb == 1.0)
+            break;
+        const double ta = project(ca, cb.x(tb), cb.y(tb), &d);
+        if (d < kCoincidence)
+            ends[n++] = {ta, tb};
+        else if (n == 0)
+            return std::nullopt;
+    }
+    if (n < 2)
+        return std::nullopt;
+    const auto [low, high] = std::minmax_element(ends, ends + n, [](const auto& p, const auto& q) { return p.first < q.first; });
+    if (high->first - low->first < kSameParameter || std::fabs(high->second - low->second) < kSameParameter)
+        return std::nullopt;
+    for (double f : {0.125, 0.375, 0.625, 0.875}) {
+        const double ta = low->first + (high->first - low->first) * f;
+        project(cb, ca.x(ta), ca.y(ta), &d);
+        if (!(d < kCoincidence))
+            return std::nullopt;
+    }
+    return Overlap{low->first, high->first, low->second, high->second};
+}
+
+struct Vector2
+{
+    double x, y;
+};
+
+double cross(Vector2 u, Vector2 v)
+{
+    return u.x * v.y - u.y * v.x;
+}
+
+// Direction from the point at a subpath parameter to a point a little way along the outline,
+// forward or backward: far enough for the curvature of branches that leave a point with one
+// tangent to tell them apart, and within the segment next to the point.
+Vector2 branchDirection(const std::vector<DWBezier>& beziers, double param, bool forward)
+{
+    constexpr double kStep = 0.05;
+    const size_t n = beziers.size();
+    double whole = std::floor(param);
+    double t = param - whole;
+    size_t i = size_t(std::clamp(whole, 0.0, double(n - 1)));
+    if (forward && t > 1 - kSameParameter) {
+        i = (i + 1) % n;
+        t = 0;
+    } else if (!forward && t < kSameParameter) {
+        i = (i + n - 1) % n;
+        t = 1;
+    }
+    const Curve c(beziers[i]);
+    const double speed = std::hypot(c.dx(t), c.dy(t));
+    const double room = (forward ? 1 - t : t) * 0.5;
+    const double dt = speed > 0 ? std::min(room, kStep / speed) : room;
+    const double u = forward ? t + dt : t - dt;
+    return {c.x(u) - c.x(t), c.y(u) - c.y(t)};
+}
+
+// Angle turned counter-clockwise (y up) from u to v, in [0, 2π).
+double turn(Vector2 u, Vector2 v)
+{
+    double angle = std::atan2(cross(u, v), u.x * v.x + u.y * v.y);
+    if (angle < 0)
+        angle += 2 * 3.14159265358979323846;
+    return angle;
+}
+
+// Whether the second outline, moved off a stretch it shares with the first by an amount too
+// small to see towards side (a normal of the stretch), crosses the first next to one end of the
+// stretch. into: from that end into the stretch; first, second: from that end along the branch
+// of each outline that leaves the stretch there.
+bool movedCopyCrosses(Vector2 into, Vector2 first, Vector2 second, Vector2 side)
+{
+    const double toFirst = turn(into, first);
+    const double toSecond = turn(into, second);
+    // Branches that leave together cross nowhere near the end.
+    if (std::fabs(toSecond - toFirst) < 1e-9)
+        return false;
+    const bool secondBetween = toSecond < toFirst;
+    const bool sideBetween = cross(into, side) > 0;
+    return secondBetween != sideBetween;
+}
+
+// A stretch two subpaths share, from end S to end E along the first: parameters on the first run
+// forward from a0 for lengthA; b0 is S on the second, which runs forward from b0 (same) or
+// backward, for lengthB.
+struct SharedRun
+{
+    double a0, lengthA, b0, lengthB;
+    bool same;
+};
+
+// Distance forward from a to b on a loop of the given parameter length.
+double forwardDistance(double a, double b, double count)
+{
+    double d = std::fmod(b - a, count);
+    if (d < 0)
+        d += count;
+    return d;
+}
+
+bool withinRun(double param, double start, double length, double count)
+{
+    const double d = forwardDistance(start, param, count);
+    return d <= length + kSameParameter || d >= count - kSameParameter;
+}
+
+} // namespace
+
+// _intersectSubpath, with the stretches the two share: a crossing record goes to each end of a
+// shared stretch exactly where the second subpath, moved off the first by an invisible amount
+// (towards the filled side of the first for a loop of orientation sign, away from it for a loop
+// of the other orientation), would cross the first. The trace then leaves a stretch shared by
+// outlines on either side of it at both ends, and takes a stretch shared in one direction in
+// one loop only. Answers whether the pair met in a way that can leave the crossings unpaired:
+// a shared stretch, segments that overlap without being found to, or a contact at a corner.
+static bool intersectSubpaths(DWBezierSubpath& subpath, DWBezierSubpath& withSubpath, float orientation)
 {
     bool doubtful = false;
     const std::vector<DWBezier>& as = subpath.bezierArray();
@@ -137,14 +350,27 @@ static bool intersectSubpaths(DWBezierSubpath& subpath, DWBezierSubpath& withSub
     const double countB = double(bs.size());
     // A parameter is "index + t" with t below 1; kept in double so that it never reaches the next
     // index, and wrapped should it reach the segment count.
-    auto subpathParameter = [](size_t index, double t, double count) {
-        const double param = double(index) + t;
-        return param >= count ? param - count : param;
-    };
+    auto wrap = [](double param, double count) { return param >= count ? param - count : param; };
 
+    struct Crossing
+    {
+        double pa, pb;
+    };
+    struct Piece
+    {
+        double a0, a1, b0, b1;
+        bool same;
+    };
+    std::vector<Crossing> crossings;
+    std::vector<Piece> pieces;
     for (const auto& [ia, ib] : overlappingBounds(as, bs)) {
         const DWBezier& a = as[ia];
         const DWBezier& b = bs[ib];
+        if (const std::optional<Overlap> overlap = overlapOf(a, b)) {
+            pieces.push_back({double(ia) + overlap->ta0, double(ia) + overlap->ta1, double(ib) + overlap->tb0,
+                              double(ib) + overlap->tb1, overlap->tb1 > overlap->tb0});
+            continue;
+        }
         const double xA[4] = {a.from().x, a.tanFrom().x, a.tanTo().x, a.to().x};
         const double yA[4] = {a.from().y, a.tanFrom().y, a.tanTo().y, a.to().y};
         const double xB[4] = {b.from().x, b.tanFrom().x, b.tanTo().x, b.to().x};
@@ -157,10 +383,84 @@ static bool intersectSubpaths(DWBezierSubpath& subpath, DWBezierSubpath& withSub
         for (int k = 0; k < count; ++k) {
             for (double t : {ta[k], tb[k]})
                 doubtful = doubtful || t < kCornerParameter || t > 1 - kCornerParameter;
-            const double pa = subpathParameter(ia, ta[k], countA);
-            const double pb = subpathParameter(ib, tb[k], countB);
-            subpath.addIntersectionForParameter(pa, &withSubpath, pb);
-            withSubpath.addIntersectionForParameter(pb, &subpath, pa);
+            crossings.push_back({wrap(double(ia) + ta[k], countA), wrap(double(ib) + tb[k], countB)});
+        }
+    }
+
+    std::vector<SharedRun> runs;
+    if (!pieces.empty()) {
+        doubtful = true;
+        // Pieces join into runs where one ends where the next starts on both subpaths.
+        std::sort(pieces.begin(), pieces.end(), [](const Piece& p, const Piece& q) { return p.a0 < q.a0; });
+        const size_t n = pieces.size();
+        auto sameParam = [](double p, double q, double count) {
+            const double d = forwardDistance(p, q, count);
+            return d < kSameParameter || d > count - kSameParameter;
+        };
+        std::vector<int> next(n, -1), previous(n, -1);
+        for (size_t i = 0; i < n; ++i) {
+            const Piece& p = pieces[i];
+            // Candidates start where p ends on the first subpath: the next piece in order, or
+            // the first of all past the end of the loop.
+            for (size_t j : {(i + 1) % n, size_t(0)}) {
+                const Piece& q = pieces[j];
+                if (j == i || previous[j] >= 0 || q.same != p.same || !sameParam(p.a1, q.a0, countA))
+                    continue;
+                if (!sameParam(p.b1, q.b0, countB))
+                    continue;
+                next[i] = int(j);
+                previous[j] = int(i);
+                break;
+            }
+        }
+        for (size_t i = 0; i < n; ++i) {
+            // Runs that close on themselves make both loops the same outline: nothing to cross.
+            if (previous[i] >= 0)
+                continue;
+            SharedRun run{pieces[i].a0, 0, pieces[i].b0, 0, pieces[i].same};
+            for (int k = int(i); k >= 0; k = next[size_t(k)]) {
+                run.lengthA += pieces[size_t(k)].a1 - pieces[size_t(k)].a0;
+                run.lengthB += std::fabs(pieces[size_t(k)].b1 - pieces[size_t(k)].b0);
+            }
+            runs.push_back(run);
+        }
+    }
+
+    auto record = [&](double pa, double pb) {
+        subpath.addIntersectionForParameter(pa, &withSubpath, pb);
+        withSubpath.addIntersectionForParameter(pb, &subpath, pa);
+    };
+    for (const Crossing& c : crossings) {
+        // Crossings on a shared stretch or at its ends are replaced by the ends' own records.
+        bool onRun = false;
+        for (const SharedRun& run : runs) {
+            const double b0 = run.same ? run.b0 : std::fmod(run.b0 - run.lengthB + countB, countB);
+            onRun = onRun || withinRun(c.pa, run.a0, run.lengthA, countA) || withinRun(c.pb, b0, run.lengthB, countB);
+        }
+        if (!onRun)
+            record(c.pa, c.pb);
+    }
+    const bool interiorOnLeft = subpath.area() < 0;
+    const bool sameAsResult = double(subpath.area()) * orientation > 0;
+    for (const SharedRun& run : runs) {
+        const double sa = wrap(run.a0, countA);
+        const double ea = std::fmod(run.a0 + run.lengthA, countA);
+        const double sb = wrap(std::fmod(run.b0, countB), countB);
+        const double eb = std::fmod(run.same ? run.b0 + run.lengthB : run.b0 - run.lengthB + countB, countB);
+        for (bool atStart : {true, false}) {
+            const double pa = atStart ? sa : ea;
+            const double pb = atStart ? sb : eb;
+            const Vector2 into = branchDirection(as, pa, atStart);
+            const Vector2 first = branchDirection(as, pa, !atStart);
+            const Vector2 second = branchDirection(bs, pb, atStart != run.same);
+            // Forward along the first at this end, its normal on the left (y up), then the side
+            // the second moves to.
+            const Vector2 forward = atStart ? into : Vector2{-into.x, -into.y};
+            Vector2 side{-forward.y, forward.x};
+            if (interiorOnLeft != sameAsResult)
+                side = {-side.x, -side.y};
+            if (movedCopyCrosses(into, first, second, side))
+                record(pa, pb);
         }
     }
     return doubtful;
@@ -168,7 +468,7 @@ static bool intersectSubpaths(DWBezierSubpath& subpath, DWBezierSubpath& withSub
 
 void _intersectSubpath(DWBezierSubpath& subpath, DWBezierSubpath& withSubpath)
 {
-    intersectSubpaths(subpath, withSubpath);
+    intersectSubpaths(subpath, withSubpath, subpath.area());
 }
 
 DWSubpathIntersection* _findUnvisitedIntersectionInSubpathArray(
@@ -236,6 +536,10 @@ static QString uncoveredInput(const std::vector<std::shared_ptr<DWBezierSubpath>
                 continue;
             for (float side : {kCoverageSampleOffset, -kCoverageSampleOffset}) {
                 const Point sample(middle.x + normal.x / length * side, middle.y + normal.y / length * side);
+                // A loop traced twice round (two outlines joined end to start) fills right by the
+                // non-zero rule but nothing by the even-odd rule, and strokes an edge inside.
+                if (std::abs(result.windingNumber(sample)) > 1)
+                    return QStringLiteral("the merged outline runs twice round %1").arg(StringFromPoint(sample));
                 if (!covered.containsPoint(sample) || result.containsPoint(sample))
                     continue;
                 bool nearOutline = false;
@@ -328,13 +632,22 @@ static std::shared_ptr<DWBezierSubpath> mergeSubpaths(const std::vector<std::sha
                                                       const DWBezierSubpath& covered, bool keepHoles,
                                                       bool alwaysCheckCoverage, QString* failure)
 {
+    // The orientation of the largest loop, which the result takes.
+    float orientation = 0;
+    float largest = 0;
+    for (const auto& subpath : collected) {
+        if (std::fabs(subpath->area()) > largest) {
+            largest = std::fabs(subpath->area());
+            orientation = subpath->area() > 0 ? 1.0f : -1.0f;
+        }
+    }
     bool doubtful = false;
     for (size_t i = 0; i < collected.size(); ++i) {
         if (collected[i]->area() == 0)
             continue;
         for (size_t j = i + 1; j < collected.size(); ++j) {
             if (collected[j]->area() != 0)
-                doubtful = intersectSubpaths(*collected[i], *collected[j]) || doubtful;
+                doubtful = intersectSubpaths(*collected[i], *collected[j], orientation) || doubtful;
         }
     }
 

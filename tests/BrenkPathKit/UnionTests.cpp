@@ -643,18 +643,24 @@ TEST(UnionRobustness, GridAlignedShapesWithSharedEdges)
         EXPECT_EQ(disagreements(inputs, result, random, 1000, 0.5f, &where), 0)
             << "seed " << seed << ": " << where.toStdString();
     }
-    EXPECT_LE(fallbacks, 3);
+    EXPECT_EQ(fallbacks, 0);
 }
 
 namespace {
 
-// An outline for the near-coincident corpus: a wobbly oval of curves, an irregular polygon, or a
-// rounded rectangle of lines and curves, of positive area.
+// An outline for the near-coincident corpus: a wobbly oval of curves, an irregular polygon, a
+// rounded rectangle of lines and curves, or a rectangle, of positive area.
 BezierPath corpusOutline(std::mt19937& random)
 {
     std::uniform_real_distribution<double> unit(0, 1);
     const Point centre(float(100 + 200 * unit(random)), float(100 + 200 * unit(random)));
-    switch (random() % 3) {
+    switch (random() % 4) {
+    case 3: {
+        // A rectangle, every side a line.
+        const float w = float(40 + 120 * unit(random)), h = float(40 + 120 * unit(random));
+        return positive(polygon({{centre.x, centre.y}, {centre.x + w, centre.y}, {centre.x + w, centre.y + h},
+                                 {centre.x, centre.y + h}}));
+    }
     case 0: {
         const int n = 4 << (random() % 4);
         const double rx = 30 + 90 * unit(random), ry = 30 + 90 * unit(random);
@@ -775,7 +781,17 @@ BezierPath nearCoincidentPartner(const BezierPath& base, NearKind kind, std::mt1
         break;
     }
     }
-    return bezierPathFromBezierArray(moved, true);
+    // Written point for point, not rounded to hundredths as a path made from an array would be.
+    BezierPath path;
+    path.moveToPoint(moved.front().from());
+    for (const DWBezier& b : moved) {
+        if (b.isStraight())
+            path.lineToPoint(b.to());
+        else
+            path.curveToPoint(b.to(), b.tanFrom(), b.tanTo());
+    }
+    path.closePath();
+    return path;
 }
 
 bool insideAny(const std::vector<BezierPath>& paths, Point p)
@@ -817,6 +833,65 @@ int innerEdges(const std::vector<BezierPath>& inputs, const BezierPath& result, 
 }
 
 } // namespace
+
+TEST(Union, SharedStretchesAreLeftOnce)
+{
+    // Outlines that share edges: the result is one loop of the union's area, with no edge inside
+    // and no loop counted twice.
+    struct Case
+    {
+        const char* name;
+        std::vector<BezierPath> paths;
+        float area;
+    };
+    const Case cases[] = {
+        {"squares side by side", {square(0, 0, 10), square(10, 0, 10)}, 200},
+        {"partly shared side", {square(0, 0, 10), square(10, 5, 10)}, 200},
+        {"shared side, the rest grown", {square(0, 0, 10), polygon({{0, 0}, {12, 0}, {12, 12}, {-2, 12}, {-2, 10}, {0, 10}})}, 148},
+        {"shared side, the rest shrunk", {square(0, 0, 10), polygon({{0, 0}, {8, 2}, {8, 8}, {0, 10}})}, 100},
+        {"same square from another corner", {square(0, 0, 10), polygon({{10, 10}, {0, 10}, {0, 0}, {10, 0}})}, 100},
+        {"three in a row", {square(0, 0, 10), square(10, 0, 10), square(20, 0, 10)}, 300},
+        {"circle and its copy from another point",
+         {positive(oval({0, 0}, 10, 10, 8)),
+          [] {
+              const std::vector<DWBezier> b = bezierArray(positive(oval({0, 0}, 10, 10, 8)));
+              BezierPath path;
+              path.moveToPoint(b[3].from());
+              for (size_t i = 0; i < b.size(); ++i)
+                  path.curveToPoint(b[(i + 3) % b.size()].to(), b[(i + 3) % b.size()].tanFrom(), b[(i + 3) % b.size()].tanTo());
+              path.closePath();
+              return path;
+          }()},
+         0},
+    };
+    for (const Case& c : cases) {
+        std::vector<BezierPath> paths;
+        for (const BezierPath& path : c.paths)
+            paths.push_back(positive(path));
+        LogCapture capture;
+        const int retries = _mergeRetryCount();
+        const BezierPath result = combineBezierPaths(paths);
+        EXPECT_TRUE(capture.lines().isEmpty()) << c.name << ": " << capture.lines().join("; ").toStdString();
+        // Merged as they are: no retry on grown copies, which would move the corners.
+        EXPECT_EQ(_mergeRetryCount(), retries) << c.name;
+        EXPECT_EQ(subpathCount(result), 1) << c.name << ": " << describe(result).toStdString();
+        if (c.area > 0) {
+            EXPECT_NEAR(std::fabs(area(result)), c.area, 0.01) << c.name << ": " << describe(result).toStdString();
+        }
+        BezierPath evenOdd = result;
+        evenOdd.setWindingRule(WindingRule::EvenOdd);
+        std::mt19937 random(1);
+        std::uniform_real_distribution<float> coordinate(-12, 32);
+        for (int i = 0; i < 500; ++i) {
+            const Point p(coordinate(random), coordinate(random));
+            EXPECT_EQ(result.containsPoint(p), evenOdd.containsPoint(p)) << c.name << " " << StringFromPoint(p).toStdString();
+        }
+        QString where;
+        EXPECT_EQ(disagreements(paths, result, random, 1000, 0.3f, &where), 0) << c.name << ": " << where.toStdString();
+        where.clear();
+        EXPECT_EQ(innerEdges(paths, result, &where), 0) << c.name << ": " << where.toStdString();
+    }
+}
 
 TEST(UnionRobustness, NearCoincidentCorpus)
 {
