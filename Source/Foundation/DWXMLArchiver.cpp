@@ -440,6 +440,11 @@ void DWXMLArchiver::encodeObject(const QVariant& value)
             // A CDATA section ends at "]]>": such text is split after "]]", and the reader joins
             // the sections again.
             QByteArray characters = text.string().mid(run.range.location, run.range.length).toUtf8();
+            // A text section ends at a null character, which would cut the run there.
+            if (characters.contains('\0')) {
+                logFailure(QStringLiteral("encoding: null characters in a text cannot be stored; they are left out"));
+                characters.replace(QByteArrayView("\0", 1), QByteArrayView());
+            }
             qsizetype from = 0;
             while (true) {
                 const qsizetype marker = characters.indexOf("]]>", from);

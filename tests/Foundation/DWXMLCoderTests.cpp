@@ -655,6 +655,12 @@ TEST_F(DWXMLCoderTest, RunTextHoldingTheCDATAEndMarkerIsSplitAndJoined)
     const QByteArray written = write(item);
     EXPECT_EQ(written.count("<![CDATA["), 5);
     EXPECT_EQ(roundTrip(item.value), item.value);
+
+    // A null character cannot be stored: it alone is left out, the text after it is kept.
+    LogCapture log;
+    const QString withNull = u"before"_s + QChar(0) + u"after"_s;
+    EXPECT_EQ(roundTrip(QVariant::fromValue(AttributedString(withNull))).value<AttributedString>().string(), u"beforeafter"_s);
+    EXPECT_TRUE(log.contains(u"null characters"_s));
 }
 
 TEST_F(DWXMLCoderTest, WarningsForMissingFontProfileAndUndecodableColour)
