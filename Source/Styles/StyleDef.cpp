@@ -187,6 +187,14 @@ void StyleDef::encodeWithCoder(Coder& coder) const
         name = _name;
         settings = _settings;
     }
+    // A key stored as nil (an undo putting back "no value") is written as absent, which reads
+    // back the same: document formats have no form for the null object.
+    for (auto it = settings.begin(); it != settings.end();) {
+        if (isNullObject(*it))
+            it = settings.erase(it);
+        else
+            ++it;
+    }
     coder.encodeString(name, kNameKey);
     coder.encodeString(_uuid, kUUIDKey);
     coder.encodeValue(QVariant(settings), kSettingsKey);

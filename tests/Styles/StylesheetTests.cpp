@@ -2,6 +2,9 @@
 // and removing through a comic, and coding of shared styles.
 #include "Styles/Stylesheet.h"
 
+#include "Foundation/DWXMLArchiver.h"
+#include "Foundation/DWXMLFormat.h"
+#include "Foundation/DWXMLUnarchiver.h"
 #include "Styles/DWGradient.h"
 #include "Styles/ResourcesManager.h"
 #include "Styles/StyleClassRegistry.h"
@@ -525,38 +528,103 @@ public:
 
 }  // namespace
 
-TEST(Stylesheet, ASharedStyleStaysOneThroughACopy)
+// Copies the comic the two ways styles travel: the in-memory archive (the clipboard, copies) and
+// the document XML.
+std::shared_ptr<ComicStandIn> copyThroughKeyedArchive(const ComicStandIn& comic)
+{
+    return copyObjectByArchiving(comic);
+}
+
+std::shared_ptr<ComicStandIn> copyThroughXML(const ComicStandIn& comic)
+{
+    DWXMLArchiver::setCustomNamespacePrefix(u"fy"_s, kDWXMLCustomNamespaceURI);
+    DWXMLUnarchiver::setCustomNamespacePrefix(u"fy"_s, kDWXMLCustomNamespaceURI);
+    const QByteArray data = DWXMLArchiver::archivedDataWithRootObject(&comic);
+    QVariantList warnings;
+    auto copy = std::dynamic_pointer_cast<ComicStandIn>(DWXMLUnarchiver::unarchiveObjectWithData(data, &warnings));
+    EXPECT_TRUE(warnings.isEmpty());
+    return copy;
+}
+
+class StylesheetCopy : public ::testing::TestWithParam<std::shared_ptr<ComicStandIn> (*)(const ComicStandIn&)>
+{
+};
+
+TEST_P(StylesheetCopy, ASharedStyleStaysOneAndEveryValueComesBack)
 {
     StandInClass panel(u"TestCodedPanel"_s, kAllFragments);
+    startRegistry();
     ComicStandIn comic;
     comic.stylesheet = Stylesheet::defaultStylesheetForTypes({panel.name});
     comic.stylesheet->setName(u"Mine"_s);
+    const auto original = comic.stylesheet->styleWithName(u"default"_s, panel.name);
+    for (const QString& key : original->keys()) {
+        if (isNullObject(original->valueForKey(key)))   // artwork the registry has not found
+            original->setValueForKey(u"RESOURCE-"_s + key, key);
+    }
     auto user = comic.stylesheet->newUserDefinedStyle();
     user->setFloatValue(4.0f, u"stroke_width"_s);
+    auto gradient = std::make_shared<DWGradient>();
+    gradient->setType(0);
+    gradient->setAngle(33);
+    gradient->addColorStopWithColor(Color::colorWithCalibratedRed(0.25f, 0.5f, 0.75f, 0.5f), 0.4f);
+    user->setValueForKey(variantFromObject(gradient), u"fill_gradient"_s);
+    user->setValueForKey(QVariant(), u"shadow_color"_s);   // as an undo to "no value" leaves it
     comic.stylesheet->addStyle(user, panel.name);
     for (int i = 0; i < 3; ++i) {
         comic.elements.push_back(std::make_shared<StyledStandIn>());
         comic.elements.back()->style = i < 2 ? user : comic.stylesheet->styleWithName(u"default"_s, panel.name);
     }
 
-    const auto copy = copyObjectByArchiving(comic);
+    LogCapture log;
+    const auto copy = GetParam()(comic);
+    EXPECT_TRUE(log.lines().isEmpty()) << joined(log.lines()).toStdString();
     ASSERT_TRUE(copy);
     ASSERT_TRUE(copy->stylesheet);
     ASSERT_EQ(copy->elements.size(), 3u);
     EXPECT_EQ(copy->stylesheet->name(), u"Mine"_s);
     const auto copiedUser = copy->stylesheet->styleWithName(u"UserStyle0000"_s, panel.name);
+    const auto copiedDefault = copy->stylesheet->styleWithName(u"default"_s, panel.name);
     ASSERT_TRUE(copiedUser);
+    ASSERT_TRUE(copiedDefault);
     EXPECT_NE(copiedUser, user);
     EXPECT_EQ(copy->elements[0]->style, copiedUser);
     EXPECT_EQ(copy->elements[1]->style, copiedUser);
-    EXPECT_EQ(copy->elements[2]->style, copy->stylesheet->styleWithName(u"default"_s, panel.name));
+    EXPECT_EQ(copy->elements[2]->style, copiedDefault);
     EXPECT_EQ(copiedUser->uuid(), user->uuid());
     EXPECT_EQ(copiedUser->floatValueForKey(u"stroke_width"_s), 4.0f);
+    EXPECT_FALSE(copiedUser->valueForKey(u"shadow_color"_s).isValid());
+
+    // Every value of the default style comes back with its kind.
+    QStringList keys = copiedDefault->keys(), expectedKeys = original->keys();
+    keys.sort();
+    expectedKeys.sort();
+    EXPECT_EQ(joined(keys), joined(expectedKeys));
+    for (const QString& key : expectedKeys) {
+        const QVariant before = original->valueForKey(key), after = copiedDefault->valueForKey(key);
+        if (key == u"fill_gradient"_s || key == u"font_font"_s)
+            continue;
+        EXPECT_EQ(after.metaType(), before.metaType()) << key.toStdString();
+        EXPECT_EQ(after, before) << key.toStdString();
+    }
+    EXPECT_EQ(copiedDefault->valueForKey(u"font_font"_s).value<QFont>().pointSizeF(), 13.0);
+    const auto copiedGradient = gradientFromVariant(copiedUser->valueForKey(u"fill_gradient"_s));
+    ASSERT_TRUE(copiedGradient);
+    EXPECT_NE(copiedGradient, gradient);
+    EXPECT_EQ(copiedGradient->type(), 0u);
+    EXPECT_EQ(copiedGradient->angle(), 33.0f);
+    ASSERT_EQ(copiedGradient->countOfColorStops(), 3);
+    EXPECT_EQ(copiedGradient->colorStops()[2]->offset(), 0.4f);
+    EXPECT_EQ(copiedGradient->colorStops()[2]->color(), Color::colorWithCalibratedRed(0.25f, 0.5f, 0.75f, 0.5f));
+    EXPECT_EQ(gradientFromVariant(copiedDefault->valueForKey(u"fill_gradient"_s))->countOfColorStops(), 2);
+
     // The copy's lists can be changed like any.
     copy->stylesheet->removeStyle(copiedUser, panel.name);
     EXPECT_EQ(names(copy->stylesheet->stylesForType(panel.name)), QStringList{u"default"_s});
     EXPECT_EQ(names(comic.stylesheet->stylesForType(panel.name)), (QStringList{u"default"_s, u"UserStyle0000"_s}));
 }
+
+INSTANTIATE_TEST_SUITE_P(KeyedArchiveAndXML, StylesheetCopy, ::testing::Values(&copyThroughKeyedArchive, &copyThroughXML));
 
 TEST(Stylesheet, DecodedEntriesThatAreNotListsOfStylesAreDropped)
 {
