@@ -7,6 +7,7 @@
   Resources/nixelTexture/  tileable textures (PNG)
   Resources/images/image-default.png, the placeholder picture
   Resources/filter/        filter looks (".iFilter" property lists)
+  Resources/gradients/     gradient presets (".gradient" property lists)
 
 Only Python's standard library is used. The geometry is computed here from a few
 parametrised generators; every outline is one closed, non-crossing path.
@@ -692,6 +693,67 @@ def write_filter_looks(resources_dir):
         with open(os.path.join(folder, name + ".iFilter"), "wb") as f:
             plistlib.dump({"Filters": chain}, f, fmt=plistlib.FMT_XML, sort_keys=True)
 
+# ---------------------------------------------------------------------------------------------
+# ---------------------------------------------------------------- gradients
+
+# Types of a gradient file: 0 linear (at "angle" degrees, from +x towards +y, y running down),
+# 1 radial (from the centre out to a circle about the relative centre "centre", -1...1).
+LINEAR, RADIAL = 0, 1
+
+# name: (type, angle, centre, [(offset, (r, g, b, a)), ...]); stops in list order. Two stops at
+# one offset make a hard edge.
+GRADIENTS = {
+    "Sky": (LINEAR, 90, (0, 0), [(0.0, (0.40, 0.62, 0.95, 1)), (1.0, (0.85, 0.93, 1.00, 1))]),
+    "Sunset": (LINEAR, 90, (0, 0), [(0.0, (0.20, 0.12, 0.40, 1)), (0.45, (0.85, 0.25, 0.30, 1)),
+                                    (0.75, (0.98, 0.55, 0.20, 1)), (1.0, (1.00, 0.85, 0.45, 1))]),
+    "Sea": (LINEAR, 90, (0, 0), [(0.0, (0.55, 0.85, 0.90, 1)), (1.0, (0.02, 0.20, 0.40, 1))]),
+    "Grass": (LINEAR, 90, (0, 0), [(0.0, (0.60, 0.85, 0.35, 1)), (1.0, (0.15, 0.45, 0.10, 1))]),
+    "Night": (LINEAR, 90, (0, 0), [(0.0, (0.00, 0.00, 0.08, 1)), (1.0, (0.10, 0.15, 0.35, 1))]),
+    "Metal": (LINEAR, 90, (0, 0), [(0.0, (0.55, 0.56, 0.58, 1)), (0.45, (0.95, 0.95, 0.96, 1)),
+                                   (0.55, (0.70, 0.71, 0.73, 1)), (1.0, (0.40, 0.41, 0.43, 1))]),
+    "Fire": (LINEAR, 270, (0, 0), [(0.0, (0.60, 0.05, 0.00, 1)), (0.5, (0.95, 0.45, 0.05, 1)),
+                                   (1.0, (1.00, 0.95, 0.40, 1))]),
+    "Rainbow": (LINEAR, 0, (0, 0), [(0.0, (0.90, 0.10, 0.10, 1)), (0.2, (0.98, 0.60, 0.10, 1)),
+                                    (0.4, (0.98, 0.95, 0.20, 1)), (0.6, (0.20, 0.75, 0.25, 1)),
+                                    (0.8, (0.20, 0.40, 0.90, 1)), (1.0, (0.55, 0.20, 0.75, 1))]),
+    "Horizon": (LINEAR, 90, (0, 0), [(0.0, (0.55, 0.75, 0.98, 1)), (0.6, (0.85, 0.92, 1.00, 1)),
+                                     (0.6, (0.85, 0.75, 0.55, 1)), (1.0, (0.55, 0.42, 0.25, 1))]),
+    "Fade": (LINEAR, 0, (0, 0), [(0.0, (1, 1, 1, 1)), (1.0, (1, 1, 1, 0))]),
+    "Spotlight": (RADIAL, 0, (-0.3, -0.3), [(0.0, (1, 1, 1, 1)), (1.0, (0.15, 0.15, 0.15, 1))]),
+    "Glow": (RADIAL, 0, (0, 0), [(0.0, (1.00, 0.98, 0.70, 1)), (0.6, (1.00, 0.75, 0.20, 1)),
+                                 (1.0, (0.90, 0.35, 0.05, 1))]),
+    "Bubble": (RADIAL, 0, (0.4, 0.5), [(0.0, (1, 1, 1, 1)), (0.7, (0.92, 0.95, 1.00, 1)),
+                                       (1.0, (0.70, 0.78, 0.92, 1))]),
+    "Vignette": (RADIAL, 0, (0, 0), [(0.0, (1, 1, 1, 0)), (0.6, (0, 0, 0, 0)), (1.0, (0, 0, 0, 0.8))]),
+}
+
+
+def point_text(x, y):
+    """A point as the application writes it: "{x, y}" with the shortest numbers."""
+    def short(v):
+        text = repr(float(v))
+        return text[:-2] if text.endswith(".0") else text
+    return "{%s, %s}" % (short(x), short(y))
+
+
+def write_gradients(resources_dir):
+    """The gradient presets: Resources/gradients/<name>.gradient, XML property lists."""
+    folder = os.path.join(resources_dir, "gradients")
+    os.makedirs(folder, exist_ok=True)
+    for name, (kind, angle, centre, stops) in GRADIENTS.items():
+        plist = {
+            "GradientType": kind,
+            "GradientAngle": float(angle),
+            "GradientOffset": point_text(*centre),
+            "GradientColorStops": [
+                {"ColorStopOffset": float(offset),
+                 "ColorStopColor": "%f %f %f %f" % color}
+                for offset, color in stops
+            ],
+        }
+        with open(os.path.join(folder, name + ".gradient"), "wb") as f:
+            plistlib.dump(plist, f, fmt=plistlib.FMT_XML, sort_keys=True)
+
 
 def main():
     bubbles()
@@ -700,6 +762,7 @@ def main():
     textures()
     placeholder_picture()
     write_filter_looks(RESOURCES)
+    write_gradients(RESOURCES)
 
 
 if __name__ == "__main__":

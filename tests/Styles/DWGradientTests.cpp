@@ -4,6 +4,7 @@
 
 #include "Platform/Coding/KeyedArchiver.h"
 #include "Platform/Coding/PropertyList.h"
+#include "Platform/Core/Bundle.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Drawing/Color+DWAdditions.h"
 #include "Platform/Geometry/BezierPath.h"
@@ -339,4 +340,31 @@ TEST(DWGradient, OnlyLinearAndRadialGradientsWithStopsDraw)
     const auto plain = gradientWithStops(1, {{0, Color::blackColor()}});
     image = render(*plain, BezierPath(), QSize(20, 20));
     EXPECT_EQ(grey(image, 0, 0), -1);
+}
+
+TEST(DWGradient, ThePresetsOfTheGradientsFolderReadAndDraw)
+{
+    const QStringList paths = Bundle::mainBundle().pathsForResourcesOfType(u"gradient"_s, u"gradients"_s);
+    ASSERT_GE(paths.size(), 10);
+    LogCapture log;
+    for (const QString& path : paths) {
+        const auto gradient = DWGradient::gradientWithContentsOfFile(path);
+        ASSERT_TRUE(gradient) << path.toStdString();
+        EXPECT_LE(gradient->type(), 1u) << path.toStdString();
+        EXPECT_GE(gradient->countOfColorStops(), 2) << path.toStdString();
+        for (const auto& stop : gradient->colorStops()) {
+            EXPECT_GE(stop->offset(), 0.0f) << path.toStdString();
+            EXPECT_LE(stop->offset(), 1.0f) << path.toStdString();
+        }
+        const DWGradient again(gradient->dictionary());
+        expectStopsEqual(again, *gradient);
+        // Something is drawn (a preset may be clear in places, never everywhere).
+        const QImage image = render(*gradient, rectPath(0, 0, 40, 40), QSize(40, 40));
+        bool drawn = false;
+        for (int y = 0; y < 40 && !drawn; ++y)
+            for (int x = 0; x < 40 && !drawn; ++x)
+                drawn = qAlpha(image.pixel(x, y)) > 0;
+        EXPECT_TRUE(drawn) << path.toStdString();
+    }
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(u"\n"_s).toStdString();
 }
