@@ -590,6 +590,17 @@ TEST_F(DWXMLCoderTest, ListsWriteInFullAndReferencesLookOnlyBackwards)
     ASSERT_NE(keyedBack->first, nullptr);
     EXPECT_EQ(keyedBack->first, keyedBack->second);
 
+    // An attribute holding a double quote is written in single quotes, and still reads back.
+    XMLTestComic quoted;
+    auto odd = std::make_shared<XMLTestStyle>(u"say \"<&>\""_s, u"odd"_s);
+    quoted.first = odd;
+    quoted.second = odd;
+    const QByteArray quotedText = write(quoted);
+    EXPECT_TRUE(quotedText.contains("<dw:object-ref dwa:uuid='say &quot;&lt;&amp;&gt;&quot;' />")) << quotedText.toStdString();
+    auto quotedBack = read<XMLTestComic>(quotedText);
+    ASSERT_NE(quotedBack->second, nullptr);
+    EXPECT_EQ(quotedBack->second, quotedBack->first);
+
     // A reference before the full form reads as nothing; an object is only remembered once
     // it is complete, so a style whose parent is itself is written in full.
     const QByteArray forward =
