@@ -111,8 +111,15 @@ std::optional<double> parseNumber(const QByteArray& text)
 
 std::optional<float> finiteFloat(double value)
 {
-    if (!std::isfinite(value) || std::fabs(value) > double(std::numeric_limits<float>::max()))
+    // Doubles up to half a unit in the last place above the largest float round to it
+    // ("3.4028235e+38", the shortest text of that float, is one of them); from there on a
+    // conversion would give infinity.
+    constexpr double kLargest = double(std::numeric_limits<float>::max());
+    constexpr double kRoundsToInfinity = 0x1.ffffffp127;
+    if (!std::isfinite(value) || std::fabs(value) >= kRoundsToInfinity)
         return std::nullopt;
+    if (std::fabs(value) > kLargest)
+        return std::copysign(std::numeric_limits<float>::max(), float(value > 0 ? 1 : -1));
     return float(value);
 }
 

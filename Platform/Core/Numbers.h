@@ -16,7 +16,8 @@ QString formatShortest(float value);
 // Shortest text that reads back to the same double.
 QString formatShortest(double value);
 
-// The number as a float when it is finite and within the float range; nothing otherwise. Text
+// The number as a float when it is finite and within the float range (rounding to the nearest
+// float, the largest included); nothing otherwise. Text
 // readers that keep floats take their numbers through this: "1e39" is a finite double, but as a
 // float it is infinity (and the plain conversion is undefined).
 std::optional<float> finiteFloat(double value);

@@ -574,7 +574,7 @@ std::map<QString, std::pair<Filter::Factory, FilterAttributes>> builtInFilterReg
 
     std::map<QString, std::pair<Filter::Factory, FilterAttributes>> registrations;
     for (const auto& [attrs, output] : filters) {
-        Filter::Factory factory = [attrs, output = output] {
+        Filter::Factory factory = [attrs = attrs, output = output] {
             return std::shared_ptr<Filter>(std::make_shared<BuiltInFilter>(attrs, output));
         };
         registrations.emplace(attrs.name, std::make_pair(std::move(factory), attrs));

@@ -122,7 +122,7 @@ private:
                 // An earlier call may have cancelled this one.
                 std::lock_guard<std::mutex> lock(_requestsMutex);
                 auto it = std::find_if(_requests.begin(), _requests.end(),
-                                       [&](const Request& r) { return r.sequence == sequence; });
+                                       [sequence = sequence](const Request& r) { return r.sequence == sequence; });
                 if (it == _requests.end())
                     continue;
                 request = std::move(*it);

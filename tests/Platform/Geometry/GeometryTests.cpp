@@ -39,6 +39,10 @@ TEST(GeometryText, MalformedTextReadsAsZero)
     EXPECT_EQ(PointFromString("{7"), Point(7, 0));
     EXPECT_EQ(PointFromString("{1e39, 5}"), Point(0, 5));
     EXPECT_EQ(SizeFromString("{4, 1e39}"), Size(4, 0));
+    // The largest float's shortest text lies just above it as a double: it still reads back.
+    const float largest = std::numeric_limits<float>::max();
+    EXPECT_EQ(PointFromString(StringFromPoint(Point(largest, -largest))), Point(largest, -largest));
+    EXPECT_EQ(PointFromString("{3.4028235677973366e38, 3.4028235677973362e38}"), Point(0, largest));
     EXPECT_EQ(SizeFromString("nothing here"), Size());
 }
 
