@@ -137,6 +137,19 @@ QStringView fragmentOf(const QString& key)
 // object, a colour, a string).
 std::optional<double> numberOf(const QVariant& value)
 {
+    // The kinds the typed setters store are read directly; the generic conversion is slower.
+    switch (value.typeId()) {
+    case QMetaType::Float:
+        return double(*static_cast<const float*>(value.constData()));
+    case QMetaType::Int:
+        return double(*static_cast<const int*>(value.constData()));
+    case QMetaType::Bool:
+        return *static_cast<const bool*>(value.constData()) ? 1.0 : 0.0;
+    case QMetaType::Double:
+        return *static_cast<const double*>(value.constData());
+    default:
+        break;
+    }
     const QMetaType type = value.metaType();
     if (isIntegerType(type) || isFloatingType(type) || isBooleanType(type))
         return value.toDouble();
@@ -144,6 +157,15 @@ std::optional<double> numberOf(const QVariant& value)
 }
 
 }  // namespace
+
+QVariant StyleDef::_keyedValue(const QString& key) const
+{
+    // Style keys always hold the separator and no declared property does, so they skip the
+    // property table and go straight to the settings: these reads are the drawing's inner loop.
+    if (key.contains(QLatin1Char('_')))
+        return valueForUndefinedKey(key);
+    return valueForKey(key);
+}
 
 StyleDef::StyleDef()
     : _uuid(stringWithUUID())
@@ -293,7 +315,7 @@ QVariant StyleDef::valueForUndefinedKey(const QString& key) const
 
 int StyleDef::intValueForKey(const QString& key) const
 {
-    const std::optional<double> number = numberOf(valueForKey(key));
+    const std::optional<double> number = numberOf(_keyedValue(key));
     if (!number)
         return 0;
     // Truncated toward zero like a number's intValue; out-of-range values clamp.
@@ -303,12 +325,12 @@ int StyleDef::intValueForKey(const QString& key) const
 
 float StyleDef::floatValueForKey(const QString& key) const
 {
-    return float(numberOf(valueForKey(key)).value_or(0.0));
+    return float(numberOf(_keyedValue(key)).value_or(0.0));
 }
 
 bool StyleDef::boolValueForKey(const QString& key) const
 {
-    return numberOf(valueForKey(key)).value_or(0.0) != 0.0;
+    return numberOf(_keyedValue(key)).value_or(0.0) != 0.0;
 }
 
 void StyleDef::setValueForUndefinedKey(const QVariant& value, const QString& key)

@@ -191,6 +191,8 @@ public:
     QStringList keyPathsForValuesAffectingValueForKey(const QString& key) const override;
 
 private:
+    // The keyed getter's answer for the key.
+    QVariant _keyedValue(const QString& key) const;
     void _noteFragmentOfKey(const QString& key);   // with _settingsLock held for writing
     void _recomputeFragments();                    // likewise
 
