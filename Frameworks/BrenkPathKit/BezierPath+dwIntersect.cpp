@@ -355,6 +355,17 @@ static bool intersectSubpaths(DWBezierSubpath& subpath, DWBezierSubpath& withSub
     struct Crossing
     {
         double pa, pb;
+        double x, y;
+    };
+    // Places where a corner of one lies on the other: the segments alone cannot tell there
+    // whether the outlines cross or touch, so the corner is looked at as a whole.
+    std::vector<Crossing> contacts;
+    auto addContact = [&](double pa, double pb, Point p) {
+        for (const Crossing& c : contacts) {
+            if (std::fabs(c.x - p.x) < kCoincidence && std::fabs(c.y - p.y) < kCoincidence)
+                return;
+        }
+        contacts.push_back({wrap(pa, countA), wrap(pb, countB), p.x, p.y});
     };
     struct Piece
     {
@@ -371,6 +382,18 @@ static bool intersectSubpaths(DWBezierSubpath& subpath, DWBezierSubpath& withSub
                               double(ib) + overlap->tb1, overlap->tb1 > overlap->tb0});
             continue;
         }
+        // Each corner is the start of one segment.
+        double d = 0;
+        if (nearBand(b, a.from())) {
+            const double tb = project(Curve(b), a.from().x, a.from().y, &d);
+            if (d < kCoincidence)
+                addContact(double(ia), tb > 1 - kSameParameter ? double(ib + 1) : double(ib) + tb, a.from());
+        }
+        if (nearBand(a, b.from())) {
+            const double ta = project(Curve(a), b.from().x, b.from().y, &d);
+            if (d < kCoincidence)
+                addContact(ta > 1 - kSameParameter ? double(ia + 1) : double(ia) + ta, double(ib), b.from());
+        }
         const double xA[4] = {a.from().x, a.tanFrom().x, a.tanTo().x, a.to().x};
         const double yA[4] = {a.from().y, a.tanFrom().y, a.tanTo().y, a.to().y};
         const double xB[4] = {b.from().x, b.tanFrom().x, b.tanTo().x, b.to().x};
@@ -378,12 +401,14 @@ static bool intersectSubpaths(DWBezierSubpath& subpath, DWBezierSubpath& withSub
         double ta[kMaxCubicIntersections];
         double tb[kMaxCubicIntersections];
         bool overlap = false;
-        const int count = cubicBezierIntersectInter(xA, yA, xB, yB, ta, tb, nullptr, nullptr, &overlap);
+        double px[kMaxCubicIntersections];
+        double py[kMaxCubicIntersections];
+        const int count = cubicBezierIntersectInter(xA, yA, xB, yB, ta, tb, px, py, &overlap);
         doubtful = doubtful || overlap;
         for (int k = 0; k < count; ++k) {
             for (double t : {ta[k], tb[k]})
                 doubtful = doubtful || t < kCornerParameter || t > 1 - kCornerParameter;
-            crossings.push_back({wrap(double(ia) + ta[k], countA), wrap(double(ib) + tb[k], countB)});
+            crossings.push_back({wrap(double(ia) + ta[k], countA), wrap(double(ib) + tb[k], countB), px[k], py[k]});
         }
     }
 
@@ -430,14 +455,43 @@ static bool intersectSubpaths(DWBezierSubpath& subpath, DWBezierSubpath& withSub
         subpath.addIntersectionForParameter(pa, &withSubpath, pb);
         withSubpath.addIntersectionForParameter(pb, &subpath, pa);
     };
-    for (const Crossing& c : crossings) {
-        // Crossings on a shared stretch or at its ends are replaced by the ends' own records.
-        bool onRun = false;
+    auto onRun = [&](const Crossing& c) {
         for (const SharedRun& run : runs) {
             const double b0 = run.same ? run.b0 : std::fmod(run.b0 - run.lengthB + countB, countB);
-            onRun = onRun || withinRun(c.pa, run.a0, run.lengthA, countA) || withinRun(c.pb, b0, run.lengthB, countB);
+            if (withinRun(c.pa, run.a0, run.lengthA, countA) || withinRun(c.pb, b0, run.lengthB, countB))
+                return true;
         }
-        if (!onRun)
+        return false;
+    };
+    // A corner contact crosses when the second outline's two branches leave it on different
+    // sides of the first; otherwise the outlines only touch there and need no record. Branches
+    // that leave along one another leave the crossings found there as they are.
+    std::vector<Crossing> decided;
+    for (const Crossing& c : contacts) {
+        if (onRun(c))
+            continue;
+        const Vector2 out = branchDirection(as, c.pa, true);
+        const Vector2 in = branchDirection(as, c.pa, false);
+        const Vector2 bOut = branchDirection(bs, c.pb, true);
+        const Vector2 bIn = branchDirection(bs, c.pb, false);
+        const double toIn = turn(out, in), toBOut = turn(out, bOut), toBIn = turn(out, bIn);
+        constexpr double kAlong = 1e-9;
+        if (toBOut < kAlong || toBIn < kAlong || std::fabs(toBOut - toIn) < kAlong || std::fabs(toBIn - toIn) < kAlong
+            || 2 * 3.14159265358979323846 - toBOut < kAlong || 2 * 3.14159265358979323846 - toBIn < kAlong) {
+            doubtful = true;
+            continue;
+        }
+        decided.push_back(c);
+        if ((toBOut < toIn) != (toBIn < toIn))
+            record(c.pa, c.pb);
+    }
+    for (const Crossing& c : crossings) {
+        // Crossings on a shared stretch or at its ends are replaced by the ends' own records,
+        // those at a corner by the corner's.
+        bool atCorner = false;
+        for (const Crossing& corner : decided)
+            atCorner = atCorner || (std::fabs(corner.x - c.x) < 10 * kCoincidence && std::fabs(corner.y - c.y) < 10 * kCoincidence);
+        if (!atCorner && !onRun(c))
             record(c.pa, c.pb);
     }
     const bool interiorOnLeft = subpath.area() < 0;

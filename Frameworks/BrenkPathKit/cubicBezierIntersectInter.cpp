@@ -99,6 +99,38 @@ inline void pieceControls(const double* xm, const double* ym, double sy, double 
 // control points on either side (its convex hull lies inside). Pieces of nearly parallel
 // outlines that their boxes cannot tell apart are told apart this way long before the boxes
 // shrink to their distance. The margin keeps touching pieces.
+// How far the control points of a piece stray from its chord.
+inline double sag(const double* x, const double* y)
+{
+    const double dx = x[3] - x[0], dy = y[3] - y[0];
+    const double length = std::sqrt(dx * dx + dy * dy);
+    if (!(length > 0))
+        return std::fabs(x[1] - x[0]) + std::fabs(y[1] - y[0]) + std::fabs(x[2] - x[0]) + std::fabs(y[2] - y[0]);
+    const double d1 = (dx * (y[1] - y[0]) - dy * (x[1] - x[0])) / length;
+    const double d2 = (dx * (y[2] - y[0]) - dy * (x[2] - x[0])) / length;
+    return std::max(std::fabs(d1), std::fabs(d2));
+}
+
+// Where the chords of two flat pieces cross, as fractions along each chord from its lower
+// parameter; false when they do not, or run parallel. As in chordsCross, a crossing at a chord's
+// lower end counts and one at its higher end is left to the neighbouring piece.
+inline bool flatPiecesCross(const Box& r, double* g, double* h)
+{
+    const bool flipA = r.t0 > r.t1;
+    const bool flipB = r.u0 > r.u1;
+    const double axs = flipA ? r.ax1 : r.ax0, ays = flipA ? r.ay1 : r.ay0;
+    const double bxs = flipB ? r.bx1 : r.bx0, bys = flipB ? r.by1 : r.by0;
+    const double dxA = (flipA ? r.ax0 : r.ax1) - axs, dyA = (flipA ? r.ay0 : r.ay1) - ays;
+    const double dxB = (flipB ? r.bx0 : r.bx1) - bxs, dyB = (flipB ? r.by0 : r.by1) - bys;
+    const double denominator = dxA * dyB - dyA * dxB;
+    if (denominator == 0)
+        return false;
+    const double ox = bxs - axs, oy = bys - ays;
+    *g = (ox * dyB - oy * dxB) / denominator;
+    *h = (ox * dyA - oy * dxA) / denominator;
+    return *g >= 0 && *g < 1 && *h >= 0 && *h < 1;
+}
+
 inline bool outsideFatLine(const double* x, const double* y, const double* ox, const double* oy)
 {
     const double dx = x[3] - x[0], dy = y[3] - y[0];
@@ -208,7 +240,13 @@ int cubicBezierIntersectInter(const double* xA, const double* yA, const double* 
     }
 
     double candT[kMaxCubicIntersections], candU[kMaxCubicIntersections];
+    double candWidthT[kMaxCubicIntersections], candWidthU[kMaxCubicIntersections];
     int candidates = 0;
+    // Pieces flatter than this, relative to the size of the coordinates, count as lines.
+    double magnitude = 1;
+    for (int i = 0; i < 4; ++i)
+        magnitude = std::max({magnitude, std::fabs(xA[i]), std::fabs(yA[i]), std::fabs(xB[i]), std::fabs(yB[i])});
+    const double flatness = 1e-6 * magnitude;
     Box stack[kStackSize];
 
     for (int i = 0; i + 1 < countA; ++i) {
@@ -241,6 +279,27 @@ int cubicBezierIntersectInter(const double* xA, const double* yA, const double* 
                     pieceControls(bxm, bym, sy, b.u0, b.u1, cbx, cby);
                     if (outsideFatLine(cax, cay, cbx, cby) || outsideFatLine(cbx, cby, cax, cay))
                         continue;
+                    // Pieces that stray from their chords by less than can matter are their
+                    // chords: nearly parallel outlines then end in one crossing of two lines,
+                    // not in a swarm of tiny pieces that all seem to meet.
+                    if (sag(cax, cay) < flatness && sag(cbx, cby) < flatness) {
+                        double g = 0, h = 0;
+                        if (flatPiecesCross(b, &g, &h)) {
+                            if (candidates == kMaxCubicIntersections) {
+                                if (overlap)
+                                    *overlap = true;
+                                return 0;
+                            }
+                            const double tLow = std::min(b.t0, b.t1), tHigh = std::max(b.t0, b.t1);
+                            const double uLow = std::min(b.u0, b.u1), uHigh = std::max(b.u0, b.u1);
+                            candT[candidates] = tLow + g * (tHigh - tLow);
+                            candU[candidates] = uLow + h * (uHigh - uLow);
+                            candWidthT[candidates] = tHigh - tLow;
+                            candWidthU[candidates] = uHigh - uLow;
+                            ++candidates;
+                        }
+                        continue;
+                    }
                 }
                 const double tm = (b.t0 + b.t1) / 2;
                 const double um = (b.u0 + b.u1) / 2;
@@ -254,6 +313,8 @@ int cubicBezierIntersectInter(const double* xA, const double* yA, const double* 
                         }
                         candT[candidates] = tm;
                         candU[candidates] = um;
+                        candWidthT[candidates] = kSmallInterval;
+                        candWidthU[candidates] = kSmallInterval;
                         ++candidates;
                     }
                     continue;
@@ -297,6 +358,7 @@ int cubicBezierIntersectInter(const double* xA, const double* yA, const double* 
     int found = 0;
     for (int c = 0; c < candidates; ++c) {
         double t = candT[c], u = candU[c];
+        const double startT = t, startU = u;
         for (int step = 0; step < kNewtonSteps; ++step) {
             const double fx = horner(axm, t) - horner(bxm, u);
             const double fy = horner(aym, t) - horner(bym, u);
@@ -308,6 +370,10 @@ int cubicBezierIntersectInter(const double* xA, const double* yA, const double* 
             t -= (nby * fx - nbx * fy) / det;
             u -= (dax * fy - day * fx) / det;
         }
+        // Nearly parallel curves leave Newton's method little to go on: a step that leaves the
+        // pieces the crossing was found in keeps the estimate instead.
+        if (!(std::fabs(t - startT) <= candWidthT[c] && std::fabs(u - startU) <= candWidthU[c]))
+            t = startT, u = startU;
         t = std::round(t / kParameterGrid) * kParameterGrid;
         u = std::round(u / kParameterGrid) * kParameterGrid;
         if (!(t >= 0 && t < 1 && u >= 0 && u < 1))

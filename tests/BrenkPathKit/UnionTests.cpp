@@ -893,6 +893,39 @@ TEST(Union, SharedStretchesAreLeftOnce)
     }
 }
 
+TEST(Union, CornersOnOutlinesNeedNoRetry)
+{
+    // A corner of one outline on the other: the outlines touch there (and stay apart) or cross
+    // there, which the segments that meet at the corner cannot tell alone.
+    struct Case
+    {
+        const char* name;
+        std::vector<BezierPath> paths;
+        int loops;
+    };
+    const Case cases[] = {
+        {"corners touching", {square(0, 0, 10), square(10, 10, 10)}, 2},
+        {"corner on a side, outside", {square(0, 0, 10), polygon({{10, 5}, {20, 0}, {20, 10}})}, 2},
+        {"side through a corner", {square(0, 0, 10), polygon({{5, 5}, {15, 5}, {15, 15}})}, 1},
+        {"corner on a side, inside", {square(0, 0, 10), polygon({{10, 5}, {2, 2}, {2, 8}})}, 1},
+        {"corner on a curve", {positive(oval({0, 0}, 10, 10, 4)), polygon({{10, 0}, {20, -5}, {20, 5}})}, 2},
+    };
+    for (const Case& c : cases) {
+        std::vector<BezierPath> paths;
+        for (const BezierPath& path : c.paths)
+            paths.push_back(positive(path));
+        LogCapture capture;
+        const int retries = _mergeRetryCount();
+        const BezierPath result = combineBezierPaths(paths);
+        EXPECT_TRUE(capture.lines().isEmpty()) << c.name << ": " << capture.lines().join("; ").toStdString();
+        EXPECT_EQ(_mergeRetryCount(), retries) << c.name;
+        EXPECT_EQ(subpathCount(result), c.loops) << c.name << ": " << describe(result).toStdString();
+        std::mt19937 random(2);
+        QString where;
+        EXPECT_EQ(disagreements(paths, result, random, 1000, 0.3f, &where), 0) << c.name << ": " << where.toStdString();
+    }
+}
+
 TEST(UnionRobustness, NearCoincidentCorpus)
 {
     // Seeded pairs of an outline and a near copy of it: moved by 0.001 to 0.1, turned by 1e-5 to
