@@ -15,6 +15,7 @@
 #include "Platform/Coding/KeyedArchiver.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Drawing/Color.h"
+#include "Platform/Runtime/NotificationCenter.h"
 #include "Platform/Runtime/UndoManager.h"
 
 #include <QFont>
@@ -642,3 +643,16 @@ TEST(Stylesheet, DecodedEntriesThatAreNotListsOfStylesAreDropped)
 }
 
 #include "StylesheetTests.moc"
+
+TEST(Stylesheet, CleanLeavesTheNotificationCentreOnce)
+{
+    Stylesheet sheet;
+    int heard = 0;
+    NotificationCenter::defaultCenter().addObserver(&sheet, u"TestStylesheetNotice"_s, nullptr,
+                                                    [&](const Notification&) { ++heard; });
+    NotificationCenter::defaultCenter().postNotification(u"TestStylesheetNotice"_s);
+    sheet.clean();
+    sheet.clean();
+    NotificationCenter::defaultCenter().postNotification(u"TestStylesheetNotice"_s);
+    EXPECT_EQ(heard, 1);
+}
