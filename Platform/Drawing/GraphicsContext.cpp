@@ -1,9 +1,8 @@
 #include "Platform/Drawing/GraphicsContext.h"
 
 #include "Platform/Core/Log.h"
+#include "Platform/Drawing/PaintingState.h"
 
-#include <QPaintDevice>
-#include <QPaintEngine>
 #include <QPainter>
 
 #include <iterator>
@@ -45,16 +44,5 @@ bool GraphicsContext::remove(QPainter* painter)
 
 bool GraphicsContext::isDrawingToScreen(const QPainter& painter)
 {
-    const QPaintDevice* device = painter.device();
-    if (!device)
-        return true;
-    switch (device->devType()) {
-    case QInternal::Printer:
-    case QInternal::Picture:
-        return false;
-    default:
-        break;
-    }
-    const QPaintEngine* engine = painter.paintEngine();
-    return !(engine && engine->type() == QPaintEngine::Pdf);
+    return PaintingState::isDrawingToScreen(painter);
 }

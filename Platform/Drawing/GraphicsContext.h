@@ -17,7 +17,7 @@ public:
     // Removes the painter wherever it is in this thread's stack (its latest entry), for a
     // surface that goes away while others were pushed after it; false when it is not there.
     static bool remove(QPainter* painter);
-    // True when the painter draws for the screen (a widget, a pixmap or a plain bitmap), false
-    // for printers and PDF output.
+    // Whether the painter's rendering goes to the screen: what the render's starter declared
+    // (PaintingState::setDrawingToScreen), else false for printers, PDF and pictures only.
     static bool isDrawingToScreen(const QPainter& painter);
 };

@@ -728,6 +728,7 @@ void StyledObject::setThumbnail(const QImage& thumbnail)
 void StyledObject::setImageToReflect(const std::shared_ptr<DWImage>& image)
 {
     PropertyChange change(this, u"imageToReflect"_s);
+    std::lock_guard lock(_imageToReflectMutex);
     _imageToReflect = image;
 }
 

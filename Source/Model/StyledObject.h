@@ -36,6 +36,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -235,22 +236,67 @@ public:
 
     // ---- Caches ----
 
-    virtual QImage thumbnail() const { return _thumbnail; }
+    // The thumbnail, rendered when there is none: at once on the calling thread, or, for an
+    // object that delays thumbnails, a 64 x 64 placeholder now and the rendering later from
+    // the shared thumbnail queue (announced as one change of "thumbnail" on the main thread).
+    virtual QImage thumbnail();
     void setThumbnail(const QImage& thumbnail);
-    virtual QImage realThumbnail() const { return thumbnail(); }
-    virtual std::shared_ptr<DWImage> imageToReflect() const { return _imageToReflect; }
+    virtual QImage realThumbnail() { return thumbnail(); }
+    // The reflection source: the object rendered unrotated over its bounds without the
+    // reflection, made again first when the caches are stale. Nil below 1 point.
+    virtual std::shared_ptr<DWImage> imageToReflect();
     void setImageToReflect(const std::shared_ptr<DWImage>& image);
     float cachedImageScale() const { return _cachedImageScale; }
     void setCachedImageScale(float scale);
     // Marks the reflection image and thumbnail stale and drops the thumbnail (announced).
     virtual void invalidateCachedImage();
     bool regenerateCachedImagesNeeded() const { return _regenerateCachedImages; }
+    // Rebuilds the reflection image (when the reflection is on) and drops the thumbnail.
+    virtual void regenerateCachedImages();
+    virtual void _regenerateImageToReflect();
+    // The object drawn (through draw) into a new picture of the rectangle, at cachedImageScale;
+    // nil when the rectangle is narrower or lower than 1 point.
+    virtual std::shared_ptr<DWImage> _regenerateCachedImageWithRect(const Rect& rect);
+    // Renders the thumbnail under the drawing lock and hands it to the main thread; nothing
+    // once cache regeneration was abandoned.
+    virtual void _regenerateThumbnail();
+    // Main thread: stores the picture as the thumbnail (nil for none); a delaying object whose
+    // placeholder is replaced announces "thumbnail".
+    virtual void _updateThumbnail(const std::shared_ptr<DWImage>& image);
     virtual bool shouldDelayThumbnail() const { return false; }
+    // Queued thumbnail renders of this object do nothing from now on; a running one finishes
+    // without handing anything over.
+    virtual void abandonCacheRegeneration();
+    // Main thread: waits (at most 100 x 0.1 s) for the thumbnail queue to run dry, running the
+    // main thread's pending calls meanwhile so that workers can hand their results over.
+    virtual void waitForAllThumbnailRegenerationsToFinish();
     virtual bool isGeneratingCaches() const;
     virtual bool isGeneratingContentCache() const { return _generatingFrameContentsCache; }
     void setGeneratingFrameContentsCache(bool generating) { _generatingFrameContentsCache = generating; }
     // Renders the object; here nothing (elements and sheets draw themselves).
     virtual void draw(QPainter& painter);
+
+    // ---- Fills and shadow ----
+
+    // Fills the outline by the fill style.
+    void drawFill(QPainter& painter);
+    // Fills the path by the fill style: 0 colour, 1 gradient, 2 picture, 3 colorized picture,
+    // 4 tinted picture, nothing for other types or with the fill off.
+    virtual void drawFillWithPath(QPainter& painter, const BezierPath& path);
+    // Where the fill picture goes for the placement "fill_imageMode": 0 fitted inside the
+    // path's bounds, 1 covering them, 2 the frame, 3 own size centred, 4 the tile with its
+    // origin at the bounds' centre, other values own size at the origin.
+    virtual Rect _imageFillRectForSize(Size size, const BezierPath& path) const;
+    virtual void _fillPathWithImage(QPainter& painter, const BezierPath& path);
+    virtual void _fillPathWithColorizedImage(QPainter& painter, const BezierPath& path);
+    virtual void _fillPathWithTintedImage(QPainter& painter, const BezierPath& path);
+    // Sets the shadow of the shadow style on the painter for what its next transparency layer
+    // composites: offsets and blur grown by the comic's view scale, the offset turned by the
+    // angle (degrees) in the painter's orientation. Answers "shadow_enabled".
+    virtual bool applyShadowWithAngle(QPainter& painter, float angle);
+    bool applyShadow(QPainter& painter) { return applyShadowWithAngle(painter, 0); }
+    // The comic's view scale; 1 without a comic or settings.
+    float _viewScale() const;
 
     // ---- Change hooks ----
 
@@ -277,12 +323,12 @@ protected:
     // Binds a new base style, shared by setStyle and setBaseStyle.
     virtual void _updateStyle(const std::shared_ptr<StyleDef>& style);
 
-    // Written by the renderers of the caches (one thread each), read by drawing code.
-    bool _generatingFrameContentsCache = false;
-    bool _generatingImageToReflect = false;
-    bool _generatingThumbnail = false;
-    bool _regenerateCachedImages = false;
-    bool _shouldAbandonCachedImageRegeneration = false;
+    // Written by the renderers of the caches (one thread each), read by drawing code on any.
+    std::atomic<bool> _generatingFrameContentsCache = false;
+    std::atomic<bool> _generatingImageToReflect = false;
+    std::atomic<bool> _generatingThumbnail = false;
+    std::atomic<bool> _regenerateCachedImages = false;
+    std::atomic<bool> _shouldAbandonCachedImageRegeneration = false;
 
 private:
     // An observer registered through addPropertyObserver: the style keys it was registered
@@ -302,6 +348,7 @@ private:
     Point _cachedOutlinePathOrigin;
 
     Comic* _comic = nullptr;
+    mutable std::mutex _imageToReflectMutex;  // the reflection image is made on any drawing thread
     std::shared_ptr<DWImage> _imageToReflect;
     QImage _thumbnail;
     float _cachedImageScale = 1.0f;

@@ -1,0 +1,224 @@
+#include "Platform/Drawing/PaintingState.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+namespace {
+
+QImage whiteCanvas(int width = 100, int height = 100)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    return image;
+}
+
+bool near(QRgb actual, QColor expected, int tolerance = 3)
+{
+    return std::abs(qRed(actual) - expected.red()) <= tolerance
+        && std::abs(qGreen(actual) - expected.green()) <= tolerance
+        && std::abs(qBlue(actual) - expected.blue()) <= tolerance
+        && std::abs(qAlpha(actual) - expected.alpha()) <= tolerance;
+}
+
+::testing::AssertionResult pixelIs(const QImage& image, int x, int y, QColor expected, int tolerance = 3)
+{
+    const QRgb actual = image.pixel(x, y);
+    if (near(actual, expected, tolerance))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << qRed(actual) << " "
+                                         << qGreen(actual) << " " << qBlue(actual) << " " << qAlpha(actual)
+                                         << ", expected " << expected.red() << " " << expected.green() << " "
+                                         << expected.blue() << " " << expected.alpha();
+}
+
+}  // namespace
+
+TEST(PaintingState, ShadowTravelsWithSaveAndRestore)
+{
+    QImage image = whiteCanvas();
+    QPainter painter(&image);
+    const Shadow shadow{QPointF(4, 5), 2, Qt::black};
+    PaintingState::save(painter);
+    PaintingState::setShadow(painter, shadow);
+    EXPECT_EQ(PaintingState::shadow(painter), shadow);
+    {
+        PaintingStateSaver inner(painter);
+        PaintingState::clearShadow(painter);
+        EXPECT_FALSE(PaintingState::shadow(painter).isVisible());
+    }
+    EXPECT_EQ(PaintingState::shadow(painter), shadow);
+    PaintingState::restore(painter);
+    EXPECT_FALSE(PaintingState::shadow(painter).isVisible());
+    PaintingState::restore(painter);  // unbalanced: logged, harmless
+    painter.end();
+}
+
+TEST(PaintingState, LayerCastsItsShadowInDevicePixels)
+{
+    QImage image = whiteCanvas();
+    {
+        QPainter painter(&image);
+        painter.scale(2, 2);  // the offset is not scaled by the painter: it is in device pixels
+        PaintingState::setShadow(painter, Shadow{QPointF(10, 20), 0, QColor(0, 0, 0)});
+        TransparencyLayer layer(painter, Rect(10, 10, 20, 20));
+        ASSERT_TRUE(layer.isLayer());
+        layer.painter().fillRect(QRectF(10, 10, 20, 20), Qt::red);
+    }
+    EXPECT_TRUE(pixelIs(image, 25, 25, Qt::red));
+    EXPECT_TRUE(pixelIs(image, 55, 75, Qt::black));   // shadow only: (40..70, 40..80) shifted
+    EXPECT_TRUE(pixelIs(image, 65, 50, Qt::black));
+    EXPECT_TRUE(pixelIs(image, 15, 50, Qt::white));   // left of the shadow
+    EXPECT_TRUE(pixelIs(image, 55, 85, Qt::white));   // below it
+}
+
+TEST(PaintingState, BlurredShadowFadesAtItsEdge)
+{
+    QImage image = whiteCanvas(120, 120);
+    {
+        QPainter painter(&image);
+        PaintingState::setShadow(painter, Shadow{QPointF(0, 0), 8, QColor(0, 0, 0)});
+        TransparencyLayer layer(painter);
+        layer.painter().fillRect(QRectF(40, 40, 40, 40), Qt::blue);
+    }
+    EXPECT_TRUE(pixelIs(image, 60, 60, Qt::blue));
+    const int edge = qRed(image.pixel(38, 60));  // just outside: partly shaded
+    EXPECT_GT(edge, 60);
+    EXPECT_LT(edge, 230);
+    EXPECT_LT(qRed(image.pixel(38, 60)), qRed(image.pixel(33, 60)));  // fading outward
+    EXPECT_TRUE(pixelIs(image, 10, 10, Qt::white));
+}
+
+TEST(PaintingState, LayerWithOpacityDrawsAsOneGroup)
+{
+    auto draw = [](bool layered) {
+        QImage image = whiteCanvas();
+        QPainter painter(&image);
+        painter.setOpacity(0.5);
+        auto squares = [](QPainter& p) {
+            p.fillRect(QRectF(10, 10, 50, 50), Qt::black);
+            p.fillRect(QRectF(30, 30, 50, 50), Qt::black);
+        };
+        if (layered) {
+            TransparencyLayer layer(painter);
+            EXPECT_EQ(layer.painter().opacity(), 1.0);
+            squares(layer.painter());
+        } else {
+            squares(painter);
+        }
+        painter.end();
+        return image;
+    };
+    const QImage grouped = draw(true);
+    EXPECT_TRUE(pixelIs(grouped, 20, 20, QColor(128, 128, 128), 2));
+    EXPECT_TRUE(pixelIs(grouped, 45, 45, QColor(128, 128, 128), 2));  // overlap: no darker
+    const QImage loose = draw(false);
+    EXPECT_TRUE(pixelIs(loose, 45, 45, QColor(64, 64, 64), 2));
+}
+
+TEST(PaintingState, LayersCompositeWithTheParentsBlendMode)
+{
+    struct Case
+    {
+        BlendMode mode;
+        QColor destination;
+        QColor source;
+        QColor expected;
+        bool drawnAsAsked;
+    };
+    const Case cases[] = {
+        {BlendMode::Multiply, QColor(200, 100, 50), QColor(128, 255, 0), QColor(100, 100, 0), true},
+        {BlendMode::Screen, QColor(0, 0, 0), QColor(10, 20, 30), QColor(10, 20, 30), true},
+        // plus darker of two opaque colours: max(0, 1 - ((1 - s) + (1 - d))) = s + d - 1
+        {BlendMode::PlusDarker, QColor(200, 100, 255), QColor(100, 200, 255), QColor(45, 45, 255), true},
+        // no composition mode: normal
+        {BlendMode::Hue, QColor(200, 100, 50), QColor(10, 20, 30), QColor(10, 20, 30), false},
+        {BlendMode::Luminosity, QColor(200, 100, 50), QColor(10, 20, 30), QColor(10, 20, 30), false},
+    };
+    for (const Case& c : cases) {
+        QImage image = whiteCanvas(40, 40);
+        image.fill(c.destination);
+        {
+            QPainter painter(&image);
+            EXPECT_EQ(PaintingState::setBlendMode(painter, c.mode), c.drawnAsAsked) << int(c.mode);
+            TransparencyLayer layer(painter);
+            layer.painter().fillRect(QRectF(0, 0, 20, 40), c.source);
+        }
+        EXPECT_TRUE(pixelIs(image, 10, 20, c.expected, 3)) << "blend mode " << int(c.mode);
+        EXPECT_TRUE(pixelIs(image, 30, 20, c.destination, 1)) << "blend mode " << int(c.mode);
+    }
+}
+
+TEST(PaintingState, LayerRespectsTheParentsClipAndTransform)
+{
+    QImage image = whiteCanvas();
+    {
+        QPainter painter(&image);
+        painter.translate(20, 0);
+        painter.setClipRect(QRectF(0, 0, 30, 100));
+        TransparencyLayer layer(painter);
+        layer.painter().fillRect(QRectF(0, 0, 80, 50), Qt::green);
+    }
+    EXPECT_TRUE(pixelIs(image, 25, 25, Qt::green));
+    EXPECT_TRUE(pixelIs(image, 55, 25, Qt::white));  // clipped off
+    EXPECT_TRUE(pixelIs(image, 10, 25, Qt::white));  // left of the translated origin
+}
+
+TEST(PaintingState, LayerOnAHighResolutionImageKeepsDevicePixels)
+{
+    QImage image = whiteCanvas(200, 200);
+    image.setDevicePixelRatio(2);
+    {
+        QPainter painter(&image);
+        PaintingState::setShadow(painter, Shadow{QPointF(20, 0), 0, Qt::black});
+        TransparencyLayer layer(painter, Rect(10, 10, 30, 30));
+        layer.painter().fillRect(QRectF(10, 10, 30, 30), Qt::red);
+    }
+    // The square covers device pixels 20...80, its shadow 40...100.
+    EXPECT_TRUE(pixelIs(image, 30, 30, Qt::red));
+    EXPECT_TRUE(pixelIs(image, 90, 50, Qt::black));
+    EXPECT_TRUE(pixelIs(image, 105, 50, Qt::white));
+    EXPECT_TRUE(pixelIs(image, 30, 85, Qt::white));
+}
+
+TEST(PaintingState, DrawingToScreenIsWhatTheStarterDeclares)
+{
+    QImage image = whiteCanvas(10, 10);
+    QPainter painter(&image);
+    EXPECT_TRUE(PaintingState::isDrawingToScreen(painter));  // a bitmap by default
+    PaintingState::setDrawingToScreen(painter, false);         // a picture export
+    EXPECT_FALSE(PaintingState::isDrawingToScreen(painter));
+    {
+        TransparencyLayer layer(painter);
+        EXPECT_FALSE(PaintingState::isDrawingToScreen(layer.painter()));
+    }
+    PaintingState::forget(painter);
+    EXPECT_TRUE(PaintingState::isDrawingToScreen(painter));
+    painter.end();
+
+    QTemporaryDir directory;
+    QPdfWriter writer(directory.filePath(QStringLiteral("out.pdf")));
+    QPainter pdf(&writer);
+    EXPECT_FALSE(PaintingState::isDrawingToScreen(pdf));
+    pdf.end();
+}
+
+TEST(PaintingState, NoLayerOnAnInactivePainterOrEmptyArea)
+{
+    QPainter idle;
+    TransparencyLayer none(idle);
+    EXPECT_FALSE(none.isLayer());
+    EXPECT_EQ(&none.painter(), &idle);
+
+    QImage image = whiteCanvas(10, 10);
+    QPainter painter(&image);
+    TransparencyLayer outside(painter, Rect(50, 50, 10, 10));
+    EXPECT_FALSE(outside.isLayer());
+    outside.end();
+    painter.end();
+}
