@@ -158,13 +158,13 @@ std::optional<double> numberOf(const QVariant& value)
 
 }  // namespace
 
-QVariant StyleDef::_keyedValue(const QString& key) const
+QVariant StyleDef::valueForKey(const QString& key) const
 {
     // Style keys always hold the separator and no declared property does, so they skip the
     // property table and go straight to the settings: these reads are the drawing's inner loop.
     if (key.contains(QLatin1Char('_')))
         return valueForUndefinedKey(key);
-    return valueForKey(key);
+    return Object::valueForKey(key);
 }
 
 StyleDef::StyleDef()
@@ -315,7 +315,7 @@ QVariant StyleDef::valueForUndefinedKey(const QString& key) const
 
 int StyleDef::intValueForKey(const QString& key) const
 {
-    const std::optional<double> number = numberOf(_keyedValue(key));
+    const std::optional<double> number = numberOf(valueForKey(key));
     if (!number)
         return 0;
     // Truncated toward zero like a number's intValue; out-of-range values clamp.
@@ -325,12 +325,12 @@ int StyleDef::intValueForKey(const QString& key) const
 
 float StyleDef::floatValueForKey(const QString& key) const
 {
-    return float(numberOf(_keyedValue(key)).value_or(0.0));
+    return float(numberOf(valueForKey(key)).value_or(0.0));
 }
 
 bool StyleDef::boolValueForKey(const QString& key) const
 {
-    return numberOf(_keyedValue(key)).value_or(0.0) != 0.0;
+    return numberOf(valueForKey(key)).value_or(0.0) != 0.0;
 }
 
 void StyleDef::setValueForUndefinedKey(const QVariant& value, const QString& key)

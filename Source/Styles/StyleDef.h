@@ -173,6 +173,9 @@ public:
     void addPropertyObserver(KeyValueObserver* observer, KeyValueObservingOptions options, void* context);
     void removePropertyObserver(KeyValueObserver* observer);
 
+    // The declared properties, else the style value of the key.
+    QVariant valueForKey(const QString& key) const override;
+
     // ---- StyleAccess ----
 
     // "<fragment>_valid": a boolean telling whether the style holds that fragment (inspectors
@@ -191,8 +194,6 @@ public:
     QStringList keyPathsForValuesAffectingValueForKey(const QString& key) const override;
 
 private:
-    // The keyed getter's answer for the key.
-    QVariant _keyedValue(const QString& key) const;
     void _noteFragmentOfKey(const QString& key);   // with _settingsLock held for writing
     void _recomputeFragments();                    // likewise
 
