@@ -13,6 +13,15 @@
 const QString FontAttributeName = QStringLiteral("NSFont");
 const QString ForegroundColorAttributeName = QStringLiteral("NSColor");
 const QString ParagraphStyleAttributeName = QStringLiteral("NSParagraphStyle");
+const QString KernAttributeName = QStringLiteral("NSKern");
+const QString SuperscriptAttributeName = QStringLiteral("NSSuperScript");
+const QString UnderlineStyleAttributeName = QStringLiteral("NSUnderline");
+const QString StrikethroughStyleAttributeName = QStringLiteral("NSStrikethrough");
+const QString BaselineOffsetAttributeName = QStringLiteral("NSBaselineOffset");
+const QString BackgroundColorAttributeName = QStringLiteral("NSBackgroundColor");
+const QString ShadowOffsetAttributeName = QStringLiteral("FYTextShadowOffset");
+const QString ShadowBlurRadiusAttributeName = QStringLiteral("FYTextShadowBlurRadius");
+const QString ShadowColorAttributeName = QStringLiteral("FYTextShadowColor");
 
 AttributedString::AttributedString(const QString& string, const QVariantMap& attributes) : _string(string)
 {

@@ -18,6 +18,19 @@
 extern const QString FontAttributeName;             // "NSFont"
 extern const QString ForegroundColorAttributeName;  // "NSColor"
 extern const QString ParagraphStyleAttributeName;   // "NSParagraphStyle"
+// The further attributes text parts draw (see AttributedString+Drawing.h). Numbers are floats
+// in points unless said otherwise; absent means none.
+extern const QString KernAttributeName;                // "NSKern": space added after each character
+extern const QString SuperscriptAttributeName;         // "NSSuperScript": above 0 raised, below 0 lowered
+extern const QString UnderlineStyleAttributeName;      // "NSUnderline": int, 0 none, else a single line
+extern const QString StrikethroughStyleAttributeName;  // "NSStrikethrough": int, 0 none, else a single line
+extern const QString BaselineOffsetAttributeName;      // "NSBaselineOffset": raise above the baseline
+extern const QString BackgroundColorAttributeName;     // "NSBackgroundColor": Color behind the characters
+// A shadow under the characters is drawn when the run has a shadow colour; the offset's width
+// runs right and its height up, as files store it; the blur radius is twice the Gaussian's sigma.
+extern const QString ShadowOffsetAttributeName;        // "FYTextShadowOffset": Size
+extern const QString ShadowBlurRadiusAttributeName;    // "FYTextShadowBlurRadius": float
+extern const QString ShadowColorAttributeName;         // "FYTextShadowColor": Color
 
 struct TextRange
 {
