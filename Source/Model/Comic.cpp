@@ -2,6 +2,7 @@
 
 #include "Foundation/String+DWAdditions.h"
 #include "Model/DocumentServices.h"
+#include "Model/Element.h"
 #include "Model/PageSettings.h"
 #include "Model/ViewSettings.h"
 #include "Platform/Core/Log.h"
@@ -128,6 +129,33 @@ bool Comic::_isUndoing() const
 {
     const UndoManager* undoManager = _undoManager();
     return undoManager && (undoManager->isUndoing() || undoManager->isRedoing());
+}
+
+bool Comic::prepareUndoWithInvocationTarget(const void* target, std::function<void()> action)
+{
+    if (!shouldNotifyAllChanges())
+        return false;
+    UndoManager* undoManager = _undoManager();
+    if (!undoManager)
+        return false;
+    undoManager->registerUndo(target, std::move(action));
+    return true;
+}
+
+void Comic::setIsTheme(bool isTheme)
+{
+    PropertyChange change(this, u"isTheme"_s);
+    _isTheme = isTheme;
+}
+
+void Comic::labelElement(Element* element)
+{
+    if (!element)
+        return;
+    const QString typeName = element->typeName();
+    const int count = _labelCounters.value(typeName) + 1;
+    _labelCounters.insert(typeName, count);
+    element->setLabel(u"%1 %2"_s.arg(typeName).arg(count));
 }
 
 bool Comic::elementIsSelected(Element* element) const

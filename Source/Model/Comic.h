@@ -7,8 +7,10 @@
 #include "Model/ScriptableObject.h"
 #include "Platform/Geometry/Geometry.h"
 
+#include <QHash>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -70,6 +72,21 @@ public:
     // Whether the document's undo manager is undoing or redoing right now.
     bool _isUndoing() const;
 
+    // Registers action on the document's undo manager as the inverse of a change just made on
+    // target; false (and nothing registered) when the comic records no undo: without a document
+    // or undo manager, or in a comic that does not notify its changes.
+    virtual bool prepareUndoWithInvocationTarget(const void* target, std::function<void()> action);
+
+    // ---- Templates and labels ----
+
+    // Whether the comic is itself a template; its objects keep their redraw rectangles.
+    bool isTheme() const { return _isTheme; }
+    void setIsTheme(bool isTheme);
+    // Counts one more element of the element's type name and gives it the label "<type> <n>".
+    void labelElement(Element* element);
+    // How many elements of the type name have been labelled (counters only grow).
+    int labelCountForTypeName(const QString& typeName) const { return _labelCounters.value(typeName); }
+
     // Answers of the document; without one: not selected, focused, nothing to redraw.
     bool elementIsSelected(Element* element) const;
     bool elementIsFocused(Element* element) const;
@@ -84,6 +101,8 @@ private:
     std::shared_ptr<ViewSettings> _viewSettings;
     DocumentServices* _document = nullptr;
     bool _usePageSetup = false;
+    bool _isTheme = false;
+    QHash<QString, int> _labelCounters;
     int _effectiveDPI = 72;
     QString _uuid;
 };

@@ -52,10 +52,15 @@ struct ModelObjectDeleter
 };
 
 // A new model object whose last release runs `clean` first.
+// Classes that finish their set-up once the object is complete (an element makes its editor by
+// its most derived class) declare `void _awakeAfterConstruction()`.
 template <class T, class... Args>
 std::shared_ptr<T> makeModelObject(Args&&... args)
 {
-    return std::shared_ptr<T>(new T(std::forward<Args>(args)...), ModelObjectDeleter<T>());
+    std::shared_ptr<T> object(new T(std::forward<Args>(args)...), ModelObjectDeleter<T>());
+    if constexpr (requires(T& made) { made._awakeAfterConstruction(); })
+        object->_awakeAfterConstruction();
+    return object;
 }
 
 // Registers a coded model class whose objects have a `clean`: readers and copies make them

@@ -228,6 +228,7 @@ public:
 
     // ---- Comic and containers ----
 
+    // The stored comic; elements without one answer their container's.
     virtual Comic* comic() const { return _comic; }
     // Only stores the link (not owned).
     virtual void setComic(Comic* comic);

@@ -1,0 +1,364 @@
+// The base of everything placed on a sheet (balloons, captions, lettering, photos) and of the
+// containers that hold elements (ElementContext: sheets, panels, groups).
+//
+// On top of a styled object an element has its container (a sheet is its own), its editor, a
+// rotation in degrees about the frame centre (positive counter-clockwise when y points up),
+// the lock, a running label, the aspect lock, a hand-bent outline, the clipping and pop-out
+// switches, a lazily made 3-D renderer and a cached rendering kept in a process-wide table of
+// at most 200 entries. It defines how its outline is made (bent outline, shape resource or
+// frame), how its bounds grow with 3-D, stroke, rotation, reflection and shadow, how it is hit
+// and transformed, and how it reports changes to its container.
+//
+// Coordinates: the frame lies in the container's space, unrotated; the angle turns the element
+// about the frame centre; a container's own rotation applies to everything inside it.
+//
+// Threads: changes run on the main thread. Drawing on a worker (thumbnails, a sheet's contents
+// image) takes the sheet's recursive draw lock (_lock / _unlock) and reads the frame, the
+// angle, the bent outline, the outline and the 3-D renderer; those are answered by value or
+// guarded, and the outline of a bent element is fitted to the frame as derived state, never
+// written back through a setter while drawing.
+#pragma once
+
+#include "Foundation/DWLRUTable.h"
+#include "Model/StyledObject.h"
+#include "Platform/Geometry/BezierPath.h"
+#include "Platform/Geometry/Geometry.h"
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class ElementContext;
+class ElementEditor;
+class Sheet;
+class SmartShapeResource;
+class ShapeResource;
+class ThreeDPathRenderer;
+class AffineTransform;
+
+// The element content cache: the rendering of each element, by the element's address.
+using ElementContentCache = DWLRUTable<quintptr, QImage>;
+
+// Smallest and largest width and height the editors let a user give an element.
+inline constexpr float kElementMinimumSize = 5.0f;
+inline constexpr float kElementMaximumSize = 9999.0f;
+// Capacity of the element content cache.
+inline constexpr int kElementContentCacheCapacity = 200;
+
+class Element : public StyledObject
+{
+    Q_OBJECT
+    Q_MOC_INCLUDE("Model/ElementContext.h")
+    Q_MOC_INCLUDE("Model/Sheet.h")
+    Q_MOC_INCLUDE("Model/ElementEditor.h")
+    Q_MOC_INCLUDE("Styles/ThreeDPathRenderer.h")
+    // Read-write, in the order observation lists them.
+    Q_PROPERTY(Point frameOrigin READ frameOrigin WRITE setFrameOrigin)
+    Q_PROPERTY(float userCenterX READ userCenterX WRITE setUserCenterX)
+    Q_PROPERTY(float userCenterY READ userCenterY WRITE setUserCenterY)
+    Q_PROPERTY(float width READ width WRITE setWidth)
+    Q_PROPERTY(float height READ height WRITE setHeight)
+    Q_PROPERTY(QImage cachedRepresentation READ cachedRepresentation WRITE setCachedRepresentation)
+    Q_PROPERTY(float cachedZoomLevel READ cachedZoomLevel WRITE setCachedZoomLevel)
+    Q_PROPERTY(bool wantsPopOut READ wantsPopOut WRITE setWantsPopOut)
+    Q_PROPERTY(bool wantsClipping READ wantsClipping WRITE setWantsClipping)
+    Q_PROPERTY(BezierPath bilbedPath READ bilbedPath WRITE setBilbedPath)
+    Q_PROPERTY(bool initialized READ initialized WRITE setInitialized)
+    Q_PROPERTY(bool maintainAspectRatio READ maintainAspectRatio WRITE setMaintainAspectRatio)
+    Q_PROPERTY(QString label READ label WRITE setLabel)
+    Q_PROPERTY(std::shared_ptr<ThreeDPathRenderer> threeDRenderer READ threeDRenderer WRITE setThreeDRenderer)
+    Q_PROPERTY(bool locked READ locked WRITE setLocked)
+    Q_PROPERTY(std::shared_ptr<ElementEditor> editor READ editor WRITE setEditor)
+    Q_PROPERTY(ElementContext* context READ context WRITE setContext)
+    Q_PROPERTY(float angle READ angle WRITE setAngle)
+    // Read-only.
+    Q_PROPERTY(float minWidth READ minWidth)
+    Q_PROPERTY(float minHeight READ minHeight)
+    Q_PROPERTY(float maxWidth READ maxWidth)
+    Q_PROPERTY(float maxHeight READ maxHeight)
+    Q_PROPERTY(Sheet* sheet READ sheet)
+    Q_PROPERTY(bool canPopOut READ canPopOut)
+    Q_PROPERTY(QVariantList corners READ cornersList)
+    Q_PROPERTY(float globalAngle READ globalAngle)
+    Q_PROPERTY(Rect boundsOfRotatedFrame READ boundsOfRotatedFrame)
+    Q_PROPERTY(QString typeName READ typeName)
+    Q_PROPERTY(bool hasSmartShape READ hasSmartShape)
+    Q_PROPERTY(bool smartShapeHasVarieties READ smartShapeHasVarieties)
+    Q_PROPERTY(bool isBILBed READ isBILBed)
+    Q_PROPERTY(bool canBeBILBed READ canBeBILBed)
+    Q_PROPERTY(bool bilbCornersCanBeAdded READ bilbCornersCanBeAdded)
+    Q_PROPERTY(bool bilbCornersCanBeRemoved READ bilbCornersCanBeRemoved)
+    Q_PROPERTY(bool bilbCornersCanBeAddedOrRemoved READ bilbCornersCanBeAddedOrRemoved)
+    Q_PROPERTY(bool isElementContext READ isElementContext)
+    Q_PROPERTY(bool isPanel READ isPanel)
+    Q_PROPERTY(bool isLettering READ isLettering)
+    Q_PROPERTY(bool isGroup READ isGroup)
+    Q_PROPERTY(bool isSheet READ isSheet)
+    Q_PROPERTY(bool isImage READ isImage)
+    Q_PROPERTY(bool canCache READ canCache)
+    Q_PROPERTY(bool canCacheShadow READ canCacheShadow)
+    Q_PROPERTY(bool fastRedraw READ fastRedraw)
+    Q_PROPERTY(bool panelizable READ panelizable)
+    // Written through setShapeID / setSecondaryShapeID (style values, not observed themselves).
+    Q_PROPERTY(QString shapeID READ shapeID)
+    Q_PROPERTY(QString secondaryShapeID READ secondaryShapeID)
+
+public:
+    // ---- Class operations ----
+
+    // The process-wide table of cached renderings (made on first use, never destroyed).
+    static ElementContentCache& _elementsContentCache();
+    static void cleanContentCache();
+    // NO for derived and per-render values (see the source); otherwise StyledObject's answer.
+    static bool shouldObserve(const QString& key);
+    // The style key holding the element's outline resource; the secondary one (a balloon's
+    // tail) is empty here.
+    virtual QString shapePropertyName() const;
+    virtual QString secondaryShapePropertyName() const;
+
+    // ---- Construction and links ----
+
+    // An element of the comic in the container: caches stale, clipping on, aspect lock off,
+    // labelled by the container's comic; not yet initialised.
+    Element(Comic* comic, const Rect& frame, ElementContext* context, const std::shared_ptr<StyleDef>& style);
+    // The same in the container's comic.
+    Element(const Rect& frame, ElementContext* context, const std::shared_ptr<StyleDef>& style);
+    // "_angle", "_locked", "_label", "_bilbedPath", "_wantsClipping" (YES when absent),
+    // "_maintainAspectRatio"; caches stale, not initialised, container and comic linked later.
+    explicit Element(Coder& coder);
+    ~Element() override;
+
+    void encodeWithCoder(Coder& coder) const override;
+    // Runs right after construction by makeModelObject (the class is complete by then): makes
+    // the editor through the factory of the element's class.
+    void _awakeAfterConstruction();
+
+    // Teardown, once: the editor's teardown, the container link, then StyledObject's.
+    void clean() override;
+    // "Class:[0x...] frame = {{x, y}, {w, h}}".
+    QString description() const override;
+
+    // The stored comic, else the container's (unless the element is its own container).
+    Comic* comic() const override;
+    // Stores the comic and lists the element under "elements" in it for scripting.
+    void setComic(Comic* comic) override;
+    ElementContext* context() const { return _context; }
+    void setContext(ElementContext* context);
+    // Sets the container; containers pass it on to their children.
+    virtual void establishContext(ElementContext* context);
+    // The container's sheet; a sheet answers itself.
+    virtual Sheet* sheet() const;
+    std::shared_ptr<ElementEditor> editor() const;
+    void setEditor(const std::shared_ptr<ElementEditor>& editor);
+    bool initialized() const { return _initialized; }
+    // Turning it on works the redraw rectangle out.
+    void setInitialized(bool initialized);
+
+    // ---- Key-value coding ----
+
+    // A new "shape_shapeID" drops the hand bending first.
+    void setValueForKey(const QVariant& value, const QString& key) override;
+    QStringList keyPathsForValuesAffectingValueForKey(const QString& key) const override;
+    // NO for "width" and "height": they are announced through "frame".
+    bool automaticallyNotifiesObserversForKey(const QString& key) const override;
+
+    // ---- Geometry ----
+
+    float angle() const { return _angle.load(std::memory_order_relaxed); }
+    virtual void setAngle(float angle);
+    // The angle plus the containers' angles, up to (not including) the sheet.
+    float globalAngle() const;
+    Point frameOrigin() const;
+    void setFrameOrigin(Point origin);
+    void setFrame(const Rect& frame) override;
+    float width() const;
+    // With the aspect lock on, the height follows (an axis of size 0 stays unscaled).
+    void setWidth(float width);
+    float height() const;
+    void setHeight(float height);
+    // The centre measured on the sheet: x from the sheet's origin, y from its top edge.
+    float userCenterX() const;
+    void setUserCenterX(float x);
+    float userCenterY() const;
+    void setUserCenterY(float y);
+    float minWidth() const { return kElementMinimumSize; }
+    float maxWidth() const { return kElementMaximumSize; }
+    float minHeight() const { return kElementMinimumSize; }
+    float maxHeight() const { return kElementMaximumSize; }
+
+    // The frame's bounds after the rotation about its centre.
+    Rect boundsOfRotatedFrame() const;
+    Rect boundsOfTransformedFrame() const override;
+    Rect boundsOfTransformedFrameWithStyles(const QStringList& fragments) const override;
+    Rect boundsOfUntransformedFrameWithStyles(const QStringList& fragments) const override;
+    // Whether the fragment is listed and its "_enabled" key reads YES.
+    bool _wantsStyle(const QString& fragment, const QStringList& fragments) const;
+    Rect _expandRect(const Rect& rect, const QStringList& fragments, bool withRotation) const;
+    // The shadow growth in the sheet's terms: global YES undoes the containers' rotation.
+    Rect _expandRedrawRectForShadow(const Rect& rect, bool global) const;
+    Rect _expandRedrawRectForShadow(const Rect& rect) const override;
+    // Nothing before initialisation, without a comic or in a template.
+    void recalcRedrawRect() override;
+    // A point of the container turned into the element's unrotated frame.
+    Point convertPoint(Point point) const;
+    // Applies the transform to the frame: the centre follows it, the angle stays.
+    virtual void transformElement(const AffineTransform& transform);
+
+    // ---- Hit testing ----
+
+    bool containsPointInShape(Point point, float tolerance) const;
+    bool containsPointInShape(Point point) const { return containsPointInShape(point, 0); }
+    virtual bool containsPoint(Point point, float tolerance) const;
+    bool containsPoint(Point point) const { return containsPoint(point, 0); }
+
+    // ---- Shape ----
+
+    QString shapeID() const;
+    void setShapeID(const QString& shapeID);
+    QString secondaryShapeID() const;
+    void setSecondaryShapeID(const QString& shapeID);
+    bool hasSecondaryShape() const { return !secondaryShapePropertyName().isEmpty(); }
+    // The resource type of the uuid under the style key; "shape" here.
+    virtual QString resourceTypeForKey(const QString& key) const;
+    QString shapeType() const;
+    QString secondaryShapeType() const;
+    // The registry's outline resource for "shape_shapeID"; as a smart shape, nil when it is none.
+    std::shared_ptr<ShapeResource> _shapeResource() const;
+    std::shared_ptr<SmartShapeResource> _smartShape() const;
+    virtual bool hasSmartShape() const;
+    // A smart shape whose outline has random or count-driven varieties: made anew on each use.
+    bool smartShapeHasVarieties() const;
+
+    // ---- Outline and bending ----
+
+    // The outline in the container's space (empty when the shape resource gives none).
+    BezierPath _outlinePath() override;
+    BezierPath _calcOutlinePath() override;
+    // StyledObject's; a non-empty path also drops the 3-D renderer's path.
+    void setCachedOutlinePath(const BezierPath& path);
+    // Scales the cached outline in place for the new size.
+    void resizeCachedOutlinePathFrom(Size oldSize, Size toSize) override;
+    virtual float _strokeWidth() const;
+    // The outline with the stroke's join, cap, width and dash.
+    BezierPath _strokedOutlinePath();
+    BezierPath bilbedPath() const;
+    // An empty path removes the bending. A content change.
+    void setBilbedPath(const BezierPath& path);
+    bool isBILBed() const;
+    virtual bool canBeBILBed() const { return true; }
+    // The outline's corner points; a repeated last point is left out.
+    std::vector<Point> corners();
+    QVariantList cornersList() const;
+    virtual bool bilbCornersCanBeRemoved() const;
+    virtual bool bilbCornersCanBeAdded() const { return true; }
+    bool bilbCornersCanBeAddedOrRemoved() const { return bilbCornersCanBeAdded() || bilbCornersCanBeRemoved(); }
+
+    // ---- Flags and kind ----
+
+    bool locked() const { return _locked; }
+    void setLocked(bool locked);
+    bool maintainAspectRatio() const { return _maintainAspectRatio; }
+    void setMaintainAspectRatio(bool maintain);
+    bool wantsClipping() const { return _wantsClipping; }
+    void setWantsClipping(bool wantsClipping);
+    bool wantsPopOut() const { return _wantsPopOut; }
+    void setWantsPopOut(bool wantsPopOut);
+    // The localized type name (the stored label is archived but not answered here).
+    virtual QString label() const;
+    void setLabel(const QString& label);
+    QString _storedLabel() const;
+    virtual QString typeName() const;
+    virtual bool isElementContext() const { return false; }
+    virtual bool isPanel() const { return false; }
+    virtual bool isGroup() const { return false; }
+    virtual bool isLettering() const { return false; }
+    virtual bool isSheet() const { return false; }
+    virtual bool isImage() const { return false; }
+    virtual bool panelizable() const { return true; }
+    virtual bool canPopOut() const { return false; }
+    virtual bool canCache() const { return true; }
+    virtual bool canCacheShadow() const { return true; }
+    virtual bool fastRedraw() const { return false; }
+    // Whether the element's own "fill_imageID" override is the picture uuid.
+    virtual bool isUsingImage(const QString& uuid) const;
+
+    // ---- Selection ----
+
+    bool _isSelected() const;
+    bool _isFocused() const;
+    bool isSelfOrContextSelected() const;
+    bool isGeneratingCaches() const override;
+
+    // ---- Caches ----
+
+    // The element's entry of the content cache; a null image removes it.
+    QImage cachedRepresentation() const;
+    void setCachedRepresentation(const QImage& representation);
+    float cachedZoomLevel() const { return _cachedZoomLevel; }
+    void setCachedZoomLevel(float zoom);
+    // ceil(scale), at least the sheet's cached image scale.
+    float _cacheScaleForViewScale(float scale) const;
+    // Drops the rendering when the comic's view scale needs another cache scale.
+    void zoomChanged();
+    // Made on first use and set up from the style on every call.
+    std::shared_ptr<ThreeDPathRenderer> threeDRenderer() const;
+    void setThreeDRenderer(const std::shared_ptr<ThreeDPathRenderer>& renderer);
+    // The sheet's draw lock; nothing without a sheet.
+    void _lock() override;
+    void _unlock() override;
+
+    // ---- Change reporting ----
+
+    void _contentDidChange() override;
+    void _delayedDidChange() override;
+    // Tells the container, drops the rendering and announces "redrawRect".
+    void dirtyContent() override;
+    // Tells the container (when it is not the element itself) that a child changed.
+    void _notifyContextOfChange();
+
+    // ---- Ordering ----
+
+    // Left edges / top edges of the parts of the frames inside their sheets: -1, 0, 1.
+    int compareElementVisibleX(const Element& other) const;
+    int compareElementVisibleY(const Element& other) const;
+    // Front-most first: -1 when this one lies in front of the other in their container.
+    int compareReverseContextOrder(const Element& other) const;
+
+protected:
+    // Both public constructors' common part.
+    void _initElement(ElementContext* context);
+
+private:
+    bool _needsLabel = false;  // made by an initialiser: the comic labels it once complete
+    ElementContext* _context = nullptr;
+    std::shared_ptr<ElementEditor> _editor;
+    std::atomic<float> _angle{0.0f};
+    bool _locked = false;
+    mutable std::shared_ptr<ThreeDPathRenderer> _threeDRenderer;
+    QString _label;
+    bool _maintainAspectRatio = false;
+    BezierPath _bilbedPath;
+    bool _wantsClipping = true;
+    bool _wantsPopOut = false;
+    float _cachedZoomLevel = 0.0f;
+    bool _initialized = false;
+    mutable std::mutex _elementMutex;  // guards _bilbedPath, _label and _threeDRenderer
+};
+
+// ---- Arrays of elements ----
+
+using ElementList = std::vector<std::shared_ptr<Element>>;
+
+// How many of the elements are locked.
+int countOfLockedElements(const ElementList& elements);
+// YES when consecutive elements share their container (an element without one is skipped as
+// the one to compare with); YES for an empty list.
+bool elementsAreColocatedInSameContext(const ElementList& elements);
+// A new list, front-most first.
+ElementList sortElementsInReverseContextOrder(const ElementList& elements);
