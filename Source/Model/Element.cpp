@@ -200,6 +200,7 @@ void Element::clean()
     abandonCacheRegeneration();
     if (const std::shared_ptr<ElementEditor> editor = _editor)
         editor->clean();
+    waitForAllThumbnailRegenerationsToFinish();
     setContext(nullptr);
     StyledObject::clean();
 }

@@ -241,7 +241,7 @@ public:
     BezierPath _outlinePath() override;
     BezierPath _calcOutlinePath() override;
     // StyledObject's; a non-empty path also drops the 3-D renderer's path.
-    void setCachedOutlinePath(const BezierPath& path);
+    void setCachedOutlinePath(const BezierPath& path) override;
     // Scales the cached outline in place for the new size.
     void resizeCachedOutlinePathFrom(Size oldSize, Size toSize) override;
     virtual float _strokeWidth() const;
