@@ -10,6 +10,7 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cctype>
 #include <clocale>
 #include <cmath>
@@ -172,6 +173,12 @@ std::optional<BinaryFacts> inspectBinary(const QByteArray& data)
     };
 
     BinaryFacts facts;
+    std::vector<quint64> starts;
+    starts.reserve(size_t(objectCount));
+    for (quint64 index = 0; index < objectCount; ++index) {
+        starts.push_back(objectOffset(index));
+    }
+    std::sort(starts.begin(), starts.end());
     for (quint64 index = 0; index < objectCount; ++index) {
         const quint64 offset = objectOffset(index);
         if (offset < 8 || offset >= tableOffset)
@@ -180,6 +187,11 @@ std::optional<BinaryFacts> inspectBinary(const QByteArray& data)
         // Dates are read from their stored 64-bit number, not through libplist.
         if (type == 0x3) {
             if (bytes[offset] != 0x33 || tableOffset - offset < 9)
+                return std::nullopt;
+            // Its stored number is replaced before libplist reads the list: no other object
+            // may begin inside it.
+            const auto next = std::upper_bound(starts.begin(), starts.end(), offset);
+            if (next != starts.end() && *next < offset + 9)
                 return std::nullopt;
             facts.dateOffsets.push_back(offset);
             continue;
@@ -748,6 +760,14 @@ QVariant read(const QByteArray& data, const QString& source, PropertyListFormat*
             return fail(QStringLiteral("expands to more than %1 values").arg(valueLimit));
         if (!takeBinaryDates(input, facts->dateOffsets, &dates))
             return fail(QStringLiteral("holds a date outside the years 1 to 9999"));
+        // Objects may share bytes in a crafted list: what the stand-ins replaced must leave
+        // every check above as it was.
+        if (!dates.empty()) {
+            const std::optional<BinaryFacts> again = inspectBinary(input);
+            if (!again || again->depth != facts->depth || again->valueCount != facts->valueCount
+                || again->dateOffsets != facts->dateOffsets)
+                return fail(QStringLiteral("not a readable binary property list"));
+        }
     } else {
         if (!data.contains("<plist"))
             return fail(QStringLiteral("not a property list"));
