@@ -443,7 +443,8 @@ QFont fontFromString(const QString& string)
     const QString weight = nextWord(text, &pos, kFontWordLimit);
     while (pos < text.size() && isBlank(text[pos]))
         ++pos;
-    const QString family = text.sliced(pos).left(kFontNameLimit).toString();
+    // Blanks after the family (a line end of the file) are no part of its name.
+    const QString family = text.sliced(pos).left(kFontNameLimit).trimmed().toString();
     return fontWithFamily(family, name, size, style, weight);
 }
 

@@ -310,6 +310,12 @@ void apply(StyleAccess& container, const Entry& entry, const QVariant& value, co
         store(container, u"Tail 18"_s, StyleBalloonTailID);
         return;
     case Action::FilterName:
+        // A filter is named by text (or, in a file that wrote it so, a number).
+        if (value.metaType() != QMetaType::fromType<QString>() && !isNumber(value)) {
+            logFailure(u"Older stylesheet: setting %1 holds a %2 where a filter name belongs; it is left out"_s.arg(
+                settingName, describe(value)));
+            return;
+        }
         store(container, u"%1.iFilter"_s.arg(textOf(value)), StyleImageFilterID);
         return;
     }

@@ -264,6 +264,7 @@ TEST_F(LegacyStylesheetTest, WrongKindsAndMissingValuesChangeNothing)
         {StylesheetXML::updatePageStyleContainer, "Sheet", "Page.GradientFillColor", "0.5"},
         {StylesheetXML::updatePageStyleContainer, "Sheet", "Page.GradientAngle", kRed},
         {StylesheetXML::updatePageStyleContainer, "Sheet", "Page.DrawGradient", "yes"},
+        {StylesheetXML::updateImageStyleContainer, "Image", "Image.Filter", kRed},
         // Without a value.
         {StylesheetXML::updatePanelStyleContainer, "Panel", "Cell.DrawFrame", ""},
         {StylesheetXML::updatePanelStyleContainer, "Panel", "Cell.FrameColor", ""},

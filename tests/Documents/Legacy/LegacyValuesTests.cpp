@@ -155,7 +155,7 @@ TEST(LegacyFonts, UnquotedStringsByNameThenByTwoWordFamily)
     EXPECT_EQ(QFontInfo(byPlainName).family(), u"DejaVu Sans"_s);
     EXPECT_TRUE(QFontInfo(byPlainName).bold());   // the weight word converts the named font
 
-    const QFont byFamily = fontFromString(u"20 NoSuchFont-Roman normal bold DejaVu Serif"_s);
+    const QFont byFamily = fontFromString(u"20 NoSuchFont-Roman normal bold DejaVu Serif \n"_s);
     EXPECT_EQ(QFontInfo(byFamily).family(), u"DejaVu Serif"_s);
     EXPECT_TRUE(QFontInfo(byFamily).bold());
     EXPECT_FALSE(QFontInfo(byFamily).italic());
