@@ -4,6 +4,11 @@
 #include "Documents/Legacy/Object+XML.h"
 #include "LegacyTestSupport.h"
 
+#include "Foundation/DWXMLArchiver.h"
+#include "Foundation/DWXMLFormat.h"
+#include "Foundation/DWXMLUnarchiver.h"
+#include "Styles/StyleDef.h"
+
 #include "Platform/Core/Log.h"
 #include "Platform/Drawing/ParagraphStyle.h"
 #include "Platform/Geometry/DWGeometry.h"
@@ -358,5 +363,40 @@ TEST(LegacyOutlines, CurveThroughAPointBendsThreeQuartersOfTheWay)
         const Point expected = DWPointAlongLine(chordMiddle, c.through, 0.75f);
         EXPECT_NEAR(middle.x, expected.x, 1e-4);
         EXPECT_NEAR(middle.y, expected.y, 1e-4);
+    }
+}
+
+// ---- Through the document XML ----
+
+// Styled text read from the older dialect keeps every attribute when the document is saved in
+// the current format and read again (a style value carries it here).
+TEST(LegacyStyledText, EveryAttributeSurvivesTheDocumentXML)
+{
+    DWXMLArchiver::setCustomNamespacePrefix(u"fy"_s, kDWXMLCustomNamespaceURI);
+    DWXMLUnarchiver::setCustomNamespacePrefix(u"fy"_s, kDWXMLCustomNamespaceURI);
+    ParsedXML xml(R"(<text><tspan style="color: 1 0 0 1; text-align: justify; tab-stops: 36-R 72-D; text-indent: 5">A</tspan>)"
+                  R"(<tspan style="text-decoration: underline; letter-spacing: 2.5; text-superscript: -1; baseline-offset: 3">B</tspan>)"
+                  R"(<tspan style="text-decoration: line-through; background-color: 0 0 1 0.5; text-shadow-offset: {2, -3}; )"
+                  R"(text-shadow-blur: 4; text-shadow-color: 0 1 0 0.5">C</tspan></text>)");
+    const AttributedString text = attributedStringFromXMLNode(xml.root());
+    ASSERT_EQ(text.runCount(), 3);
+
+    StyleDef carrier;
+    carrier.setValueForKey(QVariant::fromValue(text), u"font_text"_s);
+    const QByteArray data = DWXMLArchiver::archivedDataWithRootObject(&carrier);
+    QVariantList warnings;
+    const auto back = std::dynamic_pointer_cast<StyleDef>(DWXMLUnarchiver::unarchiveObjectWithData(data, &warnings));
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(warnings.isEmpty());
+    const AttributedString read = back->valueForUndefinedKey(u"font_text"_s).value<AttributedString>();
+    EXPECT_EQ(read.string(), text.string());
+    const std::vector<AttributedString::Run> before = text.runs();
+    const std::vector<AttributedString::Run> after = read.runs();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(after[i].range, before[i].range);
+        EXPECT_EQ(after[i].attributes.keys(), before[i].attributes.keys()) << i;
+        for (auto it = before[i].attributes.constBegin(); it != before[i].attributes.constEnd(); ++it)
+            EXPECT_EQ(after[i].attributes.value(it.key()), it.value()) << it.key().toStdString();
     }
 }
