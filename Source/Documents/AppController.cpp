@@ -1,0 +1,550 @@
+#include "Documents/AppController.h"
+
+#include "Documents/ComicDocument.h"
+#include "Documents/ModelHooks.h"
+#include "Foundation/Screen+DWAdditions.h"
+#include "Model/Comic.h"
+#include "Platform/Coding/PropertyList.h"
+#include "Platform/Core/Bundle.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Runtime/Object.h"
+#include "Platform/Runtime/UserDefaults.h"
+
+#include <QCameraDevice>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMediaDevices>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+const QString UnitsPreference = u"units"_s;
+const QString HiddenOverrideWarningPreference = u"hiddenOverrideWarning"_s;
+const QString DPIPreference = u"dpi"_s;
+const QString CheckCountPreference = u"CheckCountPreference"_s;
+const QString CheckVersionPreference = u"CheckVersionPreference"_s;
+const QString ShowMailingListDialogPreference = u"ShowMailingListDialog"_s;
+const QString DetailsShown = u"DetailsShown"_s;
+const QString PanelOrderRowTolerance = u"PanelOrderRowTolerance"_s;
+const QString VideoCameraPreference = u"videoCamera"_s;
+const QString UpdateFeedURLPreference = u"UpdateFeedURL"_s;
+const QString UpdateCheckAtLaunchPreference = u"UpdateCheckAtLaunch"_s;
+
+const QString ApplicationSupportPath = u"/etc/xdg/Brenk/Frambly Nixel"_s;
+const QString AdminSettingsFileName = u"Admin Settings.plist"_s;
+const QString EnableUserUpdatesKey = u"EnableUserUpdates"_s;
+const QString kRelativeTemplatesPath = u"Brenk/Frambly Nixel/Templates"_s;
+const QString kImageCacheFolderName = u"ImageCache"_s;
+
+namespace {
+
+// ---- Process-wide state (main thread, except the temporary folder) ----
+
+bool gUserUpdatesEnabled = true;
+std::optional<QStringList> gDocumentPaths;
+std::optional<QList<QStringList>> gFontFamilyTable;
+int gSystemVersion[3] = {-1, -1, -1};
+
+struct TempFolder
+{
+    std::unique_ptr<QTemporaryDir> dir;
+    QString path;       // canonical
+};
+
+TempFolder& tempFolderState()
+{
+    static TempFolder folder;
+    static std::once_flag made;
+    std::call_once(made, [] {
+        // One private folder per process: QTemporaryDir makes it with mode 0700 under a name
+        // nobody can guess, so other users can neither read it nor plant anything in it.
+        auto dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + u"/frambly-nixel-XXXXXX"_s);
+        if (!dir->isValid()) {
+            logFailure(u"Unable to create the application temporary folder in %1: %2"_s
+                           .arg(QDir::tempPath(), dir->errorString()));
+            return;
+        }
+        folder.path = QFileInfo(dir->path()).canonicalFilePath();
+        // Created only inside our own folder; failure is noticed by the documents.
+        QDir(folder.path).mkdir(kImageCacheFolderName);
+        folder.dir = std::move(dir);
+    });
+    return folder;
+}
+
+// The path inside root ("a/b"), or nothing when it is not strictly inside.
+std::optional<QString> relativeInside(const QString& path, const QString& root)
+{
+    if (root.isEmpty() || !path.startsWith(root + u'/'))
+        return std::nullopt;
+    const QString rest = path.mid(root.size() + 1);
+    if (rest.isEmpty())
+        return std::nullopt;
+    return rest;
+}
+
+void removeInsideTempFolder(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    if (!AppController::_isInsideTempFolder(path)) {
+        logFailure(u"Refusing to delete %1: it is not inside the application temporary folder"_s.arg(path));
+        return;
+    }
+    // remove_all removes links themselves and never descends through them.
+    std::error_code error;
+    std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(QDir::cleanPath(path)).toStdString()), error);
+}
+
+const QList<QStringList>& fontFamilyTable()
+{
+    if (!gFontFamilyTable) {
+        gFontFamilyTable = QList<QStringList>{
+            {u"Three Arrows"_s, u"A.C.M.E. Secret Agent"_s, u"AntiHero Intl BB"_s, u"Blambot Casual"_s,
+             u"Boopee"_s, u"Comic Geek"_s, u"DigitalStrip"_s, u"Hired Goons BB"_s,
+             u"Lint McCree Intl BB"_s, u"Manga Temple"_s, u"Minya Nouvelle"_s,
+             u"WebLetterer Pro BB"_s, u"Zap Raygun V2.0"_s},
+            {u"Anklepants"_s, u"Antigrav BB"_s, u"Barbatrick"_s, u"Berylium"_s, u"Betty Noir"_s,
+             u"Borg 9"_s, u"Bullpen"_s, u"Butterbelly"_s, u"Crystal Radio Kit"_s, u"Cyrano BB"_s,
+             u"Edmunds"_s, u"Edmunds Distressed"_s, u"Feast of Flesh BB"_s, u"Foo"_s,
+             u"Good Times"_s, u"Husky Stash"_s, u"Men of Science"_s, u"Neuropolitical"_s,
+             u"Pakenham Kayo"_s, u"Saved By Zero"_s, u"Seven Monkey Fury BB"_s, u"Squealer"_s,
+             u"Superheterodyne"_s, u"Vinque"_s, u"Zorque"_s},
+            {u"BadaBoom BB"_s, u"BarBrawl BB"_s, u"Biometric Joe"_s, u"BloodyMurder BB"_s,
+             u"Char BB"_s, u"DeathRattle BB"_s, u"Entrails BB"_s, u"GlassJaw BB"_s, u"Green Fuz"_s,
+             u"Nightporter"_s, u"RackumFrackum Intl BB"_s, u"Shinobi BB"_s, u"Shlop"_s,
+             u"Umberto"_s, u"Vademecum"_s, u"Walshes"_s, u"Zooom BB"_s},
+            {u"256 Bytes"_s, u"Arrr Matey BB"_s, u"Bullpen 3D"_s, u"Degrassi"_s,
+             u"Earwig Factory"_s, u"Pricedown"_s, u"Ennobled Pet"_s, u"Knuckle Down"_s,
+             u"Lilliput Steps"_s, u"Mail Ray Stuff"_s, u"Planet Benson 2"_s, u"PottyMouth BB"_s,
+             u"Rafika"_s, u"Squealer Embossed"_s, u"Wet Petx"_s},
+        };
+    }
+    return *gFontFamilyTable;
+}
+
+int systemVersion(int index)
+{
+    int& cached = gSystemVersion[index];
+    if (cached >= 0)
+        return cached;
+    // The distribution's version when it has a number; the kernel's otherwise.
+    QString text = QSysInfo::productVersion();
+    if (text.isEmpty() || !text.front().isDigit())
+        text = QSysInfo::kernelVersion();
+    long error = 0;
+    const int value = AppController::_systemVersionComponent(text, index, &error);
+    if (value < 0) {
+        logFailure(u"Unable to obtain system version: %1"_s.arg(error));
+        return -1;
+    }
+    cached = value;
+    return cached;
+}
+
+// The application's own settings: its version and the address of its update feed.
+QString bundleFeedURL()
+{
+    const QString infoPath = Bundle::mainBundle().pathForResource(u"Info"_s, u"plist"_s);
+    if (infoPath.isEmpty())
+        return QString();
+    const std::optional<QVariantMap> info = PropertyList::dictionaryWithContentsOfFile(infoPath);
+    return info ? info->value(UpdateFeedURLPreference).toString() : QString();
+}
+
+QString bundleVersion()
+{
+    const QString infoPath = Bundle::mainBundle().pathForResource(u"Info"_s, u"plist"_s);
+    if (!infoPath.isEmpty()) {
+        if (const std::optional<QVariantMap> info = PropertyList::dictionaryWithContentsOfFile(infoPath)) {
+            const QString version = info->value(u"CFBundleVersion"_s).toString();
+            if (!version.isEmpty())
+                return version;
+        }
+    }
+    return QCoreApplication::applicationVersion();
+}
+
+}
+
+// ---- Start-up ----
+
+AppController& AppController::sharedAppController()
+{
+    static AppController controller;
+    return controller;
+}
+
+QVariantMap AppController::registeredDefaultValues()
+{
+    return {
+        {UnitsPreference, 2},
+        {HiddenOverrideWarningPreference, true},
+        {DPIPreference, 72},
+        {UpdateCheckAtLaunchPreference, false},
+        {CheckCountPreference, 0},
+        {CheckVersionPreference, true},
+        {ShowMailingListDialogPreference, true},
+        {DetailsShown, false},
+        {PanelOrderRowTolerance, 10.0f},
+    };
+}
+
+void AppController::initialize()
+{
+    static bool initialized = false;
+    if (initialized)
+        return;
+    initialized = true;
+
+    // The user's own template folder; failure is noticed where templates are saved.
+    const QString templates = userTemplatesPath();
+    if (!templates.isEmpty())
+        QDir().mkpath(templates);
+    UserDefaults::standardUserDefaults().registerDefaults(registeredDefaultValues());
+    _tweakUpdateFeedURLIfNeeded();
+    // Fills the resolution cache on the main thread before any background renderer asks.
+    dpi(menuBarScreen());
+}
+
+QString AppController::_registerVideoCameraDefault(UserDefaults& defaults, const QStringList& cameraIDs)
+{
+    if (cameraIDs.isEmpty() || cameraIDs.front().isEmpty())
+        return QString();
+    defaults.registerDefaults({{VideoCameraPreference, cameraIDs.front()}});
+    return cameraIDs.front();
+}
+
+QString AppController::registerVideoCameraDefault()
+{
+    static std::optional<QString> registered;
+    if (!registered) {
+        QStringList ids;
+        for (const QCameraDevice& camera : QMediaDevices::videoInputs())
+            ids.append(QString::fromUtf8(camera.id()));
+        registered = _registerVideoCameraDefault(UserDefaults::standardUserDefaults(), ids);
+    }
+    return *registered;
+}
+
+void AppController::applicationWillFinishLaunching()
+{
+    fontFamilyTable();
+}
+
+bool AppController::applicationShouldTerminate()
+{
+    if (gDocumentPaths)
+        _removeDocumentTempPaths();
+    return true;
+}
+
+// ---- Documents ----
+
+void AppController::addDocument(ComicDocument* document)
+{
+    if (document && !_documents.contains(document))
+        _documents.append(document);
+}
+
+void AppController::removeDocument(ComicDocument* document)
+{
+    _documents.removeAll(document);
+    if (_currentDocument == document)
+        _currentDocument = nullptr;
+}
+
+ComicDocument* AppController::currentDocument() const
+{
+    return _currentDocument;
+}
+
+void AppController::setCurrentDocument(ComicDocument* document)
+{
+    _currentDocument = document;
+}
+
+// ---- Temporary folders ----
+
+QString AppController::tempFolder()
+{
+    return tempFolderState().path;
+}
+
+QString AppController::imageCacheFolder()
+{
+    const QString root = tempFolder();
+    return root.isEmpty() ? QString() : root + u'/' + kImageCacheFolderName;
+}
+
+void AppController::addDocumentTempPathForCleanup(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    if (!gDocumentPaths)
+        gDocumentPaths = QStringList();
+    gDocumentPaths->append(path);
+}
+
+void AppController::cleanupTempPath(const QString& path)
+{
+    if (gDocumentPaths)
+        gDocumentPaths->removeAll(path);
+    removeInsideTempFolder(path);
+}
+
+void AppController::_removeDocumentTempPaths()
+{
+    if (!gDocumentPaths)
+        return;
+    const QStringList paths = *gDocumentPaths;
+    for (const QString& path : paths)
+        removeInsideTempFolder(path);
+    gDocumentPaths.reset();
+}
+
+QStringList AppController::_documentTempPaths()
+{
+    return gDocumentPaths.value_or(QStringList());
+}
+
+bool AppController::_isInsideTempFolder(const QString& path)
+{
+    const QString root = tempFolder();
+    if (root.isEmpty() || path.isEmpty() || !QDir::isAbsolutePath(path))
+        return false;
+    const QString cleaned = QDir::cleanPath(path);
+    if (!relativeInside(cleaned, root))
+        return false;
+    // Every folder between the root and the item must be a real folder: a link on the way
+    // could lead anywhere.
+    const QString parent = QFileInfo(cleaned).path();
+    if (parent != root) {
+        const QString canonicalParent = QFileInfo(parent).canonicalFilePath();
+        if (canonicalParent != parent)
+            return false;
+        if (!relativeInside(canonicalParent, root))
+            return false;
+    }
+    return true;
+}
+
+// ---- Fonts ----
+
+QStringList AppController::dialogueFontFamilyNames() { return fontFamilyTable().at(0); }
+QStringList AppController::titleFontFamilyNames() { return fontFamilyTable().at(1); }
+QStringList AppController::fxFontFamilyNames() { return fontFamilyTable().at(2); }
+QStringList AppController::otherFontFamilyNames() { return fontFamilyTable().at(3); }
+
+QString AppController::familyForResource(const QVariant& resource)
+{
+    if (!resource.isValid())
+        return QString();
+    if (const std::shared_ptr<Object> object = sharedObjectFromVariant(resource))
+        return object->className();
+    if (resource.canConvert<QObject*>()) {
+        if (const QObject* object = resource.value<QObject*>())
+            return QString::fromLatin1(object->metaObject()->className());
+    }
+    // A shared pointer to a plain class: the class named inside "std::shared_ptr<...>".
+    QString name = QString::fromLatin1(resource.metaType().name());
+    const qsizetype open = name.indexOf(u'<');
+    if (open >= 0 && name.endsWith(u'>'))
+        name = name.mid(open + 1, name.size() - open - 2).trimmed();
+    return name;
+}
+
+// ---- System ----
+
+int AppController::_systemVersionComponent(const QString& versionText, int index, long* error)
+{
+    auto fail = [&] {
+        if (error)
+            *error = -1;
+        return -1;
+    };
+    if (index < 0 || index > 2)
+        return fail();
+    // The leading run of digits and dots: "6.1.0-18-amd64" gives "6.1.0".
+    qsizetype end = 0;
+    while (end < versionText.size() && (versionText[end].isDigit() || versionText[end] == u'.'))
+        ++end;
+    const QStringList parts = versionText.left(end).split(u'.');
+    if (parts.isEmpty() || parts.front().isEmpty())
+        return fail();
+    if (index >= parts.size() || parts[index].isEmpty())
+        return 0;
+    bool ok = false;
+    const int value = parts[index].toInt(&ok);
+    return ok && value >= 0 ? value : fail();
+}
+
+int AppController::osVersionMajor() { return systemVersion(0); }
+int AppController::osVersionMinor() { return systemVersion(1); }
+int AppController::osVersionBugFix() { return systemVersion(2); }
+
+// ---- Updates ----
+
+bool AppController::shouldEnableUserUpdates()
+{
+    return gUserUpdatesEnabled;
+}
+
+QStringList AppController::_adminSettingsPaths()
+{
+    const QString local = ApplicationSupportPath + u'/' + AdminSettingsFileName;
+    return {u"/Network"_s + local, local};
+}
+
+bool AppController::_adminSettingsFileIsTrusted(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    if (!S_ISREG(info.st_mode) || info.st_uid != 0)
+        return false;
+    // Writable by root alone: no write bit for others, nor for a group other than root's.
+    if (info.st_mode & S_IWOTH)
+        return false;
+    if ((info.st_mode & S_IWGRP) && info.st_gid != 0)
+        return false;
+    return true;
+}
+
+std::optional<bool> AppController::_userUpdateStateFromFiles(const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        if (!QFileInfo::exists(path))
+            continue;
+        if (!_adminSettingsFileIsTrusted(path)) {
+            logFailure(u"Ignoring administrator settings %1: not owned by root or writable by others"_s.arg(path));
+            continue;
+        }
+        const std::optional<QVariantMap> settings = PropertyList::dictionaryWithContentsOfFile(path);
+        if (!settings)
+            continue;
+        // The first settings read decide, whether or not they say anything about updates.
+        if (!settings->contains(EnableUserUpdatesKey))
+            return std::nullopt;
+        const QVariant value = settings->value(EnableUserUpdatesKey);
+        if (value.typeId() == QMetaType::Bool)
+            return value.toBool();
+        return value.toLongLong() != 0;
+    }
+    return std::nullopt;
+}
+
+void AppController::determineUserUpdateState()
+{
+    if (const std::optional<bool> enabled = _userUpdateStateFromFiles(_adminSettingsPaths()))
+        gUserUpdatesEnabled = *enabled;
+}
+
+bool AppController::_installedInApplications(const QString& applicationDirPath)
+{
+    const QString path = QDir::cleanPath(applicationDirPath);
+    return path.startsWith(u"/usr/"_s) || path.startsWith(u"/opt/"_s);
+}
+
+bool AppController::_installedInApplications()
+{
+    return _installedInApplications(QCoreApplication::applicationDirPath());
+}
+
+QString AppController::localTemplatesPath()
+{
+    return applicationResourcesPath() + u"/Templates"_s;
+}
+
+QString AppController::userTemplatesPath()
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return data.isEmpty() ? QString() : data + u'/' + kRelativeTemplatesPath;
+}
+
+bool AppController::_installCanHandleLightweightUpdates()
+{
+    return _installedInApplications() && QFileInfo(localTemplatesPath()).isDir();
+}
+
+void AppController::_tweakUpdateFeedURL(UserDefaults& defaults, const QString& version,
+                                        const QString& feedURL, bool userUpdatesEnabled,
+                                        bool canHandleLightweightUpdates)
+{
+    const bool alpha = version.contains(u'a', Qt::CaseInsensitive);
+    const bool beta = !alpha && version.contains(u'b', Qt::CaseInsensitive);
+    const bool release = !alpha && !beta;
+
+    // The base is the address without the extension of its last component.
+    const qsizetype slash = feedURL.lastIndexOf(u'/');
+    const qsizetype dot = feedURL.lastIndexOf(u'.');
+    const bool hasExtension = dot > slash + 1 && dot < feedURL.size() - 1;
+    const QString base = hasExtension ? feedURL.left(dot) : feedURL;
+    const QString extension = hasExtension ? feedURL.mid(dot + 1) : QString();
+    auto feed = [&](const QString& suffix) {
+        return extension.isEmpty() ? u"%1-%2"_s.arg(base, suffix)
+                                   : u"%1-%2.%3"_s.arg(base, suffix, extension);
+    };
+    if (feedURL.isEmpty() || (release && !canHandleLightweightUpdates))
+        defaults.removeObjectForKey(UpdateFeedURLPreference);
+    else
+        defaults.setString(feed(alpha ? u"alpha"_s : beta ? u"beta"_s : u"light"_s),
+                           UpdateFeedURLPreference);
+
+    if (userUpdatesEnabled && defaults.boolForKey(CheckVersionPreference)) {
+        const qint64 count = defaults.integerForKey(CheckCountPreference) + 1;
+        if (release) {
+            const bool check = count % 5 == 0;
+            defaults.setBool(check, UpdateCheckAtLaunchPreference);
+            defaults.setInteger(check ? 0 : count, CheckCountPreference);
+        } else {
+            defaults.setBool(true, UpdateCheckAtLaunchPreference);
+            defaults.setInteger(0, CheckCountPreference);
+        }
+    } else {
+        defaults.setBool(false, UpdateCheckAtLaunchPreference);
+    }
+}
+
+void AppController::_tweakUpdateFeedURLIfNeeded()
+{
+    determineUserUpdateState();
+    _tweakUpdateFeedURL(UserDefaults::standardUserDefaults(), bundleVersion(), bundleFeedURL(),
+                        shouldEnableUserUpdates(), _installCanHandleLightweightUpdates());
+}
+
+// ---- Media browser and hot key ----
+
+bool AppController::shouldUseMediaParser(const QString& parserName)
+{
+    const QString key = u"%1Displayed"_s.arg(parserName);
+    const QVariant value = UserDefaults::standardUserDefaults().objectForKey(key);
+    return !value.isValid() || UserDefaults::standardUserDefaults().boolForKey(key);
+}
+
+int handleHotKey(quint32 /*signature*/, quint32 number)
+{
+    if (number != kValidateHotKeyNumber) {
+        logFailure(u"Unexpected hot key pressed."_s);
+        return kEventNotHandledErr;
+    }
+    handleValidateHotKey();
+    return 0;
+}
+
+void handleValidateHotKey()
+{
+    ComicDocument* document = AppController::sharedAppController().currentDocument();
+    if (!document || !document->comic())
+        return;
+    ModelHooks::validateComic(*document->comic());
+}
