@@ -167,6 +167,8 @@ QString ComicDocument::_addImageResource(const QUrl& fileURL, const QString& uui
     const QString recordName = packageName.isEmpty() ? fileURL.toLocalFile() : packageName;
     const QString answer = ResourcesManager::sharedResourcesManager().addResourceWithType(
         kResourceTypeImage, recordName, _allMyImages, uuid, uuid);
+    if (answer.isEmpty())
+        _allMyImages->removeEntry(uuid);
     return answer;
 }
 
@@ -226,7 +228,7 @@ QVariantList ComicDocument::imageResourceMap()
     if (!_comic)
         return map;
     for (const QString& uuid : _allMyImages->uuids()) {
-        if (!ModelHooks::comicIsUsingImage(*_comic, uuid))
+        if (!_comicIsUsingImage(uuid))
             continue;
         QVariantMap picture{{u"uuid"_s, uuid}};
         const QString name = _allMyImages->nameForEntry(uuid);
@@ -235,6 +237,11 @@ QVariantList ComicDocument::imageResourceMap()
         map.append(picture);
     }
     return map;
+}
+
+bool ComicDocument::_comicIsUsingImage(const QString& uuid) const
+{
+    return _comic && ModelHooks::comicIsUsingImage(*_comic, uuid);
 }
 
 QString ComicDocument::providerID() const

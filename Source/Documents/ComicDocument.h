@@ -112,6 +112,10 @@ public:
     // forgets the pictures and the shared picture caches drop their files.
     void close() override;
 
+protected:
+    // Whether the comic uses the picture (its elements, templates or stylesheet).
+    virtual bool _comicIsUsingImage(const QString& uuid) const;
+
 private:
     std::shared_ptr<Comic> _comic;
     std::shared_ptr<DocumentImageStore> _allMyImages;

@@ -30,7 +30,61 @@ struct DocumentImageStore::Entry
     std::atomic<bool> hasImage = false;
     std::atomic<bool> hasIcon = false;
     std::shared_ptr<DWImage> image;  // written once under makeLock, then read freely
+    QVariant imageValue;             // the same in the form the registry hands out
     QImage icon;                     // likewise
+};
+
+namespace {
+
+// Each thread's stripe, handed out in turn as threads first read.
+std::atomic<std::size_t> gNextStripe = 0;
+// Constant-initialised, so reading it needs no guard; 0 means not yet handed out.
+thread_local std::size_t tStripe = 0;
+
+std::size_t ownStripe(std::size_t stripes)
+{
+    if (tStripe == 0) [[unlikely]]
+        tStripe = gNextStripe.fetch_add(1, std::memory_order_relaxed) + 1;
+    return tStripe % stripes;
+}
+
+}
+
+class DocumentImageStore::ReadGuard
+{
+public:
+    explicit ReadGuard(std::array<Stripe, kLockStripes>& stripes)
+        : _lock(stripes[ownStripe(kLockStripes)].lock)
+    {
+        _lock.lock();
+    }
+    ~ReadGuard() { _lock.unlock(); }
+    ReadGuard(const ReadGuard&) = delete;
+    ReadGuard& operator=(const ReadGuard&) = delete;
+
+private:
+    std::mutex& _lock;
+};
+
+class DocumentImageStore::WriteGuard
+{
+public:
+    explicit WriteGuard(std::array<Stripe, kLockStripes>& stripes) : _stripes(stripes)
+    {
+        // Always in the same order, so two writers never wait for each other's stripes.
+        for (Stripe& stripe : _stripes)
+            stripe.lock.lock();
+    }
+    ~WriteGuard()
+    {
+        for (auto it = _stripes.rbegin(); it != _stripes.rend(); ++it)
+            it->lock.unlock();
+    }
+    WriteGuard(const WriteGuard&) = delete;
+    WriteGuard& operator=(const WriteGuard&) = delete;
+
+private:
+    std::array<Stripe, kLockStripes>& _stripes;
 };
 
 DocumentImageStore::DocumentImageStore() = default;
@@ -38,13 +92,13 @@ DocumentImageStore::~DocumentImageStore() = default;
 
 QString DocumentImageStore::providerID() const
 {
-    std::shared_lock guard(_storeLock);
+    ReadGuard guard(_storeLock);
     return _providerID;
 }
 
 void DocumentImageStore::setProviderID(const QString& providerID)
 {
-    std::unique_lock guard(_storeLock);
+    WriteGuard guard(_storeLock);
     _providerID = providerID;
 }
 
@@ -56,39 +110,46 @@ QString DocumentImageStore::providerName()
 void DocumentImageStore::addEntry(const QString& uuid, const QUrl& url, const QString& name)
 {
     auto entry = std::make_shared<Entry>(url, name);
-    std::unique_lock guard(_storeLock);
+    WriteGuard guard(_storeLock);
     if (!_entries.contains(uuid))
         _order.append(uuid);
     _entries.insert(uuid, std::move(entry));
 }
 
+void DocumentImageStore::removeEntry(const QString& uuid)
+{
+    WriteGuard guard(_storeLock);
+    if (_entries.remove(uuid))
+        _order.removeOne(uuid);
+}
+
 std::shared_ptr<DocumentImageStore::Entry> DocumentImageStore::_entry(const QString& uuid) const
 {
-    std::shared_lock guard(_storeLock);
+    ReadGuard guard(_storeLock);
     return _entries.value(uuid);
 }
 
 bool DocumentImageStore::containsEntry(const QString& uuid) const
 {
-    std::shared_lock guard(_storeLock);
+    ReadGuard guard(_storeLock);
     return _entries.contains(uuid);
 }
 
 qsizetype DocumentImageStore::count() const
 {
-    std::shared_lock guard(_storeLock);
+    ReadGuard guard(_storeLock);
     return _order.size();
 }
 
 QStringList DocumentImageStore::uuids() const
 {
-    std::shared_lock guard(_storeLock);
+    ReadGuard guard(_storeLock);
     return _order;
 }
 
 QVariantMap DocumentImageStore::entry(const QString& uuid) const
 {
-    std::shared_lock guard(_storeLock);
+    ReadGuard guard(_storeLock);
     const std::shared_ptr<Entry> entry = _entries.value(uuid);
     if (!entry)
         return {};
@@ -98,7 +159,7 @@ QVariantMap DocumentImageStore::entry(const QString& uuid) const
     if (entry->hasIcon.load(std::memory_order_acquire))
         map.insert(kImageIcon, entry->icon);
     if (entry->hasImage.load(std::memory_order_acquire) && entry->image)
-        map.insert(kImageObject, QVariant::fromValue(entry->image));
+        map.insert(kImageObject, entry->imageValue);
     return map;
 }
 
@@ -110,21 +171,21 @@ QUrl DocumentImageStore::urlForEntry(const QString& uuid) const
 
 QString DocumentImageStore::nameForEntry(const QString& uuid) const
 {
-    std::shared_lock guard(_storeLock);
+    ReadGuard guard(_storeLock);
     const std::shared_ptr<Entry> entry = _entries.value(uuid);
     return entry ? entry->name : QString();
 }
 
 void DocumentImageStore::setNameForEntry(const QString& uuid, const QString& name)
 {
-    std::unique_lock guard(_storeLock);
+    WriteGuard guard(_storeLock);
     if (const std::shared_ptr<Entry> entry = _entries.value(uuid))
         entry->name = name;
 }
 
 QList<QUrl> DocumentImageStore::allURLs() const
 {
-    std::shared_lock guard(_storeLock);
+    ReadGuard guard(_storeLock);
     QList<QUrl> urls;
     urls.reserve(_order.size());
     for (const QString& uuid : _order)
@@ -136,7 +197,7 @@ std::shared_ptr<DWImage> DocumentImageStore::imageForReference(const QString& uu
 {
     std::shared_ptr<Entry> entry;
     {
-        std::shared_lock guard(_storeLock);
+        ReadGuard guard(_storeLock);
         auto found = _entries.constFind(uuid);
         if (found == _entries.constEnd())
             return nullptr;
@@ -149,18 +210,37 @@ std::shared_ptr<DWImage> DocumentImageStore::imageForReference(const QString& uu
     if (!entry->hasImage.load(std::memory_order_relaxed)) {
         if (entry->url.isEmpty())
             return nullptr;
-        entry->image = DWImage::initByReferencingURL(entry->url);
-        entry->hasImage.store(true, std::memory_order_release);
+        _makeImage(*entry);
     }
     return entry->image;
+}
+
+void DocumentImageStore::_makeImage(Entry& entry)
+{
+    entry.image = DWImage::initByReferencingURL(entry.url);
+    if (entry.image)
+        entry.imageValue = QVariant::fromValue(entry.image);
+    entry.hasImage.store(true, std::memory_order_release);
 }
 
 QVariant DocumentImageStore::resourceForReference(const QString& reference, const QString& type)
 {
     if (type != kResourceTypeImage)
         return QVariant();
-    std::shared_ptr<DWImage> image = imageForReference(reference);
-    return image ? QVariant::fromValue(std::move(image)) : QVariant();
+    {
+        // A picture already made costs one uncontended lock and a reference count.
+        ReadGuard guard(_storeLock);
+        auto found = _entries.constFind(reference);
+        if (found == _entries.constEnd())
+            return QVariant();
+        if (found.value()->hasImage.load(std::memory_order_acquire))
+            return found.value()->imageValue;
+    }
+    imageForReference(reference);
+    const std::shared_ptr<Entry> entry = _entry(reference);
+    if (!entry || !entry->hasImage.load(std::memory_order_acquire))
+        return QVariant();
+    return entry->imageValue;
 }
 
 QImage DocumentImageStore::iconForReference(const QString& reference, const QString& type)
@@ -186,10 +266,8 @@ QImage DocumentImageStore::iconForReference(const QString& reference, const QStr
     QImage icon = reader.read();
     if (icon.isNull() && QFileInfo::exists(entry->url.toLocalFile())) {
         // Pictures Qt cannot decode itself (PDF pages, picture packages) draw through DWImage.
-        if (!entry->hasImage.load(std::memory_order_relaxed)) {
-            entry->image = DWImage::initByReferencingURL(entry->url);
-            entry->hasImage.store(true, std::memory_order_release);
-        }
+        if (!entry->hasImage.load(std::memory_order_relaxed))
+            _makeImage(*entry);
         if (entry->image) {
             const Size pictureSize = entry->image->size();
             if (pictureSize.width > 0 && pictureSize.height > 0) {
@@ -217,7 +295,7 @@ void DocumentImageStore::resourceChangedForReference(const QString& reference, c
         return;
     QUrl url;
     {
-        std::unique_lock guard(_storeLock);
+        WriteGuard guard(_storeLock);
         const std::shared_ptr<Entry> old = _entries.value(reference);
         if (!old)
             return;

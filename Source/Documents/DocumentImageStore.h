@@ -4,6 +4,10 @@
 // worker and the main thread all reach it: it has its own lock, every entry is made or changed
 // under it, and a picture or icon made on first request is made once.
 //
+// The lock is striped for the drawing threads: a reader takes the stripe of its own thread, so
+// readers on different threads never touch the same lock; a writer (adding, renaming, a changed
+// file) takes every stripe.
+//
 // Entries keep their order of adding. They are never removed while the document lives; a
 // changed file only drops the entry's picture and icon.
 #pragma once
@@ -18,8 +22,9 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <array>
 #include <memory>
-#include <shared_mutex>
+#include <mutex>
 
 class DWImage;
 
@@ -45,6 +50,8 @@ public:
 
     // Adds (or replaces) the entry of the uuid with the file.
     void addEntry(const QString& uuid, const QUrl& url, const QString& name = QString());
+    // Takes a just-added entry out again (its registration was refused).
+    void removeEntry(const QString& uuid);
     bool containsEntry(const QString& uuid) const;
     qsizetype count() const;
     // The uuids in the order they were added.
@@ -72,8 +79,19 @@ public:
 private:
     struct Entry;
     std::shared_ptr<Entry> _entry(const QString& uuid) const;
+    // Makes the entry's picture; under the entry's makeLock.
+    static void _makeImage(Entry& entry);
 
-    mutable std::shared_mutex _storeLock;  // guards _entries, _order, _providerID and entry names
+    static constexpr std::size_t kLockStripes = 16;
+    struct alignas(64) Stripe
+    {
+        std::mutex lock;
+    };
+    class ReadGuard;
+    class WriteGuard;
+
+    // Together they guard _entries, _order, _providerID and the entries' names.
+    mutable std::array<Stripe, kLockStripes> _storeLock;
     QHash<QString, std::shared_ptr<Entry>> _entries;
     QStringList _order;
     QString _providerID;

@@ -1,0 +1,111 @@
+// Drawing workers look pictures up while the main thread and the restore worker add them and
+// the files change. Meant to be run under ThreadSanitizer as well.
+#include "Documents/ComicDocument.h"
+
+#include "Foundation/DWImage.h"
+#include "Model/Comic.h"
+#include "Platform/Core/UUID.h"
+#include "Platform/Threads/MainThread.h"
+#include "Styles/ResourcesManager.h"
+
+#include <QImage>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+TEST(ImageStoreThreads, WorkersLookUpWhileMainThreadAndRestoreWorkerAdd)
+{
+    ComicDocument document;
+    document.setDisplayName(u"Threads"_s);
+    document.setComic(std::make_shared<Comic>());
+    ResourcesManager& registry = ResourcesManager::sharedResourcesManager();
+
+    // The pictures exist before the race; adding them is what races.
+    constexpr int kPerAdder = 24;
+    auto makeFile = [&](int i) {
+        const QString path = document.filePathInTempFolder(u"p%1.png"_s.arg(i));
+        QImage image(8 + i, 8, QImage::Format_ARGB32);
+        image.fill(Qt::darkCyan);
+        EXPECT_TRUE(image.save(path));
+        return QUrl::fromLocalFile(path);
+    };
+    std::vector<QUrl> mainFiles, restoreFiles;
+    for (int i = 0; i < kPerAdder; ++i)
+        mainFiles.push_back(makeFile(i));
+    for (int i = 0; i < kPerAdder; ++i)
+        restoreFiles.push_back(makeFile(100 + i));
+
+    std::mutex publishedLock;
+    std::vector<QString> published;
+    auto publish = [&](const QString& uuid) {
+        std::lock_guard guard(publishedLock);
+        published.push_back(uuid);
+    };
+    std::atomic<bool> done = false;
+    std::atomic<int> lookups = 0;
+    std::atomic<int> misses = 0;
+
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 4; ++r) {
+        readers.emplace_back([&, r] {
+            unsigned next = unsigned(r);
+            while (!done.load()) {
+                QString uuid;
+                {
+                    std::lock_guard guard(publishedLock);
+                    if (!published.empty())
+                        uuid = published[next++ % published.size()];
+                }
+                if (uuid.isEmpty())
+                    continue;
+                const std::shared_ptr<DWImage> image = registry.imageForResourceUUID(uuid);
+                const QImage icon = (r % 2) ? document.iconForReference(uuid, u"image"_s) : QImage(1, 1, QImage::Format_ARGB32);
+                if (!image || icon.isNull() || document.resourceURLForReference(uuid, u"image"_s).isEmpty())
+                    misses.fetch_add(1);
+                if (document.resourceForReference(createUUIDString(), u"image"_s).isValid())
+                    misses.fetch_add(1);
+                lookups.fetch_add(1);
+            }
+        });
+    }
+    std::atomic<bool> restored = false;
+    std::thread restorer([&] {
+        for (int i = 0; i < kPerAdder; ++i) {
+            const QString uuid = document._addImageResource(restoreFiles[i], createUUIDString(),
+                                                            u"p%1.png"_s.arg(100 + i));
+            if (!uuid.isEmpty())
+                publish(uuid);
+        }
+        restored = true;
+    });
+
+    for (int i = 0; i < kPerAdder; ++i) {
+        const QString uuid = document.addImageResource(mainFiles[i]);
+        ASSERT_FALSE(uuid.isEmpty());
+        publish(uuid);
+        if (i % 4 == 3)
+            document.resourceChangedForReference(uuid, u"image"_s);
+        MainThread::runPendingCalls();
+    }
+    while (!restored.load())
+        MainThread::runPendingCalls();
+    // Let the readers see every picture a while.
+    while (lookups.load() < 2000)
+        std::this_thread::yield();
+    done = true;
+    for (std::thread& reader : readers)
+        reader.join();
+    restorer.join();
+
+    EXPECT_EQ(misses.load(), 0);
+    EXPECT_EQ(document.imageStore().count(), 2 * kPerAdder);
+    EXPECT_EQ(published.size(), std::size_t(2 * kPerAdder));
+    document.close();
+}
