@@ -3,6 +3,7 @@
 #include "DocumentsTestSupport.h"
 
 #include "Foundation/DWImage.h"
+#include "Foundation/DWImageRep.h"
 #include "Model/Comic.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/UUID.h"
@@ -273,8 +274,15 @@ TEST_F(ComicDocumentStore, AddRegistersWithTheRegistry)
     EXPECT_TRUE(entry.contains(kImageObject));
     EXPECT_FALSE(entry.contains(kImageName));
 
-    // Closing takes the pictures out of the registry.
+    // Closing takes the pictures out of the registry and their files out of the shared caches.
+    const QUrl url = document->resourceURLForReference(uuid, u"image"_s);
+    EXPECT_FALSE(image->nsImage().isNull());
+    const bool cached = DWImageRep::imagesCache().containsKey(DWImageRep::cacheKeyForURL(url))
+                        || DWImageRep::imageSourcesCache().containsKey(DWImageRep::cacheKeyForURL(url));
+    EXPECT_TRUE(cached);
     document->close();
+    EXPECT_FALSE(DWImageRep::imagesCache().containsKey(DWImageRep::cacheKeyForURL(url)));
+    EXPECT_FALSE(DWImageRep::imageSourcesCache().containsKey(DWImageRep::cacheKeyForURL(url)));
     EXPECT_FALSE(registry._locateResourceWithUUID(uuid, kResourceTypeImage));
     EXPECT_FALSE(registry.imageForResourceUUID(uuid));
 }
