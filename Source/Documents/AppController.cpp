@@ -50,6 +50,8 @@ namespace {
 // ---- Process-wide state (main thread, except the temporary folder) ----
 
 bool gUserUpdatesEnabled = true;
+// Documents may make their folders on their restore workers: the list has its own lock.
+std::mutex gDocumentPathsLock;
 std::optional<QStringList> gDocumentPaths;
 std::optional<QList<QStringList>> gFontFamilyTable;
 int gSystemVersion[3] = {-1, -1, -1};
@@ -243,8 +245,7 @@ void AppController::applicationWillFinishLaunching()
 
 bool AppController::applicationShouldTerminate()
 {
-    if (gDocumentPaths)
-        _removeDocumentTempPaths();
+    _removeDocumentTempPaths();
     return true;
 }
 
@@ -290,6 +291,7 @@ void AppController::addDocumentTempPathForCleanup(const QString& path)
 {
     if (path.isEmpty())
         return;
+    std::lock_guard guard(gDocumentPathsLock);
     if (!gDocumentPaths)
         gDocumentPaths = QStringList();
     gDocumentPaths->append(path);
@@ -297,23 +299,31 @@ void AppController::addDocumentTempPathForCleanup(const QString& path)
 
 void AppController::cleanupTempPath(const QString& path)
 {
-    if (gDocumentPaths)
-        gDocumentPaths->removeAll(path);
+    {
+        std::lock_guard guard(gDocumentPathsLock);
+        if (gDocumentPaths)
+            gDocumentPaths->removeAll(path);
+    }
     removeInsideTempFolder(path);
 }
 
 void AppController::_removeDocumentTempPaths()
 {
-    if (!gDocumentPaths)
-        return;
-    const QStringList paths = *gDocumentPaths;
+    QStringList paths;
+    {
+        std::lock_guard guard(gDocumentPathsLock);
+        if (!gDocumentPaths)
+            return;
+        paths = *gDocumentPaths;
+        gDocumentPaths.reset();
+    }
     for (const QString& path : paths)
         removeInsideTempFolder(path);
-    gDocumentPaths.reset();
 }
 
 QStringList AppController::_documentTempPaths()
 {
+    std::lock_guard guard(gDocumentPathsLock);
     return gDocumentPaths.value_or(QStringList());
 }
 

@@ -8,7 +8,8 @@
 // the system's temporary area; "ImageCache" and every document folder are made inside it, and
 // only paths inside it are ever deleted.
 //
-// Main thread only, except tempFolder, which any thread may ask once start-up has made it.
+// Main thread only, except the temporary folder and the list of document folders, which
+// documents reach from their workers too.
 #pragma once
 
 #include <QString>

@@ -124,35 +124,57 @@ QString ComicDocument::_createUniqueFolder(const QString& parent, const QString&
     return QString();
 }
 
-QString ComicDocument::_createTempFolder()
+QString ComicDocument::_makeTempFolder(QString* error)
 {
     const QString parent = AppController::imageCacheFolder();
-    QString error;
     QString path;
     if (parent.isEmpty()) {
-        error = u"there is no application temporary folder"_s;
+        *error = u"there is no application temporary folder"_s;
     } else {
         QDir().mkpath(parent);
         path = _createUniqueFolder(parent, _tempFolderNameForDisplayName(displayName()),
-                                   kMaxTempFolderAttempts, &error);
+                                   kMaxTempFolderAttempts, error);
     }
     if (path.isEmpty()) {
-        logFailure(u"Unable to create a temporary folder for %1 in %2: %3"_s.arg(displayName(), parent, error));
-        Alerts::runWithKeys(u"TempFolderFailed"_s, u"TempFolderFailedMsg"_s, {displayName()}, {u"OK"_s});
+        logFailure(u"Unable to create a temporary folder for %1 in %2: %3"_s.arg(displayName(), parent, *error));
         return QString();
     }
     AppController::addDocumentTempPathForCleanup(path);
     return path;
 }
 
+void ComicDocument::_alertTempFolderFailed()
+{
+    Alerts::runWithKeys(u"TempFolderFailed"_s, u"TempFolderFailedMsg"_s, {displayName()}, {u"OK"_s});
+}
+
+QString ComicDocument::_createTempFolder()
+{
+    QString error;
+    const QString path = _makeTempFolder(&error);
+    if (path.isEmpty())
+        _alertTempFolderFailed();
+    return path;
+}
+
 QString ComicDocument::tempFolder()
 {
-    std::lock_guard guard(_tempFolderLock);
-    if (_tempFolder.isEmpty() && !_tempFolderFailed) {
-        _tempFolder = _createTempFolder();
-        _tempFolderFailed = _tempFolder.isEmpty();
+    bool failedNow = false;
+    QString folder;
+    {
+        std::lock_guard guard(_tempFolderLock);
+        if (_tempFolder.isEmpty() && !_tempFolderFailed) {
+            QString error;
+            _tempFolder = _makeTempFolder(&error);
+            _tempFolderFailed = failedNow = _tempFolder.isEmpty();
+        }
+        folder = _tempFolder;
     }
-    return _tempFolder;
+    // Shown after the lock is left: the alert waits for the main thread, which may itself be
+    // waiting for the folder.
+    if (failedNow)
+        _alertTempFolderFailed();
+    return folder;
 }
 
 // ---- Image store ----

@@ -59,7 +59,8 @@ public:
 
     // The folder, made on first use; empty when it cannot be made (the alert was shown).
     QString tempFolder();
-    // Makes the folder, registers it for clean-up at quit and answers it; empty on failure.
+    // Makes the folder, registers it for clean-up at quit and answers it; on failure the alert
+    // shows and the answer is empty.
     QString _createTempFolder();
     // The name the folder is made with: "/" becomes ":", and names the file system reads as
     // "this folder" or "the folder above" ("", ".", "..") become "_", "_." and "_..".
@@ -111,6 +112,11 @@ public:
     // Closing, once: undo registration stops, the sheets' background work ends, the registry
     // forgets the pictures and the shared picture caches drop their files.
     void close() override;
+
+private:
+    // _createTempFolder without the alert; *error tells why it failed.
+    QString _makeTempFolder(QString* error);
+    void _alertTempFolderFailed();
 
 protected:
     // Whether the comic uses the picture (its elements, templates or stylesheet).

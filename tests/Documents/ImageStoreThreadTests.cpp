@@ -109,3 +109,16 @@ TEST(ImageStoreThreads, WorkersLookUpWhileMainThreadAndRestoreWorkerAdd)
     EXPECT_EQ(published.size(), std::size_t(2 * kPerAdder));
     document.close();
 }
+
+TEST(ImageStoreThreads, FolderMadeOnceWhicheverThreadAsksFirst)
+{
+    ComicDocument document;
+    document.setDisplayName(u"Raced Folder"_s);
+    QString fromWorker;
+    std::thread worker([&] { fromWorker = document.filePathInTempFolder(u"/x/photo.jpg"_s); });
+    const QString fromMain = document.tempFolder();
+    worker.join();
+    EXPECT_FALSE(fromMain.isEmpty());
+    EXPECT_EQ(fromWorker, fromMain + u"/photo.jpg"_s);
+    EXPECT_EQ(document.tempFolder(), fromMain);
+}
