@@ -69,20 +69,26 @@ public:
     }
 
     // Stores the object under the key. A new key in a full table first evicts the key in the
-    // first slot of the compacted order list.
+    // first slot of the compacted order list. With a cost limit, least recently used entries
+    // then go until the total cost fits again (the entry just stored always stays).
     void setObject(const Value& object, const Key& key)
     {
         std::lock_guard<std::mutex> guard(_lock);
-        if (_table.find(key) == _table.end()) {
+        auto found = _table.find(key);
+        if (found == _table.end()) {
             _compact();
             if (_lruTable.size() >= std::size_t(_capacity)) {
                 Key oldest = std::move(*_lruTable.front());
                 _lruTable.front().reset();
-                _table.erase(oldest);
+                _eraseLocked(oldest);
             }
+        } else {
+            _totalCost -= _costLocked(found->second);
         }
         _table.insert_or_assign(key, object);
+        _totalCost += _costLocked(object);
         _updateLRUForKey(key, false);
+        _evictForCostLocked(key);
     }
 
     void removeObjectForKey(const Key& key)
@@ -91,6 +97,7 @@ public:
         auto found = _table.find(key);
         if (found == _table.end())
             return;
+        _totalCost -= _costLocked(found->second);
         _table.erase(found);
         _updateLRUForKey(key, true);
     }
@@ -100,6 +107,24 @@ public:
         std::lock_guard<std::mutex> guard(_lock);
         std::unordered_map<Key, Value, Hash, KeyEqual>().swap(_table);
         std::vector<std::optional<Key>>().swap(_lruTable);
+        _totalCost = 0;
+    }
+
+    // Bounds the entries by their summed cost as well as by their count (for tables of
+    // pictures: their bytes). A limit of 0 removes the bound. Applies from the next store.
+    void setTotalCostLimit(std::size_t limit, std::function<std::size_t(const Value&)> costOf)
+    {
+        std::lock_guard<std::mutex> guard(_lock);
+        _costLimit = limit;
+        _costOf = std::move(costOf);
+        _totalCost = 0;
+        for (const auto& entry : _table)
+            _totalCost += _costLocked(entry.second);
+    }
+    std::size_t totalCost() const
+    {
+        std::lock_guard<std::mutex> guard(_lock);
+        return _totalCost;
     }
 
     // Introspection for tests and diagnostics.
@@ -142,6 +167,35 @@ private:
             _compact();
     }
 
+    std::size_t _costLocked(const Value& value) const { return _costOf ? _costOf(value) : 0; }
+
+    void _eraseLocked(const Key& key)
+    {
+        auto found = _table.find(key);
+        if (found == _table.end())
+            return;
+        _totalCost -= _costLocked(found->second);
+        _table.erase(found);
+    }
+
+    // Drops least recently used entries, never keep, while the total cost is over the limit.
+    void _evictForCostLocked(const Key& keep)
+    {
+        if (_costLimit == 0 || _totalCost <= _costLimit)
+            return;
+        KeyEqual equal;
+        for (auto& slot : _lruTable) {
+            if (_totalCost <= _costLimit)
+                break;
+            if (!slot || equal(*slot, keep))
+                continue;
+            Key oldest = std::move(*slot);
+            slot.reset();
+            _eraseLocked(oldest);
+        }
+        _compact();
+    }
+
     void _compact()
     {
         _lruTable.erase(std::remove_if(_lruTable.begin(), _lruTable.end(),
@@ -150,6 +204,9 @@ private:
     }
 
     const int _capacity;
+    std::size_t _costLimit = 0;
+    std::size_t _totalCost = 0;
+    std::function<std::size_t(const Value&)> _costOf;
     std::unordered_map<Key, Value, Hash, KeyEqual> _table;
     std::vector<std::optional<Key>> _lruTable;
     mutable std::mutex _lock;

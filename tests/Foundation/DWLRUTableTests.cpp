@@ -194,3 +194,32 @@ TEST(DrawingContext, SharedInstanceStartsIdleAndNotPrinting)
 }
 
 } // namespace
+
+// Pictures are bounded by their bytes as well as by their count: the least recently used go
+// first, the one just stored always stays, and replacing or removing an entry gives its cost back.
+TEST(DWLRUTable, TotalCostLimitEvictsLeastRecentlyUsed)
+{
+    using Costed = DWLRUTable<int, std::shared_ptr<int>>;
+    Costed table(10);
+    table.setTotalCostLimit(100, [](const std::shared_ptr<int>& value) { return value ? std::size_t(*value) : 0; });
+    table.setObject(std::make_shared<int>(40), 1);
+    table.setObject(std::make_shared<int>(40), 2);
+    EXPECT_EQ(table.totalCost(), 80u);
+    table.objectForKey(1);                       // 2 is now the least recent
+    table.setObject(std::make_shared<int>(30), 3);
+    EXPECT_FALSE(table.containsKey(2));
+    EXPECT_TRUE(table.containsKey(1));
+    EXPECT_TRUE(table.containsKey(3));
+    EXPECT_EQ(table.totalCost(), 70u);
+    table.setObject(std::make_shared<int>(10), 1);  // replaced: its old cost goes
+    EXPECT_EQ(table.totalCost(), 40u);
+    table.setObject(std::make_shared<int>(500), 4); // alone over the limit: stays, the rest go
+    EXPECT_TRUE(table.containsKey(4));
+    EXPECT_EQ(table.count(), 1u);
+    EXPECT_EQ(table.totalCost(), 500u);
+    table.removeObjectForKey(4);
+    EXPECT_EQ(table.totalCost(), 0u);
+    table.setObject(std::make_shared<int>(20), 5);
+    table.clear();
+    EXPECT_EQ(table.totalCost(), 0u);
+}
