@@ -89,7 +89,13 @@ float scaleFactor(float to, float from)
 
 ElementContentCache& Element::_elementsContentCache()
 {
-    static ElementContentCache* cache = new ElementContentCache(kElementContentCacheCapacity);
+    static ElementContentCache* cache = [] {
+        auto* made = new ElementContentCache(kElementContentCacheCapacity);
+        // Bounded by memory as well: large renderings at high zoom would otherwise pile up.
+        made->setTotalCostLimit(kElementContentCacheByteLimit,
+                                [](const QImage& rendering) { return std::size_t(rendering.sizeInBytes()); });
+        return made;
+    }();
     return *cache;
 }
 
@@ -307,6 +313,7 @@ bool Element::automaticallyNotifiesObserversForKey(const QString& key) const
 
 void Element::setAngle(float newAngle)
 {
+    StyledObjectDrawLock drawing(*this);
     if (newAngle == angle())
         return;
     {
@@ -701,6 +708,7 @@ BezierPath Element::bilbedPath() const
 
 void Element::setBilbedPath(const BezierPath& path)
 {
+    StyledObjectDrawLock drawing(*this);
     {
         PropertyChange change(this, u"bilbedPath"_s);
         _contentWillChange();

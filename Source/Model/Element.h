@@ -34,6 +34,7 @@
 #include <mutex>
 #include <vector>
 
+class Color;
 class ElementContext;
 class ElementEditor;
 class Sheet;
@@ -50,6 +51,8 @@ inline constexpr float kElementMinimumSize = 5.0f;
 inline constexpr float kElementMaximumSize = 9999.0f;
 // Capacity of the element content cache.
 inline constexpr int kElementContentCacheCapacity = 200;
+// The most memory the element content cache's renderings take together.
+inline constexpr std::size_t kElementContentCacheByteLimit = std::size_t(256) * 1024 * 1024;
 
 class Element : public StyledObject
 {
@@ -282,9 +285,14 @@ public:
     virtual bool isImage() const { return false; }
     virtual bool panelizable() const { return true; }
     virtual bool canPopOut() const { return false; }
-    virtual bool canCache() const { return true; }
-    virtual bool canCacheShadow() const { return true; }
-    virtual bool fastRedraw() const { return false; }
+    // Whether the element keeps a cached rendering: not inside a container that caches it as
+    // part of itself, not in a preview comic.
+    virtual bool canCache() const;
+    // Whether the shadow goes into the cached rendering (else it falls around everything).
+    virtual bool canCacheShadow() const;
+    // While the element or a container is selected and being resized or bent: no cache, brush
+    // strokes as plain lines of half width.
+    virtual bool fastRedraw() const;
     // Whether the element's own "fill_imageID" override is the picture uuid.
     virtual bool isUsingImage(const QString& uuid) const;
 
@@ -313,6 +321,39 @@ public:
     void _lock() override;
     void _unlock() override;
 
+    // ---- Drawing ----
+
+    // Draws the element under its sheet's draw lock, in this order: selection outline,
+    // composite, shadow, defocus veil, then 3-D, fill and stroke (from the cached rendering
+    // where allowed), the uncachable content and the reflection. Every way out releases the
+    // lock; a failure ends this element's drawing only.
+    void draw(QPainter& painter) override;
+    // The cachable layers from the cached rendering (made when needed) or directly, then the
+    // uncachable ones.
+    virtual void drawElementUsingCache(QPainter& painter, bool useCache);
+    // 3-D, fill, stroke.
+    virtual void drawCachableAspects(QPainter& painter);
+    // Drawn fresh over the cached layers every time; nothing here.
+    virtual void drawUncachableAspects(QPainter& painter);
+    // What leaves the element's panel; nothing here.
+    virtual void drawElementPopOut(QPainter& painter);
+    // Called by the panel holding the element: the pop-out, turned and composited like the element.
+    virtual void drawPopOut(QPainter& painter);
+    virtual void draw3DEffect(QPainter& painter);
+    void drawStroke(QPainter& painter);
+    // A line with the stroke's join, cap and dash, or a vector brush ("stroke_type" 1).
+    virtual void drawStrokeWithPath(QPainter& painter, BezierPath path, const Color& color, float width);
+    // The selection outline beneath everything, on the screen only and not during interactions.
+    virtual void drawSelectionIfNeeded(QPainter& painter);
+    // The composite mode and opacity; false when they leave the painter as it is.
+    virtual bool _applyComposite(QPainter& painter);
+    // Veils an element out of focus; answers whether it did.
+    virtual bool defocusIfNeeded(QPainter& painter);
+    // The mirrored rendering below the element, fading away from it.
+    virtual void drawReflection(QPainter& painter);
+    // Whether one of the element's own renderings (thumbnail, reflection, contents) runs.
+    bool _isGeneratingOwnCaches() const;
+
     // ---- Change reporting ----
 
     void _contentDidChange() override;
@@ -331,6 +372,9 @@ public:
     int compareReverseContextOrder(const Element& other) const;
 
 protected:
+    // The cachable layers drawn straight into the painter, inside a shadowed layer when asked,
+    // optionally followed by the uncachable ones.
+    void _drawCachableAspectsDirectly(QPainter& painter, bool withShadow, bool withUncachable);
     // Both public constructors' common part.
     void _initElement(ElementContext* context);
 

@@ -144,6 +144,8 @@ void ElementContext::insertObject(const std::shared_ptr<Element>& element, qsize
     }
     if (!_checkIndex(index, countOfElements(), "insertObject"))
         return;
+    // Renders of the sheet never see the list half changed.
+    StyledObjectDrawLock drawing(*this);
     if (Comic* c = comic()) {
         // The inverse keeps the container alive for as long as it may run.
         const std::shared_ptr<Object> keep = weak_from_this().lock();
@@ -162,6 +164,8 @@ void ElementContext::removeObjectFromElementsAtIndex(qsizetype index)
 {
     if (!_checkIndex(index, countOfElements() - 1, "removeObjectFromElementsAtIndex"))
         return;
+    // Renders of the sheet never see the list half changed.
+    StyledObjectDrawLock drawing(*this);
     const std::shared_ptr<Element> element = _elements[size_t(index)];
     if (Comic* c = comic()) {
         const std::shared_ptr<Object> keep = weak_from_this().lock();

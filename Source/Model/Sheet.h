@@ -22,6 +22,8 @@ public:
     std::recursive_mutex& drawLock() const { return _drawLock; }
 
     bool isSheet() const override { return true; }
+    // A sheet keeps its contents image instead of an element's cached rendering.
+    bool canCache() const override { return false; }
     Sheet* sheet() const override { return const_cast<Sheet*>(this); }
     QString typeName() const override;
 

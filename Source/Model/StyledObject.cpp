@@ -229,6 +229,7 @@ void StyledObject::setBaseStyle(const std::shared_ptr<StyleDef>& style)
 
 void StyledObject::_updateStyle(const std::shared_ptr<StyleDef>& newStyle)
 {
+    StyledObjectDrawLock drawing(*this);
     const std::shared_ptr<StyleDef> oldStyle = style();
     if (oldStyle == newStyle)
         return;
@@ -271,6 +272,7 @@ QVariantMap StyledObject::styleOverrides() const
 
 void StyledObject::setStyleOverrides(const QVariantMap& overrides)
 {
+    StyledObjectDrawLock drawing(*this);
     // Observers of the fragment-overridden keys hear this through their dependency on
     // "styleOverrides".
     PropertyChange change(this, u"styleOverrides"_s);
@@ -400,6 +402,7 @@ void StyledObject::setValueForUndefinedKey(const QVariant& value, const QString&
 
 void StyledObject::setValueForKey(const QVariant& value, const QString& key)
 {
+    StyledObjectDrawLock drawing(*this);
     const QVariant current = valueForKey(key);
     if (isEqualToValueOfObject(value, current)) {
         ScriptableObject::setValueForKey(value, key);
@@ -518,6 +521,7 @@ void StyledObject::stylePropertyWillChange(const Notification& notification)
 
 void StyledObject::stylePropertyChanged(const Notification& notification)
 {
+    StyledObjectDrawLock drawing(*this);
     if (notification.object != asSender(style()))
         return;
     const QString key = notification.userInfo.value(StyleValueChangedNotificationKeyPathKey).toString();
@@ -564,6 +568,7 @@ Rect StyledObject::frame() const
 
 void StyledObject::setFrame(const Rect& newFrame)
 {
+    StyledObjectDrawLock drawing(*this);
     PropertyChange change(this, FrameKey);
     const Rect old = frame();
     if (newFrame == old)

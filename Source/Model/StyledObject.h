@@ -359,3 +359,18 @@ private:
     bool _thumbnailChangeAnnounced = false;
     QHash<KeyValueObserver*, QList<PropertyObserverRegistration>> _propertyObservers;
 };
+
+// Holds a styled object's drawing lock (_lock) for a scope: background renders take it while
+// they draw, and main-thread changes of what drawing reads take it while they change it, so a
+// render never sees a half-made change. Recursive for elements (their sheet's draw lock).
+class StyledObjectDrawLock
+{
+public:
+    explicit StyledObjectDrawLock(StyledObject& object) : _object(object) { _object._lock(); }
+    ~StyledObjectDrawLock() { _object._unlock(); }
+    StyledObjectDrawLock(const StyledObjectDrawLock&) = delete;
+    StyledObjectDrawLock& operator=(const StyledObjectDrawLock&) = delete;
+
+private:
+    StyledObject& _object;
+};
