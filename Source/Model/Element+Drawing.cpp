@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPaintDevice>
 #include <QPainterPath>
 #include <QPalette>
 
@@ -114,6 +115,14 @@ bool Element::fastRedraw() const
     return (state == DrawingContext::Resizing || state == DrawingContext::BendingOutline) && isSelfOrContextSelected();
 }
 
+Rect Element::_drawingBounds() const
+{
+    QStringList fragments = styleFragments();
+    fragments.removeAll(StyleFragmentReflection);
+    // Room for the selection outline and antialiasing around the grown frame.
+    return InsetRect(boundsOfUntransformedFrameWithStyles(fragments), -kSelectionWidth, -kSelectionWidth);
+}
+
 bool Element::_isGeneratingOwnCaches() const
 {
     return StyledObject::isGeneratingCaches();
@@ -143,9 +152,7 @@ void Element::draw(QPainter& painter)
                 grouped = applyShadow(painter) || grouped;
             const bool defocused = defocusIfNeeded(painter);
             if (grouped || defocused) {
-                QStringList fragments = styleFragments();
-                fragments.removeAll(StyleFragmentReflection);
-                TransparencyLayer layer(painter, boundsOfUntransformedFrameWithStyles(fragments));
+                TransparencyLayer layer(painter, _drawingBounds());
                 drawElementUsingCache(layer.painter(), useCache);
             } else {
                 drawElementUsingCache(painter, useCache);
@@ -154,7 +161,10 @@ void Element::draw(QPainter& painter)
         if (boolValueForKey(StyleReflectionEnabled)) {
             PaintingStateSaver saver(painter);
             _applyComposite(painter);
-            TransparencyLayer layer(painter);
+            QStringList fragments = styleFragments();
+            fragments.removeAll(StyleFragmentReflection);
+            const Rect turned = boundsOfTransformedFrameWithStyles(fragments);
+            TransparencyLayer layer(painter, OffsetRect(turned, 0, turned.size.height + float(intValueForKey(StyleReflectionOffset))));
             drawReflection(layer.painter());
         }
     } catch (const std::exception& exception) {
@@ -167,7 +177,7 @@ void Element::_drawCachableAspectsDirectly(QPainter& painter, bool withShadow, b
 {
     if (withShadow) {
         applyShadow(painter);
-        TransparencyLayer layer(painter);
+        TransparencyLayer layer(painter, _drawingBounds());
         drawCachableAspects(layer.painter());
         if (withUncachable)
             drawUncachableAspects(layer.painter());
@@ -248,15 +258,19 @@ void Element::drawElementUsingCache(QPainter& painter, bool useCache)
         PaintingStateSaver saver(painter);
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        QRectF target = bounds.toQRectF();
         if (toDevice.type() <= QTransform::TxScale && toDevice.m11() > 0 && toDevice.m22() > 0) {
-            // Placed at whole device pixels so that it maps pixel for pixel.
-            const QRectF onDevice = toDevice.mapRect(target);
-            const QRectF snapped(std::round(onDevice.x()), std::round(onDevice.y()), rendering.width(),
-                                 rendering.height());
-            target = toDevice.inverted().mapRect(snapped);
+            // Placed at whole device pixels, so that it maps pixel for pixel (a plain copy).
+            const QRectF onDevice = toDevice.mapRect(bounds.toQRectF());
+            const QPointF position(std::round(onDevice.x()), std::round(onDevice.y()));
+            const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+            painter.setWorldTransform(QTransform());
+            if (ratio == 1.0)
+                painter.drawImage(position.toPoint(), rendering);
+            else
+                painter.drawImage(QRectF(position / ratio, QSizeF(rendering.size()) / ratio), rendering);
+        } else {
+            painter.drawImage(bounds.toQRectF(), rendering);
         }
-        painter.drawImage(target, rendering);
     }
     drawUncachableAspects(painter);
 }

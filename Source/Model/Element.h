@@ -353,6 +353,9 @@ public:
     virtual void drawReflection(QPainter& painter);
     // Whether one of the element's own renderings (thumbnail, reflection, contents) runs.
     bool _isGeneratingOwnCaches() const;
+    // The unrotated area the element's drawing covers (grown by its styles, without the
+    // reflection), for sizing its transparency layers.
+    Rect _drawingBounds() const;
 
     // ---- Change reporting ----
 

@@ -310,7 +310,6 @@ TEST(ElementDrawing, LineStrokeAndBrushStroke)
     image = f.render(1);
     const int redWithColour = countColoured(image, reddish);
     EXPECT_GT(redWithColour, 100);
-    EXPECT_EQ(countColoured(image, inked), countColoured(image, [&](QColor c) { return inked(c); }));
 
     element->setBoolValue(true, StyleStrokeBrushNoColor);
     image = f.render(1);
