@@ -3,7 +3,9 @@
 #include "Foundation/String+DWAdditions.h"
 #include "Model/DocumentServices.h"
 #include "Model/Element.h"
+#include "Model/Page.h"
 #include "Model/PageSettings.h"
+#include "Model/Sheet.h"
 #include "Model/ViewSettings.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Runtime/NotificationCenter.h"
@@ -156,6 +158,115 @@ void Comic::labelElement(Element* element)
     const int count = _labelCounters.value(typeName) + 1;
     _labelCounters.insert(typeName, count);
     element->setLabel(u"%1 %2"_s.arg(typeName).arg(count));
+}
+
+std::vector<std::shared_ptr<Sheet>> Comic::sheets() const
+{
+    std::lock_guard lock(_sheetsMutex);
+    return _sheets;
+}
+
+qsizetype Comic::countOfSheets() const
+{
+    std::lock_guard lock(_sheetsMutex);
+    return qsizetype(_sheets.size());
+}
+
+std::shared_ptr<Sheet> Comic::sheetAtIndex(qsizetype index) const
+{
+    std::lock_guard lock(_sheetsMutex);
+    if (index < 0 || index >= qsizetype(_sheets.size())) {
+        logFailure(u"comic: no sheet at index %1 of %2"_s.arg(index).arg(_sheets.size()));
+        return nullptr;
+    }
+    return _sheets[size_t(index)];
+}
+
+qsizetype Comic::indexOfSheet(const Sheet* sheet) const
+{
+    std::lock_guard lock(_sheetsMutex);
+    for (size_t i = 0; i < _sheets.size(); ++i)
+        if (_sheets[i].get() == sheet)
+            return qsizetype(i);
+    return -1;
+}
+
+void Comic::insertObjectInSheetsAtIndex(const std::shared_ptr<Sheet>& sheet, qsizetype index)
+{
+    if (!sheet)
+        return;
+    if (index < 0 || index > countOfSheets()) {
+        logFailure(u"comic: a sheet cannot be inserted at index %1 of %2"_s.arg(index).arg(countOfSheets()));
+        return;
+    }
+    if (_document)
+        _document->comicWillAddSheet(this, sheet.get());
+    {
+        std::lock_guard lock(_sheetsMutex);
+        _sheets.insert(_sheets.begin() + index, sheet);
+    }
+    if (_document)
+        _document->comicDidAddSheet(this, sheet.get());
+}
+
+void Comic::removeObjectFromSheetsAtIndex(qsizetype index)
+{
+    const std::shared_ptr<Sheet> sheet = sheetAtIndex(index);
+    if (!sheet)
+        return;
+    if (_document)
+        _document->comicWillRemoveSheet(this, sheet.get());
+    {
+        std::lock_guard lock(_sheetsMutex);
+        _sheets.erase(_sheets.begin() + index);
+    }
+    if (_document)
+        _document->comicDidRemoveSheet(this, sheet.get());
+}
+
+void Comic::addSheet(const std::shared_ptr<Sheet>& sheet)
+{
+    if (!sheet)
+        return;
+    sheet->setComic(this);
+    insertObjectInSheetsAtIndex(sheet, countOfSheets());
+}
+
+unsigned Comic::countOfPages() const
+{
+    unsigned count = 0;
+    for (const std::shared_ptr<Sheet>& sheet : sheets())
+        count += sheet->isTwoPageSpread() ? 2 : 1;
+    return count;
+}
+
+std::vector<Page*> Comic::pages() const
+{
+    std::vector<Page*> pages;
+    for (const std::shared_ptr<Sheet>& sheet : sheets()) {
+        pages.push_back(sheet->leftPage().get());
+        if (sheet->isTwoPageSpread())
+            pages.push_back(sheet->rightPage().get());
+    }
+    return pages;
+}
+
+unsigned Comic::numberOfPage(const Page* page) const
+{
+    if (!page || !page->sheet() || !containsSheet(page->sheet()))
+        return kPageNotFound;
+    unsigned number = 0;
+    for (const std::shared_ptr<Sheet>& sheet : sheets()) {
+        ++number;
+        if (sheet->leftPage().get() == page)
+            return number;
+        if (const std::shared_ptr<Page> right = sheet->rightPage()) {
+            ++number;
+            if (right.get() == page)
+                return number;
+        }
+    }
+    return kPageNotFound;
 }
 
 bool Comic::elementIsSelected(Element* element) const

@@ -13,9 +13,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class DocumentServices;
 class Element;
+class Page;
 class PageSettings;
 class Sheet;
 class UndoManager;
@@ -87,6 +89,32 @@ public:
     // How many elements of the type name have been labelled (counters only grow).
     int labelCountForTypeName(const QString& typeName) const { return _labelCounters.value(typeName); }
 
+    // ---- Sheets and pages ----
+
+    // The page number of a page whose sheet is not in the comic.
+    static constexpr unsigned kPageNotFound = 0x7fffffff;
+
+    // The sheets in reading order, as a copy: the sheets' render workers ask too.
+    std::vector<std::shared_ptr<Sheet>> sheets() const;
+    qsizetype countOfSheets() const;
+    // Nil, with one logged line, for an index outside the list.
+    std::shared_ptr<Sheet> sheetAtIndex(qsizetype index) const;
+    // -1 when the sheet is not in the comic.
+    qsizetype indexOfSheet(const Sheet* sheet) const;
+    bool containsSheet(const Sheet* sheet) const { return indexOfSheet(sheet) >= 0; }
+    // The single ways a sheet enters and leaves the list, with the document told before and
+    // after. An index outside the list is refused with one logged line.
+    virtual void insertObjectInSheetsAtIndex(const std::shared_ptr<Sheet>& sheet, qsizetype index);
+    virtual void removeObjectFromSheetsAtIndex(qsizetype index);
+    // Appends the sheet and makes the comic its comic.
+    void addSheet(const std::shared_ptr<Sheet>& sheet);
+    // A one-page sheet counts 1, a spread 2.
+    unsigned countOfPages() const;
+    // Every page in reading order: each sheet's left page, then its right page.
+    std::vector<Page*> pages() const;
+    // The page's 1-based number; kPageNotFound when its sheet is not in the comic.
+    unsigned numberOfPage(const Page* page) const;
+
     // Answers of the document; without one: not selected, focused, nothing to redraw.
     bool elementIsSelected(Element* element) const;
     bool elementIsFocused(Element* element) const;
@@ -105,4 +133,7 @@ private:
     QHash<QString, int> _labelCounters;
     int _effectiveDPI = 72;
     QString _uuid;
+    mutable std::mutex _sheetsMutex;  // guards _sheets: render workers read the list
+    // Declared last so that the sheets go before the settings they watch.
+    std::vector<std::shared_ptr<Sheet>> _sheets;
 };

@@ -267,7 +267,8 @@ public:
     bool locked() const { return _locked; }
     void setLocked(bool locked);
     bool maintainAspectRatio() const { return _maintainAspectRatio; }
-    void setMaintainAspectRatio(bool maintain);
+    // Groups pass the lock on to their members.
+    virtual void setMaintainAspectRatio(bool maintain);
     bool wantsClipping() const { return _wantsClipping; }
     void setWantsClipping(bool wantsClipping);
     bool wantsPopOut() const { return _wantsPopOut; }
