@@ -35,6 +35,8 @@ const QString RightPageCodingKey = u"_rightPage"_s;
 const QString PageWidthKeyPath = u"pageSettings.width"_s;
 const QString PageHeightKeyPath = u"pageSettings.height"_s;
 const QString GenerateContentsAction = u"_generateBackgroundFrameContentsCache"_s;
+const QString AnnounceThumbnailAction = u"_announceThumbnailChange"_s;
+const QString ThumbnailKey = u"thumbnail"_s;
 
 // The background's drop shadow on the screen.
 constexpr float kBackgroundShadowBlur = 10.0f;
@@ -565,14 +567,21 @@ void Sheet::dirtyContent()
 
 void Sheet::subElementsDidChange()
 {
+    // A sheet keeps no rendering of its own in the element cache; drop any all the same.
+    setCachedRepresentation(QImage());
     _performRecaching();
+    // Observers of "thumbnail" hear of any number of changes once per pass.
+    DelayedPerform::performOncePerPass(static_cast<QObject*>(this), AnnounceThumbnailAction, [this] {
+        willChangeValueForKey(ThumbnailKey);
+        didChangeValueForKey(ThumbnailKey);
+    });
 }
 
 void Sheet::invalidateCachedImage()
 {
     const Comic* c = comic();
     if (c && c->shouldNotifyAllChanges())
-        ElementContext::invalidateCachedImage();
+        _markCachedImagesStale();
 }
 
 void Sheet::setRestoringImages(bool restoring)

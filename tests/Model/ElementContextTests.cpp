@@ -66,7 +66,7 @@ TEST(ElementContext, AddingLinksAndReports)
     EXPECT_TRUE(f.sheet->isSheet());
     EXPECT_EQ(f.sheet->sheet(), f.sheet.get());
     EXPECT_EQ(f.sheet->context(), f.sheet.get());
-    EXPECT_EQ(f.sheet->usableFrame(), f.sheet->frame());
+    EXPECT_EQ(other->usableFrame(), other->frame());
 
     // Removal through deleteElement; an absent one answers nil and changes nothing.
     EXPECT_EQ(f.sheet->deleteElement(a.get()), f.sheet.get());
