@@ -21,20 +21,6 @@ const QString ElementsKey = u"elements"_s;
 const QString ThumbnailKey = u"thumbnail"_s;
 const QString DelayedSubElementsDidChangeAction = u"_delayedSubElementsDidChange"_s;
 
-// Holds the draw lock of the container's sheet (none without a sheet) while the child list
-// changes, so that a render on a worker never walks a list in the middle of a change.
-class RenderListLock
-{
-public:
-    explicit RenderListLock(Element& container) : _container(container) { _container._lock(); }
-    ~RenderListLock() { _container._unlock(); }
-    RenderListLock(const RenderListLock&) = delete;
-    RenderListLock& operator=(const RenderListLock&) = delete;
-
-private:
-    Element& _container;
-};
-
 }
 
 ElementContext::ElementContext(Comic* comic, const Rect& frame, ElementContext* context,
@@ -166,11 +152,7 @@ void ElementContext::insertObject(const std::shared_ptr<Element>& element, qsize
         c->prepareUndoWithInvocationTarget(this, [this, keep, index] { removeObjectFromElementsAtIndex(index); });
     }
     willChange(KeyValueChange::Insertion, {int(index)}, ElementsKey);
-    {
-        // A sheet's contents render walks the children on a worker under the draw lock.
-        const RenderListLock renderLock(*this);
-        _elements.insert(_elements.begin() + index, element);
-    }
+    _elements.insert(_elements.begin() + index, element);
     didChange(KeyValueChange::Insertion, {int(index)}, ElementsKey);
     subElementsDidChange();
     if (Comic* c = comic())
@@ -190,10 +172,7 @@ void ElementContext::removeObjectFromElementsAtIndex(qsizetype index)
         c->prepareUndoWithInvocationTarget(this, [this, keep, element, index] { insertObject(element, index); });
     }
     willChange(KeyValueChange::Removal, {int(index)}, ElementsKey);
-    {
-        const RenderListLock renderLock(*this);
-        _elements.erase(_elements.begin() + index);
-    }
+    _elements.erase(_elements.begin() + index);
     didChange(KeyValueChange::Removal, {int(index)}, ElementsKey);
     subElementsDidChange();
     if (Comic* c = comic())

@@ -45,7 +45,7 @@ public:
     void setMaintainAspectRatio(bool maintain) override;
 
     // The members, moved by the group's origin rounded to whole points, in list order.
-    void drawCachableAspects(QPainter& painter);
+    void drawCachableAspects(QPainter& painter) override;
 
     // Gives every member back to the group's container where it is drawn now: centre turned by
     // the group's angle, the angle added to its own, in front of everything, in member order.

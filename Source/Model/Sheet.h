@@ -93,8 +93,6 @@ public:
     // ---- Links ----
 
     bool isSheet() const override { return true; }
-    // A sheet keeps its contents image instead of an element's cached rendering.
-    bool canCache() const override { return false; }
     Sheet* sheet() const override { return const_cast<Sheet*>(this); }
     QString typeName() const override;
     // Only the sheet's own link (its children keep theirs); the sheet follows the page size of
@@ -140,6 +138,7 @@ public:
     void drawElementsInRect(QPainter& painter, const Rect& rect);
     // YES while the contents image is rendered on this thread; else the comic's answer.
     bool shouldRedrawRect(const Rect& rect);
+    // A sheet keeps its contents image instead of an element's cached rendering.
     bool canCache() const override { return false; }
 
     // ---- Contents image ----
