@@ -122,3 +122,40 @@ TEST(ImageStoreThreads, FolderMadeOnceWhicheverThreadAsksFirst)
     EXPECT_EQ(fromWorker, fromMain + u"/photo.jpg"_s);
     EXPECT_EQ(document.tempFolder(), fromMain);
 }
+
+TEST(ImageStoreThreads, FirstRequestsFromManyThreadsMakeOnePicture)
+{
+    ComicDocument document;
+    document.setDisplayName(u"Made Once"_s);
+    document.setComic(std::make_shared<Comic>());
+    const QString path = document.filePathInTempFolder(u"once.png"_s);
+    QImage image(12, 12, QImage::Format_ARGB32);
+    image.fill(Qt::yellow);
+    ASSERT_TRUE(image.save(path));
+    const QString uuid = document.addImageResource(QUrl::fromLocalFile(path));
+    ASSERT_FALSE(uuid.isEmpty());
+
+    constexpr int kThreads = 8;
+    std::vector<std::shared_ptr<DWImage>> pictures(kThreads);
+    std::vector<QImage> icons(kThreads);
+    std::atomic<int> ready = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            ready.fetch_add(1);
+            while (ready.load() < kThreads)
+                std::this_thread::yield();
+            pictures[t] = document.resourceForReference(uuid, u"image"_s).value<std::shared_ptr<DWImage>>();
+            icons[t] = document.iconForReference(uuid, u"image"_s);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+        ASSERT_TRUE(pictures[t]);
+        EXPECT_EQ(pictures[t], pictures[0]);
+        // Copies of one made icon share its pixels.
+        EXPECT_EQ(icons[t].cacheKey(), icons[0].cacheKey());
+    }
+    document.close();
+}
