@@ -399,7 +399,8 @@ bool takeBinaryDates(QByteArray& data, const std::vector<quint64>& offsets, Date
     return true;
 }
 
-// Replaces each XML date by its stand-in. Comments and CDATA sections are left alone. False
+// Replaces each XML date by its stand-in. Comments, CDATA sections and processing
+// instructions are left alone. False
 // (with the offending text in *bad) for a date that cannot be read.
 bool takeXMLDates(QByteArray& data, DateTable* dates, QByteArray* bad)
 {
@@ -420,6 +421,13 @@ bool takeXMLDates(QByteArray& data, DateTable* dates, QByteArray* bad)
             if (end < 0)
                 break;
             pos = end + 3;
+            continue;
+        }
+        if (rest.startsWith("<?")) {
+            const qsizetype end = data.indexOf("?>", pos + 2);
+            if (end < 0)
+                break;
+            pos = end + 2;
             continue;
         }
         if (!rest.startsWith("<date") || rest.size() < 6) {

@@ -365,7 +365,8 @@ TEST(PropertyList, DatesReadAndWriteOverTheirWholeRange)
     const QVariantList strings{QStringLiteral("<date>x</date>")};
     EXPECT_EQ(PropertyList::propertyListFromData(PropertyList::dataFromPropertyList(strings)), QVariant(strings));
     EXPECT_EQ(PropertyList::propertyListFromData(QByteArray(
-                  "<plist version=\"1.0\"><array><!-- <date>bad</date> --><string><![CDATA[<date>1</date>]]></string>"
+                  "<plist version=\"1.0\"><array><!-- <date>bad</date> --><?note <date>bad</date> ?>"
+                  "<string><![CDATA[<date>1</date>]]></string>"
                   "</array></plist>")).toList().value(0),
               QVariant(QStringLiteral("<date>1</date>")));
 }
