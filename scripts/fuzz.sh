@@ -81,10 +81,8 @@ wait
 status=0
 for harness in "${harnesses[@]}"; do
   found=$(find "$build/crashes/$harness" -type f | wc -l)
-  runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$build/logs/$harness.log" | awk '{s += $2} END {print s + 0}')
-  if [ "$runs" -eq 0 ]; then
-    runs=$(grep -oE '#[0-9]+' "$build/logs/$harness.log" | tail -1 | tr -d '#')
-  fi
+  # The last status line of a forked run counts every input tried.
+  runs=$( (grep -oE '^#[0-9]+' "$build/logs/$harness.log" || true) | tail -1 | tr -d '#')
   printf '%-16s %12s runs  %3d finding(s)  corpus %d\n' "$harness" "${runs:-?}" "$found" \
     "$(find "$build/corpus/$harness" -type f | wc -l)"
   if [ "$found" -gt 0 ]; then status=1; fi
