@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of the fuzz harnesses (tests/fuzz/corpus/<harness>/) and the
-reproducers of faults found by fuzzing. Python standard library only; rerunning rewrites the
-same files. Files libFuzzer adds to a corpus are kept as they are."""
+reproducers of the faults the harnesses were written for. Python standard library only;
+rerunning rewrites the same files and leaves the others alone: inputs that fuzzing found are
+copied into the corpus as they are (scripts/fuzz.sh keeps them under build-fuzz/crashes/)."""
 import os
 import plistlib
 import datetime

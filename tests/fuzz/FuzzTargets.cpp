@@ -302,8 +302,8 @@ void pictureFile(const uint8_t* data, size_t size)
     const auto image = DWImage::initWithContentsOfURL(url);
     if (!image || !image->imageRep())
         return;
-    const Size size2 = image->size();
-    FUZZ_CHECK(std::isfinite(size2.width) && std::isfinite(size2.height));
+    const Size measured = image->size();
+    FUZZ_CHECK(std::isfinite(measured.width) && std::isfinite(measured.height));
     const auto& rep = image->imageRep();
     const Size pixels = rep->pixelSize();
     const float nan = std::numeric_limits<float>::quiet_NaN();
