@@ -6,6 +6,10 @@
 #include "Model/GroupElement.h"
 #include "Platform/Geometry/AffineTransform+DWAdditions.h"
 #include "Platform/Geometry/AffineTransform.h"
+#include "Platform/Drawing/PaintingState.h"
+
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -334,4 +338,34 @@ TEST(GroupElement, CodingRoundTrip)
     EXPECT_EQ(read->elements()[1]->frame(), b->frame());
     EXPECT_EQ(read->elements()[1]->angle(), 30.0f);
     read->clean();
+}
+
+// The group draws its members (and nothing of its own) moved by its origin rounded to whole
+// points.
+TEST(GroupElement, DrawsMembersAtTheRoundedOrigin)
+{
+    SheetFixture f;
+    f.style->setValueForKey(QVariant::fromValue(Color::colorWithCalibratedRed(1, 0, 0, 1)), StyleFillColor);
+    f.style->setIntValue(0, StyleCompositeMode);
+    f.style->setFloatValue(1, StyleCompositeOpacity);
+    const auto member = f.makeElement(Rect(10.4f, 20.6f, 20, 20));
+    const auto g = group(f, Rect(10.4f, 20.6f, 20, 20), {member});
+    f.sheet->addElement(g);
+    g->setInitialized(true);
+    EXPECT_EQ(member->frame(), Rect(0, 0, 20, 20));
+
+    QImage image(60, 60, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    PaintingState::setDrawingToScreen(painter, false);  // drawn directly, as output is
+    g->draw(painter);
+    PaintingState::forget(painter);
+    painter.end();
+    const QColor red(255, 0, 0);
+    EXPECT_EQ(image.pixelColor(10, 21), red);
+    EXPECT_EQ(image.pixelColor(29, 40), red);
+    EXPECT_EQ(image.pixelColor(9, 30), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(30, 30), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(20, 20), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(20, 41), QColor(Qt::white));
 }

@@ -191,6 +191,29 @@ TEST(Sheet, PageSizeChangeResizesEverySheet)
     EXPECT_EQ(spread->size(), Size(1190, 842));
 }
 
+// A comic that does not notify its changes (a preview) is not followed.
+TEST(Sheet, QuietComicIsNotFollowed)
+{
+    class QuietComic : public Comic
+    {
+    public:
+        bool shouldNotifyAllChanges() const override { return false; }
+    } quiet;
+    const auto sheet = makeSheet(quiet, false);
+    EXPECT_EQ(quiet.observerCount(u"pageSettings.width"_s), 0);
+    quiet.pageSettings()->setWidth(500);
+    EXPECT_EQ(sheet->size(), Size(612, 792));
+    sheet->dirtyContent();
+    EXPECT_EQ(DelayedPerform::pendingRequestCount(static_cast<QObject*>(sheet.get())), 0);
+    sheet->clean();
+
+    Comic loud;
+    const auto followed = makeSheet(loud, false);
+    EXPECT_EQ(loud.observerCount(u"pageSettings.width"_s), 1);
+    followed->clean();
+    EXPECT_EQ(loud.observerCount(u"pageSettings.width"_s), 0);
+}
+
 // With adjusting, children scale with the sheet about the spine: an element touching the right
 // edge of a one-page sheet still touches it. An axis without length is left alone.
 TEST(Sheet, AdjustingElementsToNewPageSettings)
@@ -445,7 +468,16 @@ TEST(Sheet, BurstOfChangesRendersOnce)
     sheet->setFrameContentsCache(nullptr);
     child->draws = 0;
 
-    ChangeRecorder recorder;
+    struct ThreadRecorder : ChangeRecorder
+    {
+        void observeValueForKeyPath(const QString& keyPath, Object* object, const ChangeRecord& change,
+                                    void* context) override
+        {
+            onMainThread = onMainThread && MainThread::isMainThread();
+            ChangeRecorder::observeValueForKeyPath(keyPath, object, change, context);
+        }
+        bool onMainThread = true;
+    } recorder;
     sheet->addObserver(&recorder, u"frameContentsCache"_s);
     for (int i = 0; i < 10; ++i)
         sheet->dirtyContent();
@@ -454,6 +486,7 @@ TEST(Sheet, BurstOfChangesRendersOnce)
     settle(300);
     EXPECT_EQ(child->draws.load(), 1);
     EXPECT_EQ(recorder.count(u"frameContentsCache"_s), 1);
+    EXPECT_TRUE(recorder.onMainThread);
     const std::shared_ptr<DWImage> image = sheet->frameContentsCacheIfAny();
     EXPECT_EQ(image->size(), Size(50, 40));
     const QImage pixels = image->nsImage();
