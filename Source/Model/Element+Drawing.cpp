@@ -258,7 +258,8 @@ void Element::drawElementUsingCache(QPainter& painter, bool useCache)
         PaintingStateSaver saver(painter);
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        if (toDevice.type() <= QTransform::TxScale && toDevice.m11() > 0 && toDevice.m22() > 0) {
+        if (toDevice.type() <= QTransform::TxScale && toDevice.m11() > 0 && toDevice.m22() > 0
+            && rendering.size() == QSize(width, height)) {
             // Placed at whole device pixels, so that it maps pixel for pixel (a plain copy).
             const QRectF onDevice = toDevice.mapRect(bounds.toQRectF());
             const QPointF position(std::round(onDevice.x()), std::round(onDevice.y()));

@@ -9,6 +9,7 @@
 #include "Platform/Core/VariantTypes.h"
 #include "Platform/Geometry/AffineTransform.h"
 #include "Platform/Threads/DelayedPerform.h"
+#include "Platform/Threads/MainThread.h"
 #include "Styles/StyleClassRegistry.h"
 #include "Styles/StyleDef.h"
 
@@ -684,7 +685,10 @@ BezierPath StyledObject::cachedOutlinePath() const
 
 void StyledObject::setCachedOutlinePath(const BezierPath& path)
 {
-    PropertyChange change(this, u"cachedOutlinePath"_s);
+    // Renderers on other threads fill the outline lazily: observers hear only main-thread changes.
+    std::optional<PropertyChange> change;
+    if (MainThread::isMainThread())
+        change.emplace(this, u"cachedOutlinePath"_s);
     std::shared_ptr<const BezierPath> kept = path.isEmpty() ? nullptr : std::make_shared<const BezierPath>(path);
     std::lock_guard lock(_stateMutex);
     _cachedOutlinePath.swap(kept);

@@ -438,3 +438,57 @@ TEST(ElementDrawing, WorkerRendersWhileTheMainThreadEdits)
     worker.join();
     EXPECT_GE(renders.load(), 3);
 }
+
+namespace {
+
+class CountingElement : public Element
+{
+public:
+    using Element::Element;
+    void drawCachableAspects(QPainter& painter) override
+    {
+        ++cachableDraws;
+        Element::drawCachableAspects(painter);
+    }
+    int cachableDraws = 0;
+};
+
+}  // namespace
+
+// While the sheet renders its contents image, a cached rendering made at no less than 0.9 of
+// the sheet's cache scale is reused; a coarser one is left alone and the element draws
+// directly; none is made meanwhile.
+TEST(ElementDrawing, ContentsImageReusesRenderingsFromNinetyPercentOfItsScale)
+{
+    DrawingFixture f;
+    auto element = makeModelObject<CountingElement>(Rect(20, 20, 60, 40), f.sheet.get(), f.style);
+    element->setInitialized(true);
+    f.sheet->addElement(element);
+    f.sheet->setCachedImageScale(2);
+
+    f.render(1.8f);  // made at 1.8 = 0.9 x 2
+    ASSERT_EQ(element->cachableDraws, 1);
+    f.sheet->setGeneratingFrameContentsCache(true);
+    QImage contents = f.render(2);
+    EXPECT_EQ(element->cachableDraws, 1);  // reused, scaled to the element's place
+    EXPECT_TRUE(near(contents, 100, 80, Qt::blue));
+    EXPECT_TRUE(near(contents, 156, 116, Qt::blue, 40));
+    EXPECT_TRUE(near(contents, 164, 124, Qt::white, 40));
+
+    f.sheet->setGeneratingFrameContentsCache(false);
+    Element::cleanContentCache();
+    f.render(1.5f);  // made at 1.5 < 1.8
+    ASSERT_EQ(element->cachableDraws, 2);
+    const QImage coarse = element->cachedRepresentation();
+    f.sheet->setGeneratingFrameContentsCache(true);
+    contents = f.render(2);
+    EXPECT_EQ(element->cachableDraws, 3);  // drawn directly at full quality
+    EXPECT_EQ(element->cachedRepresentation().cacheKey(), coarse.cacheKey());
+    EXPECT_TRUE(near(contents, 100, 80, Qt::blue));
+
+    Element::cleanContentCache();
+    f.render(2);
+    EXPECT_EQ(element->cachableDraws, 4);
+    EXPECT_TRUE(element->cachedRepresentation().isNull());  // none made for the contents image
+    f.sheet->setGeneratingFrameContentsCache(false);
+}
