@@ -455,40 +455,47 @@ public:
 
 }  // namespace
 
-// While the sheet renders its contents image, a cached rendering made at no less than 0.9 of
-// the sheet's cache scale is reused; a coarser one is left alone and the element draws
-// directly; none is made meanwhile.
+// While the sheet renders its contents image (on a worker), a cached rendering made at no less
+// than 0.9 of the sheet's cache scale is reused; a coarser one is left alone and the element
+// draws directly; none is made meanwhile.
 TEST(ElementDrawing, ContentsImageReusesRenderingsFromNinetyPercentOfItsScale)
 {
     DrawingFixture f;
+    f.comic.addSheet(f.sheet);
     auto element = makeModelObject<CountingElement>(Rect(20, 20, 60, 40), f.sheet.get(), f.style);
     element->setInitialized(true);
     f.sheet->addElement(element);
+    element->setValueForKey(QVariant::fromValue(Color::redColor()), StyleFillColor);  // the sheet is blue
     f.sheet->setCachedImageScale(2);
+    auto renderContents = [&] {
+        std::shared_ptr<DWImage> contents;
+        std::thread worker([&] { contents = f.sheet->generateFrameContentsCache(); });
+        worker.join();
+        return contents ? contents->nsImage() : QImage();
+    };
 
     f.render(1.8f);  // made at 1.8 = 0.9 x 2
     ASSERT_EQ(element->cachableDraws, 1);
-    f.sheet->setGeneratingFrameContentsCache(true);
-    QImage contents = f.render(2);
+    QImage contents = renderContents();
+    ASSERT_FALSE(contents.isNull());
     EXPECT_EQ(element->cachableDraws, 1);  // reused, scaled to the element's place
-    EXPECT_TRUE(near(contents, 100, 80, Qt::blue));
-    EXPECT_TRUE(near(contents, 156, 116, Qt::blue, 40));
-    EXPECT_TRUE(near(contents, 164, 124, Qt::white, 40));
+    // The contents image is at the sheet's cache scale 2: the element covers 40...160 x 40...120.
+    EXPECT_TRUE(near(contents, 100, 80, Qt::red));
+    EXPECT_TRUE(near(contents, 156, 116, Qt::red, 40));
+    EXPECT_TRUE(near(contents, 164, 124, Qt::blue, 40));
 
-    f.sheet->setGeneratingFrameContentsCache(false);
     Element::cleanContentCache();
     f.render(1.5f);  // made at 1.5 < 1.8
     ASSERT_EQ(element->cachableDraws, 2);
     const QImage coarse = element->cachedRepresentation();
-    f.sheet->setGeneratingFrameContentsCache(true);
-    contents = f.render(2);
+    contents = renderContents();
     EXPECT_EQ(element->cachableDraws, 3);  // drawn directly at full quality
     EXPECT_EQ(element->cachedRepresentation().cacheKey(), coarse.cacheKey());
-    EXPECT_TRUE(near(contents, 100, 80, Qt::blue));
+    EXPECT_TRUE(near(contents, 100, 80, Qt::red));
 
     Element::cleanContentCache();
-    f.render(2);
+    renderContents();
     EXPECT_EQ(element->cachableDraws, 4);
     EXPECT_TRUE(element->cachedRepresentation().isNull());  // none made for the contents image
-    f.sheet->setGeneratingFrameContentsCache(false);
+    runOnePass();
 }
