@@ -5,11 +5,15 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <mutex>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// The numbers the open untitled documents hold.
+// The numbers the open untitled documents hold. A document's folder may be named from its
+// restore worker, so the numbers have a lock.
+std::mutex gUntitledNumbersLock;
 QSet<int>& untitledNumbers()
 {
     static QSet<int> numbers;
@@ -36,6 +40,7 @@ Document::~Document()
 
 void Document::_releaseUntitledNumber()
 {
+    std::lock_guard guard(gUntitledNumbersLock);
     if (_untitledNumber > 0)
         untitledNumbers().remove(_untitledNumber);
     _untitledNumber = 0;
@@ -61,6 +66,7 @@ QString Document::displayName() const
             return name;
         return _fileURL.fileName();
     }
+    std::unique_lock guard(gUntitledNumbersLock);
     if (_untitledNumber == 0) {
         int number = 1;
         while (untitledNumbers().contains(number))
@@ -68,8 +74,10 @@ QString Document::displayName() const
         untitledNumbers().insert(number);
         _untitledNumber = number;
     }
+    const int number = _untitledNumber;
+    guard.unlock();
     const QString untitled = LocalizedString(u"Untitled"_s);
-    return _untitledNumber == 1 ? untitled : u"%1 %2"_s.arg(untitled).arg(_untitledNumber);
+    return number == 1 ? untitled : u"%1 %2"_s.arg(untitled).arg(number);
 }
 
 void Document::setDisplayName(const QString& name)

@@ -8,6 +8,7 @@
 #include "Platform/Threads/MainThread.h"
 #include "Styles/ResourcesManager.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QUrl>
 
@@ -158,4 +159,14 @@ TEST(ImageStoreThreads, FirstRequestsFromManyThreadsMakeOnePicture)
         EXPECT_EQ(icons[t].cacheKey(), icons[0].cacheKey());
     }
     document.close();
+}
+
+TEST(ImageStoreThreads, UntitledFolderNamedOnAWorker)
+{
+    ComicDocument document;
+    QString folder;
+    std::thread worker([&] { folder = document.tempFolder(); });
+    const QString name = document.displayName();
+    worker.join();
+    EXPECT_EQ(QFileInfo(folder).fileName(), ComicDocument::_tempFolderNameForDisplayName(name));
 }
