@@ -65,6 +65,11 @@ void GroupElement::setFrame(const Rect& newFrame)
     const Rect current = frame();
     if (newFrame == current)
         return;
+    // A move leaves the members where they are in the group.
+    if (newFrame.size == current.size) {
+        ElementContext::setFrame(newFrame);
+        return;
+    }
     // A side of length 0 has no scale factor: that axis keeps the members as they are.
     const auto factor = [](float to, float from) { return (from != 0 && to != 0) ? to / from : 1.0f; };
     const AffineTransform scaling =

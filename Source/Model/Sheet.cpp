@@ -303,14 +303,18 @@ void Sheet::setComic(Comic* newComic)
 
 void Sheet::_observePageSize(Comic* c, bool observe)
 {
-    if (!c || !c->shouldNotifyAllChanges())
-        return;
     if (observe) {
+        if (!c || !c->shouldNotifyAllChanges() || _observedComic)
+            return;
         c->addObserver(this, PageWidthKeyPath, KeyValueObservingOption::New, nullptr);
         c->addObserver(this, PageHeightKeyPath, KeyValueObservingOption::New, nullptr);
-    } else {
+        _observedComic = c;
+    } else if (c && c == _observedComic) {
+        // Only what was registered is removed: a comic going away may no longer say whether it
+        // notifies.
         c->removeObserver(this, PageWidthKeyPath);
         c->removeObserver(this, PageHeightKeyPath);
+        _observedComic = nullptr;
     }
 }
 
@@ -441,7 +445,8 @@ void Sheet::updateForNewPageSettings(const PageSettings& settings, bool adjustin
 
 void Sheet::draw(QPainter& painter)
 {
-    if (const std::shared_ptr<DWImage> image = frameContentsCacheIfAny(); image && !isGeneratingContentCache()) {
+    // The render of the contents image itself draws live, on whichever thread it runs.
+    if (const std::shared_ptr<DWImage> image = frameContentsCacheIfAny(); image && !_isRenderingContentsHere()) {
         image->drawInRect(painter, frame(), CompositingOperation::SourceOver, 1.0f);
         return;
     }
@@ -508,7 +513,7 @@ void Sheet::drawElementsInRect(QPainter& painter, const Rect&)
 
 bool Sheet::shouldRedrawRect(const Rect& rect)
 {
-    if (isGeneratingContentCache())
+    if (_isRenderingContentsHere())
         return true;
     const Comic* c = comic();
     return c && c->shouldRedrawRect(rect, this);
@@ -556,7 +561,12 @@ std::shared_ptr<DWImage> Sheet::fastFrameContentsCache()
 
 bool Sheet::isGeneratingContentCache() const
 {
-    return !MainThread::isMainThread() && _contentsRenderThread.load() == std::this_thread::get_id();
+    return !MainThread::isMainThread() && _isRenderingContentsHere();
+}
+
+bool Sheet::_isRenderingContentsHere() const
+{
+    return _contentsRenderThread.load() == std::this_thread::get_id();
 }
 
 void Sheet::dirtyContent()

@@ -136,7 +136,7 @@ public:
     void drawSheetBackgroundInRect(QPainter& painter, const Rect& rect);
     // The children that need drawing, back to front, clipped to the frame.
     void drawElementsInRect(QPainter& painter, const Rect& rect);
-    // YES while the contents image is rendered on this thread; else the comic's answer.
+    // YES while this thread renders the contents image; else the comic's answer.
     bool shouldRedrawRect(const Rect& rect);
     // A sheet keeps its contents image instead of an element's cached rendering.
     bool canCache() const override { return false; }
@@ -184,6 +184,8 @@ public:
 private:
     void _initSheet();
     void _observePageSize(Comic* comic, bool observe);
+    // Whether the calling thread renders the contents image right now (the main thread too).
+    bool _isRenderingContentsHere() const;
     std::shared_ptr<DWImage> _renderContents(const std::shared_ptr<Operation>& operation);
 
     mutable std::recursive_mutex _drawLock;
@@ -192,6 +194,8 @@ private:
     std::shared_ptr<Page> _rightPage;
     std::shared_ptr<DWImage> _frameContentsCache;
     bool _isTwoPageSpread = false;
+    // The comic whose page size is followed (not owned), so only that registration is removed.
+    Comic* _observedComic = nullptr;
     std::atomic<bool> _restoringImages = false;
     // The thread rendering the contents image, or none.
     std::atomic<std::thread::id> _contentsRenderThread{};

@@ -451,6 +451,14 @@ TEST(Sheet, DrawsItsContentsImage)
     EXPECT_EQ(canvas.at(-70, 20), QColor(Qt::green));
     EXPECT_EQ(canvas.at(-5, 75), QColor(Qt::green));
     EXPECT_EQ(child->draws.load(), drawsBefore);
+
+    // Rendering it anew, here on the main thread, draws the live contents, not the old picture.
+    const std::shared_ptr<DWImage> fresh = sheet->generateFrameContentsCache();
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(sheet->frameContentsCacheIfAny(), fresh);
+    const QImage pixels = fresh->nsImage();
+    EXPECT_EQ(pixels.pixelColor(int(pixels.width() * 0.3), int(pixels.height() * 0.25)), QColor(Qt::red));
+    EXPECT_EQ(pixels.pixelColor(int(pixels.width() * 0.8), int(pixels.height() * 0.8)), QColor(Qt::white));
 }
 
 // ---- The contents image ----
