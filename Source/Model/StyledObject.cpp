@@ -246,7 +246,33 @@ void StyledObject::_updateStyle(const std::shared_ptr<StyleDef>& newStyle)
     for (const QString& key : keys)
         didChangeValueForKey(key);
     _registerForStyleNotifications(newStyle);
+    _movePropertyObserversToStyle(newStyle);
     recalcRedrawRect();
+}
+
+void StyledObject::_movePropertyObserversToStyle(const std::shared_ptr<StyleDef>& style)
+{
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    const QStringList keys = style ? style->keys() : QStringList();
+    for (auto it = _propertyObservers.begin(); it != _propertyObservers.end(); ++it) {
+        KeyValueObserver* observer = it.key();
+        for (PropertyObserverRegistration& registration : *it) {
+            // Keys the old style had stay observed: they still answer (from overrides or nil).
+            for (const QString& key : keys)
+                if (!registration.styleKeys.contains(key)) {
+                    addObserver(observer, key, registration.options, registration.context);
+                    registration.styleKeys.append(key);
+                }
+            if (registration.token)
+                center.removeObserver(registration.token);
+            registration.token = 0;
+            auto* receiver = dynamic_cast<StylePropertyObserver*>(observer);
+            if (style && receiver)
+                registration.token = center.addObserver(
+                    observer, StyleValueChangedNotification, asSender(style),
+                    [receiver](const Notification& notification) { receiver->stylePropertyChanged(notification); });
+        }
+    }
 }
 
 void StyledObject::_registerForStyleNotifications(const std::shared_ptr<StyleDef>& style)
@@ -480,6 +506,8 @@ void StyledObject::addPropertyObserver(KeyValueObserver* observer, KeyValueObser
     ::addPropertyObserver(*this, observer, options, context);
     PropertyObserverRegistration registration;
     registration.styleKeys = styleKeys();
+    registration.options = options;
+    registration.context = context;
     for (const QString& key : std::as_const(registration.styleKeys))
         addObserver(observer, key, options, context);
     const std::shared_ptr<StyleDef> base = style();

@@ -338,7 +338,11 @@ private:
     {
         QStringList styleKeys;
         NotificationCenter::Token token = 0;
+        KeyValueObservingOptions options;
+        void* context = nullptr;
     };
+    // A new base style: every property observer follows it (its keys and its notification).
+    void _movePropertyObserversToStyle(const std::shared_ptr<StyleDef>& style);
 
     mutable std::mutex _stateMutex;  // guards the fields up to _cachedOutlinePathOrigin
     Rect _frame;
