@@ -525,6 +525,24 @@ void Comic::removeObjectFromSheetsAtIndex(qsizetype index)
         _document->comicDidRemoveSheet(this, sheet.get());
 }
 
+void Comic::_insertSheetOnly(const std::shared_ptr<Sheet>& sheet, qsizetype index)
+{
+    {
+        std::lock_guard lock(_sheetsMutex);
+        _sheets.insert(_sheets.begin() + index, sheet);
+    }
+    _forgetPageNumbers();
+}
+
+void Comic::_removeSheetOnly(qsizetype index)
+{
+    {
+        std::lock_guard lock(_sheetsMutex);
+        _sheets.erase(_sheets.begin() + index);
+    }
+    _forgetPageNumbers();
+}
+
 Comic* Comic::addSheet(const std::shared_ptr<Sheet>& sheet)
 {
     if (!sheet)
@@ -838,8 +856,31 @@ void Comic::labelElement(Element* element)
         return;
     const QString typeName = element->typeName();
     const int count = _elementLabels.value(typeName).toInt() + 1;
-    _elementLabels.insert(typeName, count);
+    _setLabelCount(typeName, count);
     element->setLabel(u"%1 %2"_s.arg(typeName).arg(count));
+}
+
+void Comic::_setLabelCount(const QString& typeName, int count)
+{
+    // Undoing the step that labelled an element takes its number back with it, so an undone
+    // session leaves the document as it was; deleting an element never lowers a counter.
+    const QVariant old = _elementLabels.value(typeName);
+    prepareUndoWithInvocationTarget(this, [this, typeName, old] {
+        if (old.isValid())
+            _setLabelCount(typeName, old.toInt());
+        else
+            _removeLabelCount(typeName);
+    });
+    _elementLabels.insert(typeName, count);
+}
+
+void Comic::_removeLabelCount(const QString& typeName)
+{
+    const QVariant old = _elementLabels.value(typeName);
+    if (!old.isValid())
+        return;
+    prepareUndoWithInvocationTarget(this, [this, typeName, old] { _setLabelCount(typeName, old.toInt()); });
+    _elementLabels.remove(typeName);
 }
 
 void Comic::adjustStyleOfNewObject(StyledObject* object)
@@ -903,24 +944,26 @@ unsigned Comic::numberOfPage(const Page* page) const
         return kPageNotFound;
     const std::vector<std::shared_ptr<Sheet>> all = sheets();
     std::lock_guard lock(_pageNumbersMutex);
+    // One walk numbers every page, so asking for each page in turn costs one walk in all.
     unsigned n = 0;
+    unsigned found = 0;
     for (const std::shared_ptr<Sheet>& sheet : all) {
         ++n;
         if (std::shared_ptr<Page> left = sheet->leftPage()) {
             if (!_cachedPageNumbers.contains(left.get()))
                 _cachedPageNumbers.insert(left.get(), {left, n});
-            if (left.get() == page)
-                return n;
+            if (left.get() == page && !found)
+                found = n;
         }
         if (std::shared_ptr<Page> right = sheet->rightPage()) {
             ++n;
             if (!_cachedPageNumbers.contains(right.get()))
                 _cachedPageNumbers.insert(right.get(), {right, n});
-            if (right.get() == page)
-                return n;
+            if (right.get() == page && !found)
+                found = n;
         }
     }
-    return n;
+    return found ? found : n;
 }
 
 float Comic::bottomMargin() const
@@ -1244,7 +1287,7 @@ void Comic::rebuildElementsArray()
 std::shared_ptr<Comic> Comic::theme()
 {
     if (_isTheme)
-        return std::static_pointer_cast<Comic>(shared_from_this());
+        return std::static_pointer_cast<Comic>(weak_from_this().lock());
     if (!_theme && !_themeLoadFailed)
         _loadTheme();
     return _theme;

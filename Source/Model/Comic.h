@@ -292,10 +292,16 @@ protected:
     void _relistChildrenOf(ElementContext* container);
     void _forgetPageNumbers();
     void _loadTheme();
+    // Plain list changes for comics that record nothing.
+    void _insertSheetOnly(const std::shared_ptr<Sheet>& sheet, qsizetype index);
+    void _removeSheetOnly(qsizetype index);
+    std::vector<std::shared_ptr<Element>>& _elementsList() { return _elements; }
 
     bool _clean = false;
 
 private:
+    void _setLabelCount(const QString& typeName, int count);
+    void _removeLabelCount(const QString& typeName);
     void _recordChange(const QString& keyPath, Object* object, const QVariant& oldValue);
     void _styleReplaced(Object* object, const ChangeRecord& change);
     void _observeStyleName(const std::shared_ptr<StyleDef>& style);
