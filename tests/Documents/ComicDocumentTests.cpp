@@ -388,8 +388,8 @@ TEST(ComicDocumentStoreWithoutComic, RefusedUntilAComicComesAndThenRegistered)
     const auto record = ResourcesManager::sharedResourcesManager()._locateResourceWithUUID(uuid, kResourceTypeImage);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->providerID(), comic->uuid());
-    // Without the model's answer every picture counts as used.
-    EXPECT_EQ(document.imageResourceMap().size(), 1);
+    // The comic answers for its pictures: one that nothing uses is not listed.
+    EXPECT_TRUE(document.imageResourceMap().isEmpty());
     document.close();
 }
 

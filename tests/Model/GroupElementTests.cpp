@@ -233,6 +233,7 @@ TEST(GroupElement, GroupingAndUngroupingUndoStepByStep)
 {
     SheetFixture f;
     UndoManager& undo = f.document.undo;
+    runOnePass();  // the set-up's own step (the sheet's label) closes
     undo.setGroupsByEvent(false);
     undo.beginUndoGrouping();
     const auto a = f.makeElement(Rect(100, 100, 50, 50));

@@ -253,10 +253,10 @@ TEST(Sheet, PagesAndNumbers)
     const auto spread = f.add(true);
     const auto last = f.add(false);
     EXPECT_EQ(f.comic.countOfPages(), 4u);
-    const std::vector<Page*> pages = f.comic.pages();
+    const std::vector<std::shared_ptr<Page>> pages = f.comic.pages();
     ASSERT_EQ(pages.size(), 4u);
-    EXPECT_EQ(pages[1], spread->leftPage().get());
-    EXPECT_EQ(pages[2], spread->rightPage().get());
+    EXPECT_EQ(pages[1], spread->leftPage());
+    EXPECT_EQ(pages[2], spread->rightPage());
     EXPECT_EQ(spread->numberOfPage(spread->leftPage().get()), 2u);
     EXPECT_EQ(spread->numberOfLastPage(), 3u);
     EXPECT_EQ(last->numberOfLastPage(), 4u);
