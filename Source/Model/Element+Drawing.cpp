@@ -392,7 +392,7 @@ bool Element::defocusIfNeeded(QPainter& painter)
         return false;
     if (_isFocused())
         return false;
-    QColor grey(Qt::gray);
+    QColor grey = Color::grayColor().toQColor();
     grey.setAlphaF(0.5f);
     painter.fillPath(_outlinePath().toQPainterPath(), grey);
     PaintingState::setBlendMode(painter, BlendMode::Lighten);
