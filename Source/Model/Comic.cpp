@@ -143,7 +143,6 @@ Comic::Comic(const std::shared_ptr<Comic>& theme, const QUrl& themeURL, Document
         setPageSettings(std::make_shared<PageSettings>());
         setViewSettings(std::make_shared<ViewSettings>());
     }
-    setDocument(document);
     std::shared_ptr<Stylesheet> stylesheet;
     if (theme && theme->stylesheet())
         stylesheet = copyObjectByArchiving(*theme->stylesheet());
@@ -167,6 +166,8 @@ Comic::Comic(const std::shared_ptr<Comic>& theme, const QUrl& themeURL, Document
     } else {
         _effectiveDPI = dpiFromDefaults();
     }
+    // The document comes last: building the copies is no edit of the user's.
+    setDocument(document);
     setupForScriptingWithContainer(nullptr, u"comic"_s);
     _startObservingSheets();
     _startObservingExtras();
@@ -217,10 +218,15 @@ Comic::Comic(Coder& coder)
             _theme->setIsTheme(true);
     } else if (coder.containsValueForKey(ThemePathKey)) {
         const QString relative = coder.decodeStringForKey(ThemePathKey);
-        QString path = convertFromRelativePath(relative);
-        const QFileInfo info(path);
-        path = info.path() + u'/' + info.completeBaseName() + u'.' + TemplateExtension;
-        _themeURL = QUrl::fromLocalFile(path);
+        if (relative.isEmpty()) {
+            // Built on no template, and not one itself.
+            _themeLoadFailed = true;
+        } else {
+            QString path = convertFromRelativePath(relative);
+            const QFileInfo info(path);
+            path = info.path() + u'/' + info.completeBaseName() + u'.' + TemplateExtension;
+            _themeURL = QUrl::fromLocalFile(path);
+        }
     } else {
         _isTheme = true;
     }
@@ -257,11 +263,18 @@ void Comic::encodeWithCoder(Coder& coder) const
     coder.encodeObject(_stylesheet, StylesheetKey);
     coder.encodeObjects(sheets(), SheetsKey);
     coder.encodeObjects(_extras, ExtrasKey);
-    // A template writes no template; a comic built on one writes the one it holds.
-    std::shared_ptr<Comic> theme;
-    if (!_isPosingAsTheme && !_isTheme)
-        theme = _theme;
-    coder.encodeObject(theme, ThemeKey);
+    // A template writes "Theme" without a value; a comic built on one writes its template,
+    // read now if need be. A template that cannot be read is linked by its path instead, and a
+    // comic built on none writes an empty path: writing nil would turn either into a template
+    // when it is opened again.
+    if (_isPosingAsTheme || _isTheme) {
+        coder.encodeObject(nullptr, ThemeKey);
+    } else if (std::shared_ptr<Comic> theme = const_cast<Comic*>(this)->theme()) {
+        coder.encodeObject(theme, ThemeKey);
+    } else {
+        coder.encodeString(_themeURL.isLocalFile() ? convertToRelativePath(_themeURL.toLocalFile()) : QString(),
+                           ThemePathKey);
+    }
     QVariantList imageResources = _imageResources;
     if (_document)
         imageResources = _document->imageResourceMap();
@@ -375,7 +388,6 @@ void Comic::setStylesheet(const std::shared_ptr<Stylesheet>& stylesheet)
 void Comic::setDocument(DocumentServices* document)
 {
     _document = document;
-    setScriptingContainer(nullptr);
 }
 
 UndoManager* Comic::_undoManager() const

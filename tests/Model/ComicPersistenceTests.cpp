@@ -59,7 +59,27 @@ TEST_F(ComicPersistence, KeysAreWrittenInOrder)
     comic->encodeWithCoder(coder);
     EXPECT_EQ(coder.keys, QStringList({u"RevisionHistory"_s, u"UUID"_s, u"EffectiveDPI"_s, u"ElementLabels"_s,
                                        u"UsePageSetup"_s, u"PageSettings"_s, u"ViewSettings"_s, u"Stylesheet"_s,
-                                       u"Sheets"_s, u"Extras"_s, u"Theme"_s, u"ImageResources"_s}));
+                                       u"Sheets"_s, u"Extras"_s, u"ThemePath"_s, u"ImageResources"_s}));
+    comic->setIsPosingAsTheme(true);
+    KeyListingCoder posing;
+    comic->encodeWithCoder(posing);
+    EXPECT_EQ(posing.keys[10], u"Theme"_s);
+}
+
+// Only a template reads back as a template: a comic built on none, or on one that cannot be
+// read, keeps what it was.
+TEST_F(ComicPersistence, TheTemplateLinkSurvivesASave)
+{
+    auto plain = roundTrip(*makeModelObject<Comic>());
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->isTheme());
+    EXPECT_FALSE(plain->theme());
+    EXPECT_FALSE(roundTrip(*plain)->isTheme());
+
+    auto lost = readPartial([](Coder& coder) { coder.encodeString(u"/nowhere/Gone.fyn"_s, u"ThemePath"_s); });
+    auto again = roundTrip(*lost);
+    EXPECT_FALSE(again->isTheme());
+    EXPECT_EQ(again->themeURL(), QUrl::fromLocalFile(u"/nowhere/Gone.fyntpl"_s));
 }
 
 TEST_F(ComicPersistence, ARoundTripKeepsTheComic)
