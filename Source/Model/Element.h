@@ -161,7 +161,7 @@ public:
     void setEditor(const std::shared_ptr<ElementEditor>& editor);
     bool initialized() const { return _initialized; }
     // Turning it on works the redraw rectangle out.
-    void setInitialized(bool initialized);
+    virtual void setInitialized(bool initialized);
 
     // ---- Key-value coding ----
 
@@ -182,9 +182,9 @@ public:
     void setFrame(const Rect& frame) override;
     float width() const;
     // With the aspect lock on, the height follows (an axis of size 0 stays unscaled).
-    void setWidth(float width);
+    virtual void setWidth(float width);
     float height() const;
-    void setHeight(float height);
+    virtual void setHeight(float height);
     // The centre measured on the sheet: x from the sheet's origin, y from its top edge.
     float userCenterX() const;
     void setUserCenterX(float x);

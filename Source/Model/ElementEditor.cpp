@@ -96,7 +96,7 @@ bool ElementEditor::isPointOnRevealedHandle(Point) const
     return false;
 }
 
-bool ElementEditor::isEditingPart(const StyledObject*) const
+bool ElementEditor::isEditingPart(const Object*) const
 {
     return false;
 }

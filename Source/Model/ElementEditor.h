@@ -74,7 +74,7 @@ public:
     virtual bool isPointOnRevealedHandle(Point point) const;
     // Whether the part is the editor's selected part and its text is being edited in place;
     // NO here.
-    virtual bool isEditingPart(const StyledObject* part) const;
+    virtual bool isEditingPart(const Object* part) const;
     // The text now in the in-place text editor; empty here.
     virtual AttributedString liveText() const;
 
