@@ -41,10 +41,10 @@ bool sameValue(const QVariant& a, const QVariant& b)
 // A union in which an empty rectangle adds nothing.
 Rect unite(const Rect& a, const Rect& b)
 {
-    if (IsEmptyRect(a) && a.origin == Point(0, 0))
-        return b;
     if (IsEmptyRect(b))
         return a;
+    if (IsEmptyRect(a))
+        return b;
     return UnionRect(a, b);
 }
 
@@ -347,14 +347,17 @@ Size CompoundElement::adjustPartsToNewFrame(const Rect& newFrame)
     const Rect current = frame();
     const AffineTransform scale = AffineTransform::scaling(scaleAxis(newFrame.size.width, current.size.width),
                                                            scaleAxis(newFrame.size.height, current.size.height));
-    Rect u;
-    bool first = true;
+    // The bounding box of all parts, flat ones included.
+    float x0 = FLT_MAX, y0 = FLT_MAX, x1 = -FLT_MAX, y1 = -FLT_MAX;
     for (const std::shared_ptr<Part>& part : _parts) {
         part->transformPart(scale);
         const Rect bounds = part->boundsOfTransformedFrame();
-        u = first ? bounds : UnionRect(u, bounds);
-        first = false;
+        x0 = std::min(x0, MinX(bounds));
+        y0 = std::min(y0, MinY(bounds));
+        x1 = std::max(x1, MaxX(bounds));
+        y1 = std::max(y1, MaxY(bounds));
     }
+    const Rect u(x0, y0, x1 - x0, y1 - y0);
     for (const std::shared_ptr<Part>& part : _parts) {
         const Point origin = part->frameOrigin();
         part->setFrameOrigin(Point(origin.x - u.origin.x, origin.y - u.origin.y));
