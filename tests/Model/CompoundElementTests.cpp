@@ -31,33 +31,6 @@ namespace {
 
 [[maybe_unused]] const bool registeredFixedPart = (ClassRegistry::registerClass<FixedPart>(), true);
 
-// Stands in for the comic's recording of element changes: frame and angle edits of the element
-// are registered for undo like the comic does for every element it holds.
-class ElementRecorder : public KeyValueObserver
-{
-public:
-    ElementRecorder(Comic& comic, Element& element) : _comic(comic), _element(element)
-    {
-        for (const QString& key : {u"frame"_s, u"angle"_s})
-            element.addObserver(this, key, KeyValueObservingOption::Old);
-    }
-    ~ElementRecorder() override
-    {
-        for (const QString& key : {u"frame"_s, u"angle"_s})
-            _element.removeObserver(this, key);
-    }
-    void observeValueForKeyPath(const QString& keyPath, Object* object, const ChangeRecord& change, void*) override
-    {
-        const QVariant old = change.oldValue;
-        Object* target = object;
-        _comic.prepareUndoWithInvocationTarget(target, [target, keyPath, old] { target->setValueForKey(old, keyPath); });
-    }
-
-private:
-    Comic& _comic;
-    Element& _element;
-};
-
 struct CompoundFixture : SheetFixture
 {
     CompoundFixture()
@@ -257,7 +230,7 @@ TEST(CompoundElementUndo, PartEditsUndoneAndRedoneToIdenticalXML)
     CompoundFixture f;
     auto element = f.make(Rect(10, 10, 100, 50), {Rect(0, 0, 40, 20), Rect(60, 30, 40, 20)});
     f.sheet->addElement(element);
-    ElementRecorder recorder(f.comic, *element);
+    f.comic.addElement(element);  // the comic records the element's own changes
     UndoManager& undo = f.document.undo;
     runOnePass();
     undo.removeAllActions();
