@@ -866,7 +866,10 @@ void Comic::labelElement(Element* element)
 {
     if (!element)
         return;
-    const QString typeName = element->typeName();
+    QString typeName = element->typeName();
+    // A type without a name counts under its class: an empty key cannot be stored.
+    if (typeName.isEmpty())
+        typeName = element->className();
     const int count = _elementLabels.value(typeName).toInt() + 1;
     _setLabelCount(typeName, count);
     element->setLabel(u"%1 %2"_s.arg(typeName).arg(count));

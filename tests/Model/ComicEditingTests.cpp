@@ -1,5 +1,6 @@
 #include "ComicTestSupport.h"
 
+#include "Model/GroupElement.h"
 #include "Model/SimpleComic.h"
 #include "Platform/Core/Log.h"
 
@@ -164,6 +165,14 @@ TEST(ComicEditing, LabelsCountPerTypeAndOnlyGrow)
     f.comic->deleteElement(made[1].get());
     EXPECT_EQ(f.comic->labelCountForTypeName(type), 3);
     EXPECT_EQ(f.addElement(sheet.get(), Rect(0, 0, 10, 10))->_storedLabel(), type + u" 4"_s);
+
+    // A type without a name of its own counts under its class, a key a file can hold.
+    auto group = makeModelObject<GroupElement>(f.comic.get(), Rect(0, 0, 10, 10), sheet.get(), f.shared,
+                                               std::vector<std::shared_ptr<Element>>{});
+    if (group->typeName().isEmpty()) {
+        EXPECT_EQ(group->_storedLabel(), u"GroupElement 1"_s);
+        EXPECT_FALSE(f.comic->elementLabels().contains(QString()));
+    }
 }
 
 TEST(ComicEditing, ExtrasAndBadIndexes)
@@ -383,10 +392,20 @@ TEST(ComicEditing, AScriptedSessionUndoesToIdenticalXML)
     f.settle();
     first->sendElementToBack(c.get());
     f.settle();
-    // Grouping: a container takes two elements.
-    auto group = f.addContainer(first.get(), Rect(0, 0, 400, 400));
-    f.comic->moveElementToContext(b.get(), group.get());
-    f.comic->moveElementToContext(c.get(), group.get());
+    // Grouping: a group takes two elements; then another is ungrouped again.
+    auto group = makeModelObject<GroupElement>(f.comic.get(), Rect(0, 0, 400, 400), first.get(), f.shared,
+                                               std::vector<std::shared_ptr<Element>>{b, c});
+    first->addElement(group);
+    f.comic->addElement(group);
+    f.settle();
+    auto passing = makeModelObject<GroupElement>(f.comic.get(), Rect(0, 0, 400, 400), first.get(), f.shared,
+                                                 std::vector<std::shared_ptr<Element>>{a});
+    first->addElement(passing);
+    f.comic->addElement(passing);
+    f.settle();
+    passing->ungroup();
+    first->deleteElement(passing.get());
+    f.comic->deleteElement(passing.get());
     f.settle();
     a->setAngle(30);
     a->setLocked(true);
@@ -412,17 +431,23 @@ TEST(ComicEditing, ARandomSessionUndoesToIdenticalXML)
             for (int j = 0; j < 3; ++j)
                 f.addElement(sheet.get(), Rect(float(10 * j), float(20 * j), 50, 40));
         }
-        f.forgetUndo();
-        const QByteArray start = f.xml();
         const std::vector<QVariant> colors = {QVariant::fromValue(Color::whiteColor()),
                                               QVariant::fromValue(Color::redColor()),
                                               QVariant::fromValue(Color::blueColor())};
 
-        for (int step = 0; step < 120; ++step) {
+        auto other = std::make_shared<StyleDef>();
+        other->setName(u"Other"_s);
+        other->setFloatValue(5, StyleStrokeWidth);
+        other->setValueForKey(colors[1], StyleFillColor);
+        f.comic->stylesheet()->addStyle(other, u"Element"_s);
+        f.forgetUndo();
+        const QByteArray start = f.xml();
+
+        for (int step = 0; step < 160; ++step) {
             const std::vector<std::shared_ptr<Element>> all = f.comic->elements();
             const std::vector<std::shared_ptr<Sheet>> sheets = f.comic->sheets();
             std::shared_ptr<Element> element = all.empty() ? nullptr : all[size_t(pick(int(all.size())))];
-            switch (pick(14)) {
+            switch (pick(18)) {
             case 0:
                 if (element)
                     element->setFrame(Rect(float(pick(300)), float(pick(300)), float(10 + pick(90)), 30));
@@ -483,6 +508,22 @@ TEST(ComicEditing, ARandomSessionUndoesToIdenticalXML)
             case 13:
                 if (f.document.undo.canRedo())
                     f.document.undo.redo();
+                break;
+            case 14:
+                if (element)
+                    element->setStyle(pick(2) ? other : f.shared);
+                break;
+            case 15:
+                if (element)
+                    element->revertStyle();
+                break;
+            case 16:
+                if (element)
+                    f.comic->addExtra(element->copy());
+                break;
+            case 17:
+                if (f.comic->countOfExtras() > 0)
+                    f.comic->deleteExtra(f.comic->extras()[size_t(pick(int(f.comic->countOfExtras())))].get());
                 break;
             }
             f.settle();
