@@ -41,7 +41,7 @@ class Sheet;
 class SmartShapeResource;
 class ShapeResource;
 class ThreeDPathRenderer;
-class AffineTransform;
+struct AffineTransform;
 
 // The element content cache: the rendering of each element, by the element's address.
 using ElementContentCache = DWLRUTable<quintptr, QImage>;

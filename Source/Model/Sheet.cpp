@@ -309,7 +309,7 @@ void Sheet::_observePageSize(Comic* c, bool observe)
         c->addObserver(this, PageWidthKeyPath, KeyValueObservingOption::New, nullptr);
         c->addObserver(this, PageHeightKeyPath, KeyValueObservingOption::New, nullptr);
         _observedComic = c;
-    } else if (c && c == _observedComic) {
+    } else if (c && _observedComic && _observedComic.data() == c) {
         // Only what was registered is removed: a comic going away may no longer say whether it
         // notifies.
         c->removeObserver(this, PageWidthKeyPath);

@@ -16,6 +16,7 @@
 #include "Model/ElementContext.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QVariantList>
 
 #include <atomic>
@@ -194,8 +195,9 @@ private:
     std::shared_ptr<Page> _rightPage;
     std::shared_ptr<DWImage> _frameContentsCache;
     bool _isTwoPageSpread = false;
-    // The comic whose page size is followed (not owned), so only that registration is removed.
-    Comic* _observedComic = nullptr;
+    // The comic whose page size is followed (not owned), so only that registration is removed,
+    // and not from a comic that is gone (undo may keep a sheet beyond its comic).
+    QPointer<Comic> _observedComic;
     std::atomic<bool> _restoringImages = false;
     // The thread rendering the contents image, or none.
     std::atomic<std::thread::id> _contentsRenderThread{};

@@ -7,6 +7,7 @@
 #include "Model/PageSettings.h"
 #include "Model/ViewSettings.h"
 #include "Platform/Drawing/PaintingState.h"
+#include "Platform/Core/Log.h"
 #include "Platform/Threads/DelayedPerform.h"
 #include "Platform/Threads/MainThread.h"
 #include "Styles/StyleDef.h"
@@ -99,6 +100,18 @@ bool waitUntil(const std::function<bool()>& condition, int milliseconds = 3000)
 void settle(int milliseconds = 400)
 {
     waitUntil([] { return false; }, milliseconds);
+}
+
+// Waits until the sheet has its contents image (asking for one when nothing did) and nothing
+// is pending, so that what a test measures afterwards is its own.
+void quiet(Sheet& sheet)
+{
+    const auto nothingPending = [&] { return DelayedPerform::pendingRequestCount(static_cast<QObject*>(&sheet)) == 0; };
+    waitUntil(nothingPending);
+    if (!sheet.hasFrameContentsCache())
+        sheet.subElementsDidChange();
+    waitUntil([&] { return sheet.hasFrameContentsCache() && nothingPending(); });
+    settle(30);
 }
 
 void setBleeds(PageSettings& settings, float all)
@@ -404,7 +417,7 @@ TEST(Sheet, DrawsBackgroundSpineAndChildren)
     const auto spread = f.add(true);
     ASSERT_EQ(spread->frame(), Rect(-100, 0, 200, 80));
     const auto child = addPainted(*spread, Rect(80, 20, 40, 20));  // reaches beyond the right edge
-    settle(200);  // the render asked for by adding is not what is measured here
+    quiet(*spread);  // the render asked for by adding is not what is measured here
     spread->setFrameContentsCache(nullptr);
 
     SheetCanvas canvas(Rect(-130, -30, 260, 140));
@@ -437,7 +450,7 @@ TEST(Sheet, DrawsItsContentsImage)
     f.comic.pageSettings()->setPageSize(Size(100, 80));
     const auto sheet = f.add(false);
     const auto child = addPainted(*sheet, Rect(-90, 10, 40, 20));
-    settle(200);
+    quiet(*sheet);
     auto green = std::make_shared<DWImage>(Size(50, 40));
     if (QPainter* painter = green->lockFocus()) {
         painter->fillRect(QRectF(0, 0, 50, 40), Qt::green);
@@ -472,7 +485,7 @@ TEST(Sheet, BurstOfChangesRendersOnce)
     f.comic.pageSettings()->setPageSize(Size(100, 80));
     const auto sheet = f.add(false);
     const auto child = addPainted(*sheet, Rect(-90, 10, 40, 20));
-    settle(300);
+    quiet(*sheet);
     sheet->setFrameContentsCache(nullptr);
     child->draws = 0;
 
@@ -509,7 +522,7 @@ TEST(Sheet, NoRenderForARemovedOrRestoringSheet)
     ComicFixture f;
     const auto sheet = f.add(false);
     const auto child = addPainted(*sheet, Rect(-90, 10, 40, 20));
-    settle(300);
+    quiet(*sheet);
     sheet->setFrameContentsCache(nullptr);
     child->draws = 0;
 
@@ -521,7 +534,7 @@ TEST(Sheet, NoRenderForARemovedOrRestoringSheet)
     EXPECT_EQ(child->draws.load(), 0);
 
     const auto restoring = f.add(false);
-    settle(300);
+    quiet(*restoring);
     restoring->setFrameContentsCache(nullptr);
     restoring->setRestoringImages(true);
     restoring->dirtyContent();
@@ -540,7 +553,7 @@ TEST(Sheet, CancellingWaitsForARunningRender)
     ComicFixture f;
     const auto sheet = f.add(false);
     const auto slow = addPainted(*sheet, Rect(-90, 10, 40, 20));
-    settle(300);
+    quiet(*sheet);
     sheet->setFrameContentsCache(nullptr);
     slow->started = false;
     slow->finished = false;
@@ -551,13 +564,18 @@ TEST(Sheet, CancellingWaitsForARunningRender)
     sheet->cancelAllOperations();
     EXPECT_TRUE(slow->finished.load());
 
-    // A pending render that has not started is dropped.
-    slow->delayMilliseconds = 0;
-    slow->draws = 0;
+    // A render still waiting behind another sheet's is dropped.
+    const auto other = f.add(false);
+    const auto waiting = addPainted(*other, Rect(-90, 10, 40, 20));
+    quiet(*other);
+    slow->started = false;
+    waiting->draws = 0;
     sheet->_generateBackgroundFrameContentsCache();
-    sheet->cancelAllOperations();
-    settle(200);
-    EXPECT_EQ(slow->draws.load(), 0);
+    ASSERT_TRUE(waitUntil([&] { return slow->started.load(); }));
+    other->_generateBackgroundFrameContentsCache();
+    other->cancelAllOperations();
+    settle(600);
+    EXPECT_EQ(waiting->draws.load(), 0);
 }
 
 // Every sheet without a contents image gets a white placeholder of its own size and a render
@@ -567,7 +585,8 @@ TEST(Sheet, PlaceholdersAreEachSheetsOwn)
     ComicFixture f;
     const auto one = f.add(false);
     const auto spread = f.add(true);
-    settle(300);
+    quiet(*one);
+    quiet(*spread);
     one->setFrameContentsCache(nullptr);
     spread->setFrameContentsCache(nullptr);
     const auto first = one->fastFrameContentsCache();
@@ -591,7 +610,7 @@ TEST(Sheet, ThumbnailAndPageImages)
     f.comic.pageSettings()->setPageSize(Size(100, 80));
     const auto spread = f.add(true);
     addPainted(*spread, Rect(10, 10, 20, 20));
-    settle(300);
+    quiet(*spread);
     const QImage thumbnail = spread->realThumbnail();
     EXPECT_EQ(thumbnail.size(), QSize(100, 40));
     EXPECT_EQ(spread->thumbnail().size(), QSize(1, 1));
@@ -601,4 +620,28 @@ TEST(Sheet, ThumbnailAndPageImages)
     const QImage pixels = right->nsImage();
     EXPECT_EQ(pixels.pixelColor(int(pixels.width() * 0.2), int(pixels.height() * 0.25)), QColor(Qt::red));
     EXPECT_EQ(spread->imageOfPage(nullptr), nullptr);
+}
+
+// A comic that goes away takes its sheets along, a render still asked for included, and
+// nothing is logged.
+TEST(Sheet, ComicTeardownTakesItsSheets)
+{
+    LogCapture log;
+    std::weak_ptr<Object> gone;
+    {
+        RecordingDocument document;
+        auto comic = std::make_unique<Comic>();
+        comic->setDocument(&document);
+        auto sheet = makeSheet(*comic, true);
+        comic->addSheet(sheet);
+        addPainted(*sheet, Rect(10, 10, 20, 20));
+        sheet->dirtyContent();
+        gone = sheet->weak_from_this();
+        sheet.reset();
+        comic->setDocument(nullptr);
+        comic.reset();
+    }
+    settle(300);
+    EXPECT_TRUE(gone.expired());
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(u'\n').toStdString();
 }
