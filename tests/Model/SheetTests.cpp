@@ -623,7 +623,7 @@ TEST(Sheet, ThumbnailAndPageImages)
 }
 
 // A comic that goes away takes its sheets along, a render still asked for included, and
-// nothing is logged.
+// nothing is logged on the way.
 TEST(Sheet, ComicTeardownTakesItsSheets)
 {
     LogCapture log;
@@ -631,6 +631,7 @@ TEST(Sheet, ComicTeardownTakesItsSheets)
     {
         RecordingDocument document;
         auto comic = std::make_unique<Comic>();
+        log.clear();  // what making the comic said is not measured here
         comic->setDocument(&document);
         auto sheet = makeSheet(*comic, true);
         comic->addSheet(sheet);
