@@ -468,7 +468,10 @@ void CompoundElement::setValueForKey(const QVariant& value, const QString& key)
 {
     Element::setValueForKey(value, key);
     if (key.startsWith(u"font_"_s) || key == StyleTextHorizontalJustification) {
-        _restyleTextParts();
+        // While undoing, each text part gets back its own recorded text; restyling on top of it
+        // would leave a text other than the one the user had.
+        if (!_isUndoing())
+            _restyleTextParts();
     } else if (key == StyleTextVerticalJustification || key == StyleTextMargin || key == StyleShapeID) {
         for (const std::shared_ptr<TextPart>& part : textParts())
             if (isEditingPart(part.get()))

@@ -406,10 +406,8 @@ void Part::setValueForUndefinedKey(const QVariant& value, const QString& key)
         _styleOverrides.remove(key);
         return;
     }
-    if (key == ownShapeKey) {
-        std::lock_guard lock(_partMutex);
-        _bilbedPath = BezierPath();
-    }
+    if (key == ownShapeKey && isBILBed())
+        setBilbedPath(BezierPath());  // announced, so undo brings the bending back
     std::lock_guard lock(_partMutex);
     _styleOverrides.insert(key, value);
 }

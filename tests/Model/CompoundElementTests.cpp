@@ -8,6 +8,7 @@
 #include "ElementTestSupport.h"
 #include "Foundation/DWXMLArchiver.h"
 #include "Foundation/DWXMLFormat.h"
+#include "Foundation/DWXMLUnarchiver.h"
 #include "Foundation/Object+DWAdditions.h"
 #include "Platform/Geometry/AffineTransform+DWAdditions.h"
 #include "Platform/Geometry/DWGeometry.h"
@@ -36,6 +37,7 @@ struct CompoundFixture : SheetFixture
     CompoundFixture()
     {
         DWXMLArchiver::setCustomNamespacePrefix(u"fy"_s, kDWXMLCustomNamespaceURI);
+        DWXMLUnarchiver::setCustomNamespacePrefix(u"fy"_s, kDWXMLCustomNamespaceURI);
     }
     std::shared_ptr<CompoundElement> make(const Rect& frame, const std::vector<Rect>& partFrames, float angle = 0)
     {
