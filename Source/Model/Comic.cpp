@@ -81,6 +81,25 @@ std::shared_ptr<Object> keepAlive(Object* object)
     return object ? object->weak_from_this().lock() : nullptr;
 }
 
+// A copy of the stylesheet whose styles are new styles of the same names and values. New
+// identities, since the document XML writes a style once per identity: a copy keeping the
+// template's would read back as the template's own style.
+std::shared_ptr<Stylesheet> copyStylesheet(const Stylesheet& source)
+{
+    auto copy = std::make_shared<Stylesheet>();
+    copy->setName(source.name());
+    const StylesByType& styles = source.styles();
+    for (auto it = styles.cbegin(); it != styles.cend(); ++it)
+        for (const std::shared_ptr<StyleDef>& style : it.value()) {
+            auto twin = std::make_shared<StyleDef>();
+            twin->setName(style->name());
+            for (const QString& key : style->keys())
+                twin->setValueForKey(style->valueForKey(key), key);
+            copy->addStyle(twin, it.key());
+        }
+    return copy;
+}
+
 // The elements of a container at any depth, each before its children.
 void collectElements(ElementContext* container, std::vector<std::pair<std::shared_ptr<Element>, ElementContext*>>& out)
 {
@@ -145,7 +164,7 @@ Comic::Comic(const std::shared_ptr<Comic>& theme, const QUrl& themeURL, Document
     }
     std::shared_ptr<Stylesheet> stylesheet;
     if (theme && theme->stylesheet())
-        stylesheet = copyObjectByArchiving(*theme->stylesheet());
+        stylesheet = copyStylesheet(*theme->stylesheet());
     if (!stylesheet)
         stylesheet = Stylesheet::defaultStylesheetForTypes(defaultStyleTypes());
     if (theme)

@@ -260,6 +260,16 @@ TEST_F(ComicPersistence, ComicsBuiltOnATemplateOwnTheirCopies)
     EXPECT_EQ(theme->viewSettings()->scale(), 1.0f);
     EXPECT_NE(theme->stylesheet()->styleWithName(StyleNameDefault, u"Sheet"_s)->floatValueForKey(StyleStrokeWidth), 7.0f);
 
+
+    // Written with its template inside and read again, the comic still owns its own styles.
+    auto back = roundTrip(*comic);
+    ASSERT_TRUE(back && back->theme());
+    auto mine = back->stylesheet()->styleWithName(StyleNameDefault, u"Sheet"_s);
+    auto theirs = back->theme()->stylesheet()->styleWithName(StyleNameDefault, u"Sheet"_s);
+    EXPECT_NE(mine, theirs);
+    EXPECT_EQ(mine->floatValueForKey(StyleStrokeWidth), 7.0f);
+    EXPECT_NE(theirs->floatValueForKey(StyleStrokeWidth), 7.0f);
+
     comic->clean();
     comic->setDocument(nullptr);
 }
