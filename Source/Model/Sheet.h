@@ -155,11 +155,17 @@ public:
     // Renders the contents image on the calling thread and hands it to the main thread (at once
     // when called there); nothing for a sheet that left its comic. Answers the image.
     std::shared_ptr<DWImage> generateFrameContentsCache();
-    // Whether this thread renders the contents image right now (the main thread never does).
+    // Whether a worker thread renders the contents image right now and this is that thread
+    // (asked by the elements drawn; a render on the main thread answers NO).
     bool isGeneratingContentCache() const override;
-    // A change: the old rendering goes and a new contents image is asked for.
+    // The sheet's look changed: the redraw rectangle is announced and a new contents image is
+    // asked for (none while restoring pictures or in a preview comic).
     void dirtyContent() override;
+    // Something on the sheet changed: a new contents image is asked for, and observers of
+    // "thumbnail" hear of any number of such changes once per pass.
     void subElementsDidChange() override;
+    // In a comic that notifies all changes: the images are marked stale and the thumbnail
+    // dropped, without a notice of its own.
     void invalidateCachedImage() override;
     // Main thread: drops the pending render and waits for a running one (at most 100 x 0.1 s).
     void cancelAllOperations();
