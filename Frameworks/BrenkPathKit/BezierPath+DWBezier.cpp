@@ -28,6 +28,7 @@ std::vector<DWBezier> bezierArrayWithNextIndex(const BezierPath& path, int* inde
     const int count = path.elementCount();
     if (i < 0 || i >= count)
         return result;
+    result.reserve(size_t(count - i));
 
     Point current;
     Point start;

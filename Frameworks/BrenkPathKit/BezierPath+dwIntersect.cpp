@@ -67,7 +67,7 @@ std::vector<std::shared_ptr<DWBezierSubpath>> _bezierSubpathsOfClosedSubpaths(co
         std::vector<DWBezier> run = bezierArrayWithNextIndex(path, &index, &closed);
         if (run.empty() || !closed)
             break;
-        subpaths.push_back(DWBezierSubpath::bezierSubpathWithBezierArray(run));
+        subpaths.push_back(std::make_shared<DWBezierSubpath>(std::move(run)));
     }
     return subpaths;
 }
@@ -105,10 +105,15 @@ static std::vector<std::pair<std::uint32_t, std::uint32_t>> overlappingBounds(co
         const float left = MinX(entry.box);
         std::vector<const Entry*>& own = entry.second ? openB : openA;
         std::vector<const Entry*>& others = entry.second ? openA : openB;
-        // Boxes that end strictly left of this one can meet no later box either.
-        others.erase(std::remove_if(others.begin(), others.end(), [left](const Entry* e) { return MaxX(e->box) < left; }),
-                     others.end());
-        for (const Entry* other : others) {
+        for (size_t k = 0; k < others.size();) {
+            const Entry* other = others[k];
+            // Boxes that end strictly left of this one can meet no later box either.
+            if (MaxX(other->box) < left) {
+                others[k] = others.back();
+                others.pop_back();
+                continue;
+            }
+            ++k;
             // The control boxes hold the exact ones: only pairs that meet there are measured.
             if (strictlyApart(entry.box, other->box))
                 continue;
@@ -128,7 +133,10 @@ static std::vector<std::pair<std::uint32_t, std::uint32_t>> overlappingBounds(co
 // the segments alone cannot tell a crossing from a touch.
 static constexpr double kCornerParameter = 1e-6;
 // Points this close to a segment lie on it, for finding the stretches two outlines share.
-static constexpr double kCoincidence = 1e-4;
+static constexpr double kCoincidence = 1e-5;
+// A corner this close to another outline lies on it. Contacts at corners come from outlines that
+// share corners or sides exactly; a corner merely near another outline is left to the crossings.
+static constexpr double kContact = 1e-6;
 // Subpath parameters this close name the same place.
 static constexpr double kSameParameter = 1e-6;
 
@@ -238,6 +246,10 @@ std::optional<Overlap> overlapOf(const DWBezier& a, const DWBezier& b)
         return std::nullopt;
     const auto [low, high] = std::minmax_element(ends, ends + n, [](const auto& p, const auto& q) { return p.first < q.first; });
     if (high->first - low->first < kSameParameter || std::fabs(high->second - low->second) < kSameParameter)
+        return std::nullopt;
+    // Outlines that cross at a glancing angle run within the tolerance of one another for a
+    // short way without sharing anything: a shared stretch is far longer than the tolerance.
+    if (std::hypot(ca.x(high->first) - ca.x(low->first), ca.y(high->first) - ca.y(low->first)) < 1000 * kCoincidence)
         return std::nullopt;
     for (double f : {0.125, 0.375, 0.625, 0.875}) {
         const double ta = low->first + (high->first - low->first) * f;
@@ -362,7 +374,7 @@ static bool intersectSubpaths(DWBezierSubpath& subpath, DWBezierSubpath& withSub
     std::vector<Crossing> contacts;
     auto addContact = [&](double pa, double pb, Point p) {
         for (const Crossing& c : contacts) {
-            if (std::fabs(c.x - p.x) < kCoincidence && std::fabs(c.y - p.y) < kCoincidence)
+            if (std::fabs(c.x - p.x) < 10 * kContact && std::fabs(c.y - p.y) < 10 * kContact)
                 return;
         }
         contacts.push_back({wrap(pa, countA), wrap(pb, countB), p.x, p.y});
@@ -386,12 +398,12 @@ static bool intersectSubpaths(DWBezierSubpath& subpath, DWBezierSubpath& withSub
         double d = 0;
         if (nearBand(b, a.from())) {
             const double tb = project(Curve(b), a.from().x, a.from().y, &d);
-            if (d < kCoincidence)
+            if (d < kContact)
                 addContact(double(ia), tb > 1 - kSameParameter ? double(ib + 1) : double(ib) + tb, a.from());
         }
         if (nearBand(a, b.from())) {
             const double ta = project(Curve(a), b.from().x, b.from().y, &d);
-            if (d < kCoincidence)
+            if (d < kContact)
                 addContact(ta > 1 - kSameParameter ? double(ia + 1) : double(ia) + ta, double(ib), b.from());
         }
         const double xA[4] = {a.from().x, a.tanFrom().x, a.tanTo().x, a.to().x};
@@ -465,7 +477,8 @@ static bool intersectSubpaths(DWBezierSubpath& subpath, DWBezierSubpath& withSub
     };
     // A corner contact crosses when the second outline's two branches leave it on different
     // sides of the first; otherwise the outlines only touch there and need no record. Branches
-    // that leave along one another leave the crossings found there as they are.
+    // that leave along one another, or nearly so (where a crossing a little way off may belong
+    // to the contact), leave the crossings found there as they are.
     std::vector<Crossing> decided;
     for (const Crossing& c : contacts) {
         if (onRun(c))
@@ -475,7 +488,7 @@ static bool intersectSubpaths(DWBezierSubpath& subpath, DWBezierSubpath& withSub
         const Vector2 bOut = branchDirection(bs, c.pb, true);
         const Vector2 bIn = branchDirection(bs, c.pb, false);
         const double toIn = turn(out, in), toBOut = turn(out, bOut), toBIn = turn(out, bIn);
-        constexpr double kAlong = 1e-9;
+        constexpr double kAlong = 1e-3;
         if (toBOut < kAlong || toBIn < kAlong || std::fabs(toBOut - toIn) < kAlong || std::fabs(toBIn - toIn) < kAlong
             || 2 * 3.14159265358979323846 - toBOut < kAlong || 2 * 3.14159265358979323846 - toBIn < kAlong) {
             doubtful = true;
@@ -490,7 +503,7 @@ static bool intersectSubpaths(DWBezierSubpath& subpath, DWBezierSubpath& withSub
         // those at a corner by the corner's.
         bool atCorner = false;
         for (const Crossing& corner : decided)
-            atCorner = atCorner || (std::fabs(corner.x - c.x) < 10 * kCoincidence && std::fabs(corner.y - c.y) < 10 * kCoincidence);
+            atCorner = atCorner || (std::fabs(corner.x - c.x) < 1e-5 && std::fabs(corner.y - c.y) < 1e-5);
         if (!atCorner && !onRun(c))
             record(c.pa, c.pb);
     }

@@ -417,6 +417,12 @@ bool DWBezier::point(Point p, float isCloserThan) const
 {
     const float d2 = isCloserThan * isCloserThan;
     if (d2 > 0) {
+        // The curve lies in the box of its points: a point farther than d from the box is
+        // farther from the curve.
+        const Rect box = controlBounds();
+        if (p.x < MinX(box) - isCloserThan || p.x > MaxX(box) + isCloserThan || p.y < MinY(box) - isCloserThan
+            || p.y > MaxY(box) + isCloserThan)
+            return false;
         float nearest = kQuickRejectStart;
         for (int i = 0; i < 4; ++i)
             nearest = std::min(nearest, distanceToSegment(p, _point[i], _point[(i + 1) % 4], true));

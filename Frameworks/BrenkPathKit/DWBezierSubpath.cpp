@@ -7,6 +7,8 @@
 
 // Tolerance within which consecutive segments of a loop count as joined.
 static constexpr float kJoinTolerance = 0.01f;
+// Winding counts asked of one loop before its pieces are sorted into bands.
+static constexpr int kQueriesBeforeBands = 8;
 // A point closer than this to a loop's outline does not count as inside it.
 static constexpr float kContainmentMargin = 1.0f;
 
@@ -17,6 +19,13 @@ static bool equalPoints(Point a, Point b, float tolerance)
 
 DWBezierSubpath::DWBezierSubpath(const std::vector<DWBezier>& beziers)
     : _beziers(beziers)
+{
+    if (!_beziers.empty())
+        _loopStarts.push_back(0);
+}
+
+DWBezierSubpath::DWBezierSubpath(std::vector<DWBezier>&& beziers)
+    : _beziers(std::move(beziers))
 {
     if (!_beziers.empty())
         _loopStarts.push_back(0);
@@ -256,6 +265,7 @@ const std::vector<DWBezierSubpath::WindingPiece>& DWBezierSubpath::_windingChain
                            std::max<double>(a.y, b.y), std::max<double>(a.x, b.x), true};
         _windingPieces.push_back(piece);
     };
+    _windingPieces.reserve(_beziers.size() + _loopStarts.size() + 8);
     Point loopStart;
     Point previousEnd;
     size_t nextLoop = 0;
@@ -287,7 +297,6 @@ const std::vector<DWBezierSubpath::WindingPiece>& DWBezierSubpath::_windingChain
         previousEnd = bezier.to();
     }
     line(previousEnd, loopStart);
-    _buildBands();
     return _windingPieces;
 }
 
@@ -339,6 +348,22 @@ int DWBezierSubpath::windingNumber(Point p) const
     const std::vector<WindingPiece>& pieces = _windingChain();
     if (pieces.empty())
         return 0;
+    // The bands pay for themselves once a loop is asked a few times; a loop asked once or twice
+    // (the containment of one traced loop) is cheaper to run through whole.
+    if (_bandStarts.empty() && ++_windingQueries > kQueriesBeforeBands)
+        _buildBands();
+    if (_bandStarts.empty()) {
+        int winding = 0;
+        for (const WindingPiece& piece : pieces) {
+            if (py < piece.minY || py >= piece.maxY || piece.maxX <= px)
+                continue;
+            if (piece.straight)
+                winding += lineWinding(piece.x[0], piece.y[0], piece.x[3], piece.y[3], px, py);
+            else
+                winding += cubicWinding(piece.x, piece.y, px, py, 0);
+        }
+        return winding;
+    }
     size_t band = 0;
     if (_bandHeight > 0) {
         const double k = std::floor((py - _bandTop) / _bandHeight);
@@ -439,6 +464,7 @@ void DWBezierSubpath::_resetCache()
     _windingPieces.clear();
     _bandStarts.clear();
     _bandPieces.clear();
+    _windingQueries = 0;
 }
 
 QString DWBezierSubpath::description()

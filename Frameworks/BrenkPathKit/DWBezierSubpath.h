@@ -20,6 +20,8 @@ public:
     DWBezierSubpath() = default;
     // Holds a copy of the array; no crossings.
     explicit DWBezierSubpath(const std::vector<DWBezier>& beziers);
+    // Takes the array over.
+    explicit DWBezierSubpath(std::vector<DWBezier>&& beziers);
     static std::shared_ptr<DWBezierSubpath> bezierSubpathWithBezierArray(const std::vector<DWBezier>& beziers);
 
     DWBezierSubpath(const DWBezierSubpath&) = delete;
@@ -112,6 +114,7 @@ private:
     mutable std::vector<std::uint32_t> _bandPieces;
     mutable double _bandTop = 0;
     mutable double _bandHeight = 0;
+    mutable int _windingQueries = 0;
     const std::vector<WindingPiece>& _windingChain() const;
     void _buildBands() const;
 };

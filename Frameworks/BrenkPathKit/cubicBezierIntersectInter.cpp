@@ -11,6 +11,8 @@ constexpr double kSmallInterval = 1e-6;
 constexpr int kStackSize = 80;
 constexpr int kNewtonSteps = 13;
 constexpr double kParameterGrid = 1e-8;
+// Lines of flat pieces that cross at an angle whose sine is below this cross at a glance.
+constexpr double kGlancing = 1e-2;
 
 struct Box
 {
@@ -114,7 +116,7 @@ inline double sag(const double* x, const double* y)
 // Where the chords of two flat pieces cross, as fractions along each chord from its lower
 // parameter; false when they do not, or run parallel. As in chordsCross, a crossing at a chord's
 // lower end counts and one at its higher end is left to the neighbouring piece.
-inline bool flatPiecesCross(const Box& r, double* g, double* h)
+inline bool flatPiecesCross(const Box& r, double* g, double* h, double* sine)
 {
     const bool flipA = r.t0 > r.t1;
     const bool flipB = r.u0 > r.u1;
@@ -126,6 +128,7 @@ inline bool flatPiecesCross(const Box& r, double* g, double* h)
     if (denominator == 0)
         return false;
     const double ox = bxs - axs, oy = bys - ays;
+    *sine = std::fabs(denominator) / (std::hypot(dxA, dyA) * std::hypot(dxB, dyB));
     *g = (ox * dyB - oy * dxB) / denominator;
     *h = (ox * dyA - oy * dxA) / denominator;
     return *g >= 0 && *g < 1 && *h >= 0 && *h < 1;
@@ -241,6 +244,7 @@ int cubicBezierIntersectInter(const double* xA, const double* yA, const double* 
 
     double candT[kMaxCubicIntersections], candU[kMaxCubicIntersections];
     double candWidthT[kMaxCubicIntersections], candWidthU[kMaxCubicIntersections];
+    bool candFlat[kMaxCubicIntersections];
     int candidates = 0;
     // Pieces flatter than this, relative to the size of the coordinates, count as lines.
     double magnitude = 1;
@@ -273,34 +277,6 @@ int cubicBezierIntersectInter(const double* xA, const double* yA, const double* 
                     continue;
                 const bool smallT = std::fabs(b.t1 - b.t0) < kSmallInterval;
                 const bool smallU = std::fabs(b.u1 - b.u0) < kSmallInterval;
-                if (!(smallT && smallU)) {
-                    double cax[4], cay[4], cbx[4], cby[4];
-                    pieceControls(axm, aym, sy, b.t0, b.t1, cax, cay);
-                    pieceControls(bxm, bym, sy, b.u0, b.u1, cbx, cby);
-                    if (outsideFatLine(cax, cay, cbx, cby) || outsideFatLine(cbx, cby, cax, cay))
-                        continue;
-                    // Pieces that stray from their chords by less than can matter are their
-                    // chords: nearly parallel outlines then end in one crossing of two lines,
-                    // not in a swarm of tiny pieces that all seem to meet.
-                    if (sag(cax, cay) < flatness && sag(cbx, cby) < flatness) {
-                        double g = 0, h = 0;
-                        if (flatPiecesCross(b, &g, &h)) {
-                            if (candidates == kMaxCubicIntersections) {
-                                if (overlap)
-                                    *overlap = true;
-                                return 0;
-                            }
-                            const double tLow = std::min(b.t0, b.t1), tHigh = std::max(b.t0, b.t1);
-                            const double uLow = std::min(b.u0, b.u1), uHigh = std::max(b.u0, b.u1);
-                            candT[candidates] = tLow + g * (tHigh - tLow);
-                            candU[candidates] = uLow + h * (uHigh - uLow);
-                            candWidthT[candidates] = tHigh - tLow;
-                            candWidthU[candidates] = uHigh - uLow;
-                            ++candidates;
-                        }
-                        continue;
-                    }
-                }
                 const double tm = (b.t0 + b.t1) / 2;
                 const double um = (b.u0 + b.u1) / 2;
                 if (smallT && smallU) {
@@ -315,6 +291,38 @@ int cubicBezierIntersectInter(const double* xA, const double* yA, const double* 
                         candU[candidates] = um;
                         candWidthT[candidates] = kSmallInterval;
                         candWidthU[candidates] = kSmallInterval;
+                        candFlat[candidates] = false;
+                        ++candidates;
+                    }
+                    continue;
+                }
+                double cax[4], cay[4], cbx[4], cby[4];
+                pieceControls(axm, aym, sy, b.t0, b.t1, cax, cay);
+                pieceControls(bxm, bym, sy, b.u0, b.u1, cbx, cby);
+                if (outsideFatLine(cax, cay, cbx, cby) || outsideFatLine(cbx, cby, cax, cay))
+                    continue;
+                // Pieces that stray from their chords by less than can matter are their chords,
+                // and are not halved further. Whether a piece is halved thus depends on the piece
+                // alone, so each segment is cut into the same lines whatever it is paired with,
+                // and nearly parallel outlines end in crossings of two lines, each found once,
+                // not in a swarm of tiny pieces that all seem to meet.
+                const bool keepT = smallT || sag(cax, cay) < flatness;
+                const bool keepU = smallU || sag(cbx, cby) < flatness;
+                if (keepT && keepU) {
+                    double g = 0, h = 0, sine = 0;
+                    if (flatPiecesCross(b, &g, &h, &sine)) {
+                        if (candidates == kMaxCubicIntersections) {
+                            if (overlap)
+                                *overlap = true;
+                            return 0;
+                        }
+                        const double tLow = std::min(b.t0, b.t1), tHigh = std::max(b.t0, b.t1);
+                        const double uLow = std::min(b.u0, b.u1), uHigh = std::max(b.u0, b.u1);
+                        candT[candidates] = tLow + g * (tHigh - tLow);
+                        candU[candidates] = uLow + h * (uHigh - uLow);
+                        candWidthT[candidates] = tHigh - tLow;
+                        candWidthU[candidates] = uHigh - uLow;
+                        candFlat[candidates] = sine < kGlancing;
                         ++candidates;
                     }
                     continue;
@@ -326,25 +334,25 @@ int cubicBezierIntersectInter(const double* xA, const double* yA, const double* 
                 auto push = [&](bool lowerT, bool lowerU) {
                     Box& n = stack[top++];
                     n = b;
-                    if (!smallT) {
+                    if (!keepT) {
                         if (lowerT)
                             n.t1 = tm, n.ax1 = amx, n.ay1 = amy;
                         else
                             n.t0 = tm, n.ax0 = amx, n.ay0 = amy;
                     }
-                    if (!smallU) {
+                    if (!keepU) {
                         if (lowerU)
                             n.u1 = um, n.bx1 = bmx, n.by1 = bmy;
                         else
                             n.u0 = um, n.bx0 = bmx, n.by0 = bmy;
                     }
                 };
-                if (!smallT && !smallU) {
+                if (!keepT && !keepU) {
                     push(true, true);
                     push(false, true);
                     push(true, false);
                     push(false, false);
-                } else if (smallU) {
+                } else if (keepU) {
                     push(true, true);
                     push(false, true);
                 } else {
@@ -359,7 +367,11 @@ int cubicBezierIntersectInter(const double* xA, const double* yA, const double* 
     for (int c = 0; c < candidates; ++c) {
         double t = candT[c], u = candU[c];
         const double startT = t, startU = u;
-        for (int step = 0; step < kNewtonSteps; ++step) {
+        // A glancing crossing of the lines of two flat pieces stays where the lines cross: those
+        // lines cut each segment the same way whatever it is paired with, so every crossing of
+        // the two outlines is counted once, where polishing might carry two of them onto one.
+        // The lines lie closer to the curves than can be seen.
+        for (int step = 0; step < kNewtonSteps && !candFlat[c]; ++step) {
             const double fx = horner(axm, t) - horner(bxm, u);
             const double fy = horner(aym, t) - horner(bym, u);
             const double dax = derivative(axm, t), day = derivative(aym, t);
@@ -376,7 +388,25 @@ int cubicBezierIntersectInter(const double* xA, const double* yA, const double* 
             t = startT, u = startU;
         t = std::round(t / kParameterGrid) * kParameterGrid;
         u = std::round(u / kParameterGrid) * kParameterGrid;
+        // The pieces the crossing was found in decide which segment it belongs to; polishing that
+        // carries it a hair past an end keeps it on this one, since the neighbour's pieces did
+        // not claim it.
+        constexpr double kDrift = 1e-6;
+        if (t >= 1 && t < 1 + kDrift)
+            t = 1 - kParameterGrid;
+        if (u >= 1 && u < 1 + kDrift)
+            u = 1 - kParameterGrid;
+        if (t < 0 && t > -kDrift)
+            t = 0;
+        if (u < 0 && u > -kDrift)
+            u = 0;
         if (!(t >= 0 && t < 1 && u >= 0 && u < 1))
+            continue;
+        // Lines of neighbouring pieces that meet in one crossing report it once.
+        bool seen = false;
+        for (int k = 0; k < found; ++k)
+            seen = seen || (std::fabs(tA[k] - t) < 1e-7 && std::fabs(tB[k] - u) < 1e-7);
+        if (seen)
             continue;
         tA[found] = t;
         tB[found] = u;

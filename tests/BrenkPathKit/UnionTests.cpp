@@ -624,6 +624,7 @@ TEST(UnionRobustness, GridAlignedShapesWithSharedEdges)
     // Rectangles and ovals on a coarse grid share edges, corners and tangents all the time, where
     // the crossings of two outlines are found only in part.
     int fallbacks = 0;
+    const int retriesBefore = _mergeRetryCount();
     for (unsigned seed = 1; seed <= 300; ++seed) {
         std::mt19937 random(seed);
         std::vector<BezierPath> inputs;
@@ -644,6 +645,7 @@ TEST(UnionRobustness, GridAlignedShapesWithSharedEdges)
             << "seed " << seed << ": " << where.toStdString();
     }
     EXPECT_EQ(fallbacks, 0);
+    std::cout << "grid-aligned shapes: " << (_mergeRetryCount() - retriesBefore) << " of 300 sets needed the retry\n";
 }
 
 namespace {
@@ -969,6 +971,8 @@ TEST(UnionRobustness, NearCoincidentCorpus)
         }
     }
     EXPECT_EQ(failures, 0);
-    // The retry on grown copies is a last resort.
-    std::cout << "near-coincident corpus: " << (_mergeRetryCount() - retriesBefore) << " of 200 pairs needed the retry\n";
+    // The retry on grown copies, which moves written corners, is a last resort.
+    const int retries = _mergeRetryCount() - retriesBefore;
+    std::cout << "near-coincident corpus: " << retries << " of 200 pairs needed the retry\n";
+    EXPECT_LE(retries, 4);
 }
