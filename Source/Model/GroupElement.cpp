@@ -30,9 +30,20 @@ void GroupElement::adjustDefaultValuesInStyle(StyleDef& style)
 
 GroupElement::GroupElement(Comic* comic, const Rect& frame, ElementContext* context,
                            const std::shared_ptr<StyleDef>& style, const ElementList& elements)
-    : ElementContext(comic, frame, context, style)
+    : ElementContext(comic, frame, context, style), _pendingMembers(elements), _grouping(true)
 {
-    const Point origin = frame.origin;
+}
+
+void GroupElement::_awakeAfterConstruction()
+{
+    ElementContext::_awakeAfterConstruction();
+    if (std::exchange(_grouping, false))
+        _takeMembers(std::exchange(_pendingMembers, {}));
+}
+
+void GroupElement::_takeMembers(const ElementList& elements)
+{
+    const Point origin = frameOrigin();
     bool anyKeepsAspectRatio = false;
     for (const std::shared_ptr<Element>& element : elements) {
         if (!element)

@@ -24,11 +24,16 @@ public:
 
     // A group of the comic in the container with the frame and style, holding the elements (in
     // the order given, the last frontmost), each taken out of its own container. The group
-    // keeps the aspect ratio when one of them does, and so do they all then.
+    // keeps the aspect ratio when one of them does, and so do they all then. Made through
+    // makeModelObject, which lets the group take its members once it is owned, so that the
+    // inverses the moves register keep it alive.
     GroupElement(Comic* comic, const Rect& frame, ElementContext* context, const std::shared_ptr<StyleDef>& style,
                  const ElementList& elements);
     explicit GroupElement(Coder& coder);
     ~GroupElement() override;
+
+    // The element's completion (editor, label), then the members are taken in.
+    void _awakeAfterConstruction();
 
     bool isGroup() const override { return true; }
     // Never drawn from a cached rendering, never dropped into a panel.
@@ -51,4 +56,10 @@ public:
     // the group's angle, the angle added to its own, in front of everything, in member order.
     // The group stays in its container, empty.
     void ungroup();
+
+private:
+    void _takeMembers(const ElementList& elements);
+
+    ElementList _pendingMembers;  // the elements given, until the group takes them
+    bool _grouping = false;       // made by grouping (not read): members still to take
 };

@@ -270,6 +270,49 @@ TEST(GroupElement, GroupingAndUngroupingUndoStepByStep)
     EXPECT_EQ(g->countOfElements(), 0);
 }
 
+// The inverses that grouping registers keep the group alive: undoing after the caller let go
+// of a group it never placed reaches a living group.
+TEST(GroupElement, UndoKeepsTheGroupAlive)
+{
+    SheetFixture f;
+    UndoManager& undo = f.document.undo;
+    undo.setGroupsByEvent(false);
+    undo.beginUndoGrouping();
+    const auto a = f.makeElement(Rect(100, 100, 50, 50));
+    const auto b = f.makeElement(Rect(200, 150, 50, 50));
+    undo.endUndoGrouping();
+    undo.removeAllActions();
+
+    std::weak_ptr<Object> weak;
+    undo.beginUndoGrouping();
+    {
+        const auto g = group(f, Rect(100, 100, 150, 100), {a, b});
+        weak = g->weak_from_this();
+    }
+    undo.endUndoGrouping();
+    EXPECT_FALSE(weak.expired());
+    undo.undo();
+    EXPECT_EQ(childrenOf(*f.sheet), (ElementList{a, b}));
+    undo.removeAllActions();
+    EXPECT_TRUE(weak.expired());
+}
+
+// A group read back keeps the aspect locks as written, its own and its members'.
+TEST(GroupElement, ReadingKeepsAspectLocks)
+{
+    SheetFixture f;
+    const auto a = f.makeElement(Rect(0, 0, 10, 10));
+    const auto b = f.makeElement(Rect(20, 0, 10, 10));
+    b->setMaintainAspectRatio(true);
+    const auto g = group(f, Rect(0, 0, 30, 10), {a, b});
+    const auto read = std::dynamic_pointer_cast<GroupElement>(
+        KeyedUnarchiver::unarchiveObjectWithArchive(KeyedArchiver::archivedDataWithRootObject(g.get())));
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->maintainAspectRatio());
+    EXPECT_TRUE(read->elements()[0]->maintainAspectRatio());
+    read->clean();
+}
+
 TEST(GroupElement, ClassValues)
 {
     EXPECT_EQ(GroupElement::requiredStyleFragments(), (QStringList{StyleFragmentShadow, StyleFragmentComposite}));
