@@ -449,9 +449,9 @@ Rect Element::_expandRect(const Rect& rect, const QStringList& fragments, bool w
     if (_wantsStyle(StyleFragmentThreeD, fragments))
         r = UnionRect(r, self->threeDRenderer()->bounds());
     if (_wantsStyle(StyleFragmentStroke, fragments)) {
-        const BezierPath stroked = self->_strokedOutlinePath();
-        if (!stroked.isEmpty())
-            r = UnionRect(r, strokedBounds(stroked));
+        const Rect stroked = self->_strokedOutlineBounds();
+        if (!IsEmptyRect(stroked))
+            r = UnionRect(r, stroked);
     }
     if (withRotation && a != 0)
         r = DWBoundsOfRotatedRectAroundPoint(r, a, pivot);
@@ -537,6 +537,11 @@ bool Element::containsPointInShape(Point point, float tolerance) const
     const Point inFrame = convertPoint(point);
     const BezierPath outline = const_cast<Element*>(this)->_outlinePath();
     if (outline.isEmpty())
+        return false;
+    // The outline lies inside its control points' hull: a point farther than the tolerance from
+    // their bounds cannot hit, and most elements of a sheet are far from the mouse.
+    const float margin = std::max(tolerance, 0.0f);
+    if (!PointInRect(inFrame, InsetRect(outline.controlPointBounds(), -margin - 1, -margin - 1)))
         return false;
     return ::containsPoint(outline, inFrame, tolerance);
 }
@@ -649,8 +654,40 @@ BezierPath Element::_calcOutlinePath()
     return path;
 }
 
+Rect Element::_strokedOutlineBounds()
+{
+    const BezierPath stroked = _strokedOutlinePath();
+    if (stroked.isEmpty())
+        return Rect();
+    const Point origin = frameOrigin();
+    const bool madeAnewEachUse = smartShapeHasVarieties();
+    std::lock_guard lock(_elementMutex);
+    StrokedBoundsCache& cache = _strokedBoundsCache;
+    if (!cache.valid || cache.lineWidth != stroked.lineWidth() || cache.join != stroked.lineJoinStyle()
+        || cache.cap != stroked.lineCapStyle() || cache.miterLimit != stroked.miterLimit()
+        || cache.dash != stroked.lineDash()) {
+        // Outlines made anew on each use are measured each time.
+        const Rect bounds = strokedBounds(stroked);
+        if (madeAnewEachUse)
+            return bounds;
+        cache.valid = true;
+        cache.lineWidth = stroked.lineWidth();
+        cache.join = stroked.lineJoinStyle();
+        cache.cap = stroked.lineCapStyle();
+        cache.miterLimit = stroked.miterLimit();
+        cache.dash = stroked.lineDash();
+        cache.relativeBounds = OffsetRect(bounds, -origin.x, -origin.y);
+        return bounds;
+    }
+    return OffsetRect(cache.relativeBounds, origin.x, origin.y);
+}
+
 void Element::setCachedOutlinePath(const BezierPath& path)
 {
+    {
+        std::lock_guard lock(_elementMutex);
+        _strokedBoundsCache.valid = false;
+    }
     StyledObject::setCachedOutlinePath(path);
     if (path.isEmpty())
         return;
@@ -672,7 +709,7 @@ void Element::resizeCachedOutlinePathFrom(Size oldSize, Size toSize)
     path.transformUsingAffineTransform(AffineTransform::translation(-origin.x, -origin.y));
     path.transformUsingAffineTransform(AffineTransform::scaling(scaleFactor(toSize.width, oldSize.width),
                                                                 scaleFactor(toSize.height, oldSize.height)));
-    StyledObject::setCachedOutlinePath(path);
+    setCachedOutlinePath(path);
     setCachedOutlinePathOrigin(Point(0, 0));
 }
 

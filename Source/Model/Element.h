@@ -248,6 +248,9 @@ public:
     // Scales the cached outline in place for the new size.
     void resizeCachedOutlinePathFrom(Size oldSize, Size toSize) override;
     virtual float _strokeWidth() const;
+    // The bounds stroking the outline paints (strokedBounds of _strokedOutlinePath), kept while
+    // the outline and the stroke stay the same.
+    Rect _strokedOutlineBounds();
     // The outline with the stroke's join, cap, width and dash.
     BezierPath _strokedOutlinePath();
     BezierPath bilbedPath() const;
@@ -396,7 +399,20 @@ private:
     bool _wantsPopOut = false;
     float _cachedZoomLevel = 0.0f;
     bool _initialized = false;
-    mutable std::mutex _elementMutex;  // guards _bilbedPath, _label and _threeDRenderer
+    // The stroked outline's bounds, relative to the frame origin, for the stroke they were
+    // measured with; valid until the cached outline is made again or dropped.
+    struct StrokedBoundsCache
+    {
+        bool valid = false;
+        float lineWidth = 0;
+        LineJoinStyle join = LineJoinStyle::Miter;
+        LineCapStyle cap = LineCapStyle::Butt;
+        float miterLimit = 0;
+        std::vector<float> dash;
+        Rect relativeBounds;
+    };
+    mutable StrokedBoundsCache _strokedBoundsCache;
+    mutable std::mutex _elementMutex;  // guards _bilbedPath, _label, _threeDRenderer, _strokedBoundsCache
 };
 
 // ---- Arrays of elements ----

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -609,4 +610,49 @@ TEST(Element, EditorsByElementClass)
     }
     ElementEditor::unregisterFactory(u"ElementContext"_s);
     EXPECT_FALSE(ElementEditor::hasFactory(u"ElementContext"_s));
+}
+
+TEST(Element, StrokedBoundsFollowOutlineAndStroke)
+{
+    // The measured stroke is kept between redraws; every change that matters is seen.
+    SheetFixture f;
+    auto element = f.makeElement(Rect(0, 0, 100, 100));
+    element->setBoolValue(true, StyleStrokeEnabled);
+    const QStringList stroke{StyleFragmentStroke};
+    EXPECT_RECT_NEAR(element->boundsOfUntransformedFrameWithStyles(stroke), Rect(-2, -2, 104, 104));
+    element->setFloatValue(10, StyleStrokeWidth);
+    EXPECT_RECT_NEAR(element->boundsOfUntransformedFrameWithStyles(stroke), Rect(-5, -5, 110, 110));
+    element->setFrameOrigin(Point(50, 60));
+    EXPECT_RECT_NEAR(element->boundsOfUntransformedFrameWithStyles(stroke), Rect(45, 55, 110, 110));
+    element->setFrame(Rect(50, 60, 20, 20));
+    EXPECT_RECT_NEAR(element->boundsOfUntransformedFrameWithStyles(stroke), Rect(45, 55, 30, 30));
+    // A sharp corner's mitre reaches beyond half the width.
+    element->setShapeID(u"smartShape2"_s);   // a triangle
+    const Rect mitred = element->boundsOfUntransformedFrameWithStyles(stroke);
+    element->setIntValue(2, StyleStrokeJoinStyle);   // bevelled
+    const Rect bevelled = element->boundsOfUntransformedFrameWithStyles(stroke);
+    EXPECT_GT(mitred.size.height, bevelled.size.height);
+}
+
+TEST(Element, DrawLockIsTheSheets)
+{
+    SheetFixture f;
+    auto element = f.makeElement(Rect(0, 0, 10, 10));
+    element->_lock();
+    element->_lock();   // recursive: children drawn inside their container
+    bool lockedElsewhere = true;
+    std::thread([&] {
+        lockedElsewhere = !f.sheet->drawLock().try_lock();
+        if (!lockedElsewhere)
+            f.sheet->drawLock().unlock();
+    }).join();
+    EXPECT_TRUE(lockedElsewhere);
+    element->_unlock();
+    element->_unlock();
+    std::thread([&] {
+        lockedElsewhere = !f.sheet->drawLock().try_lock();
+        if (!lockedElsewhere)
+            f.sheet->drawLock().unlock();
+    }).join();
+    EXPECT_FALSE(lockedElsewhere);
 }
