@@ -656,3 +656,24 @@ TEST(Element, DrawLockIsTheSheets)
     }).join();
     EXPECT_FALSE(lockedElsewhere);
 }
+
+TEST(Element, CopyIsIndependent)
+{
+    SheetFixture f;
+    auto element = f.makeElement(Rect(0, 0, 100, 50));
+    element->setAngle(20);
+    element->setShapeID(u"smartShape3"_s);
+    const auto copy = std::dynamic_pointer_cast<Element>(element->copy());
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy.get(), element.get());
+    EXPECT_EQ(copy->frame(), element->frame());
+    EXPECT_FLOAT_EQ(copy->angle(), 20);
+    EXPECT_EQ(copy->shapeID(), u"smartShape3"_s);
+    ASSERT_TRUE(copy->editor());
+    EXPECT_NE(copy->editor(), element->editor());
+    EXPECT_EQ(copy->editor()->element(), copy.get());
+    copy->setAngle(45);
+    copy->setShapeID(u"smartShape4"_s);
+    EXPECT_FLOAT_EQ(element->angle(), 20);
+    EXPECT_EQ(element->shapeID(), u"smartShape3"_s);
+}

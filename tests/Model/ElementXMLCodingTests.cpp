@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace Qt::StringLiterals;
 
 TEST(ElementXMLCoding, SheetWithElementsRoundTrips)
@@ -56,4 +58,61 @@ TEST(ElementXMLCoding, SheetWithElementsRoundTrips)
     // Written again, the text is the same.
     EXPECT_EQ(DWXMLArchiver::archivedDataWithRootObject(back.get()), data);
     back->clean();
+}
+
+// A seeded session of insertions, removals and z-order moves, undone step by step, gives the
+// sheet's first text back exactly; redone, it gives the last one.
+TEST(ElementXMLCoding, RandomArrangingSessionUndoesToTheSameText)
+{
+    DWXMLArchiver::setCustomNamespacePrefix(u"fy"_s, kDWXMLCustomNamespaceURI);
+    SheetFixture f;
+    for (int i = 0; i < 6; ++i)
+        f.makeElement(Rect(float(i) * 20, float(i) * 10, 30, 30))->setAngle(float(i) * 7);
+    runOnePass();
+    f.document.undo.removeAllActions();
+    const QByteArray start = DWXMLArchiver::archivedDataWithRootObject(f.sheet.get());
+
+    std::mt19937 random(21);
+    std::vector<std::shared_ptr<Element>> removed;
+    int steps = 0;
+    for (int round = 0; round < 60; ++round) {
+        const auto& elements = f.sheet->elements();
+        const qsizetype count = f.sheet->countOfElements();
+        Element* some = count ? elements[size_t(random() % size_t(count))].get() : nullptr;
+        Element* other = count ? elements[size_t(random() % size_t(count))].get() : nullptr;
+        const int before = f.document.undo.undoCount();
+        switch (random() % 9) {
+        case 0: f.sheet->bringElementForward(some); break;
+        case 1: f.sheet->bringElementToFront(some); break;
+        case 2: f.sheet->sendElementBackward(some); break;
+        case 3: f.sheet->sendElementToBack(some); break;
+        case 4: if (some != other) f.sheet->moveElementInFrontOf(some, other); break;
+        case 5: if (some != other) f.sheet->moveElementBehind(some, other); break;
+        case 6:
+            if (count > 2) {
+                removed.push_back(elements[size_t(f.sheet->indexOfElement(some))]);
+                f.sheet->deleteElement(some);
+            }
+            break;
+        case 7:
+            if (!removed.empty()) {
+                f.sheet->addElement(removed.back());
+                removed.pop_back();
+            }
+            break;
+        default: f.sheet->moveElement(some, qsizetype(random() % 9) - 2); break;
+        }
+        runOnePass();   // each change its own step
+        steps += f.document.undo.undoCount() - before;
+    }
+    ASSERT_GT(steps, 20);
+    const QByteArray end = DWXMLArchiver::archivedDataWithRootObject(f.sheet.get());
+    ASSERT_NE(end, start);
+
+    while (f.document.undo.canUndo())
+        f.document.undo.undo();
+    EXPECT_EQ(DWXMLArchiver::archivedDataWithRootObject(f.sheet.get()), start);
+    while (f.document.undo.canRedo())
+        f.document.undo.redo();
+    EXPECT_EQ(DWXMLArchiver::archivedDataWithRootObject(f.sheet.get()), end);
 }
