@@ -3,6 +3,7 @@
 // redo to identical XML, part coding.
 #include "Model/CompoundElement.h"
 #include "Model/Part.h"
+#include "Model/SimpleComic.h"
 #include "Model/TextPart.h"
 
 #include "ElementTestSupport.h"
@@ -26,6 +27,15 @@ public:
     FixedPart(CompoundElement* element, const Rect& frame) : Part(element, frame) {}
     explicit FixedPart(Coder& coder) : Part(coder) { _discardAngle(); }
     bool canRotate() const override { return false; }
+};
+
+// An element with a second outline key, as balloons have for their tails.
+class TwoShapeElement : public CompoundElement
+{
+    Q_OBJECT
+public:
+    using CompoundElement::CompoundElement;
+    QString secondaryShapePropertyName() const override { return StyleBalloonTailID; }
 };
 
 namespace {
@@ -292,6 +302,58 @@ TEST(CompoundElementCoding, PartsReadBackAndFixedPartsHaveNoAngle)
     EXPECT_FLOAT_EQ(copy->parts()[0]->floatValueForKey(StyleShapeInsetY), 5.0f);
     copy->setInitialized(true);
     expectRect(copy->frame(), element->frame());
+}
+
+TEST(CompoundElementStyle, ShapeKeysOfTheOtherKindAndBending)
+{
+    CompoundFixture f;
+    auto element = makeModelObject<TwoShapeElement>(Rect(0, 0, 100, 50), f.sheet.get(), f.style);
+    auto part = std::make_shared<Part>(element.get(), Rect(0, 0, 100, 50));
+    element->addPart(part);
+    element->setInitialized(true);
+    // A body part takes no tail id.
+    part->setValueForKey(u"some-tail"_s, StyleBalloonTailID);
+    EXPECT_FALSE(part->hasOverrideForKey(StyleBalloonTailID));
+    EXPECT_FALSE(part->valueForKey(StyleBalloonTailID).isValid());
+    // A new outline drops the bending; an outline that names no resource has no inside.
+    BezierPath bent = BezierPath::bezierPathWithOvalInRect(Rect(0, 0, 80, 40));
+    part->setBilbedPath(bent);
+    EXPECT_TRUE(part->isBILBed());
+    EXPECT_EQ(part->frame(), Rect(0, 0, 80, 40));
+    // The bent outline follows the frame as derived state: nothing stored, nothing announced.
+    ChangeRecorder recorder;
+    part->addObserver(&recorder, u"bilbedPath"_s);
+    part->setFrame(Rect(0, 0, 160, 40));
+    EXPECT_EQ(part->path().bounds(), Rect(0, 0, 160, 40));
+    EXPECT_EQ(part->bilbedPath().bounds(), Rect(0, 0, 80, 40));
+    EXPECT_EQ(recorder.count(u"bilbedPath"_s), 0);
+    part->setValueForKey(u"00000000-0000-0000-0000-00000000dead"_s, StyleShapeID);
+    EXPECT_FALSE(part->isBILBed());
+    EXPECT_EQ(recorder.count(u"bilbedPath"_s), 1);
+    part->removeObserver(&recorder, u"bilbedPath"_s);
+    element->clean();
+}
+
+TEST(CompoundElementParts, PreviewComicsDoNotObserveTheirParts)
+{
+    SimpleComic preview;
+    auto style = makeElementStyle();
+    auto sheet = makeModelObject<Sheet>(&preview, Rect(0, 0, 612, 792), style);
+    auto element = makeModelObject<CompoundElement>(Rect(0, 0, 100, 50), sheet.get(), style);
+    auto part = std::make_shared<Part>(element.get(), Rect(0, 0, 40, 20));
+    element->addPart(part);
+    EXPECT_EQ(part->observerCount(u"frame"_s), 0);
+
+    CompoundFixture f;
+    auto recorded = f.make(Rect(0, 0, 100, 50), {Rect(0, 0, 40, 20)});
+    EXPECT_EQ(recorded->parts()[0]->observerCount(u"frame"_s), 1);
+    EXPECT_EQ(recorded->parts()[0]->observerCount(u"text"_s), 0);
+    EXPECT_TRUE(recorded->soloMode());
+    EXPECT_EQ(recorded->countPartsOfClass(Part::staticMetaObject), 1);
+    EXPECT_EQ(recorded->countPartsOfExactClass(TextPart::staticMetaObject), 0);
+    EXPECT_EQ(recorded->firstPartOfClass(TextPart::staticMetaObject), nullptr);
+    element->clean();
+    sheet->clean();
 }
 
 #include "CompoundElementTests.moc"
