@@ -1,0 +1,646 @@
+#include "Canvas/ComicView.h"
+
+#include "Foundation/DrawingContext.h"
+#include "Foundation/Object+DWAdditions.h"
+#include "Model/Element.h"
+#include "Model/ElementContext.h"
+#include "Model/ElementEditor.h"
+#include "Model/Page.h"
+#include "Model/PageSettings.h"
+#include "Model/Sheet.h"
+#include "Model/ViewSettings.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Drawing/PaintingState.h"
+#include "Platform/Geometry/DWGeometry.h"
+#include "Platform/Runtime/Object.h"
+#include "Platform/Threads/DelayedPerform.h"
+
+#include <QBuffer>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString RedrawRectKey = u"redrawRect"_s;
+const QString SizeKey = u"size"_s;
+const QString ScaleKeyPath = u"viewSettings.scale"_s;
+const QString FocusModeKey = u"focusMode"_s;
+const QString ForceSheetRedrawAction = u"_forceSheetRedraw"_s;
+
+// The delegate's key paths the canvas follows, in the order they are registered.
+const QStringList& delegateKeyPaths()
+{
+    static const QStringList paths{ScaleKeyPath,
+                                   u"viewSettings.gridEnabled"_s,
+                                   u"viewSettings.gridSpacingInterval"_s,
+                                   u"viewSettings.horizontalGuides"_s,
+                                   u"viewSettings.verticalGuides"_s,
+                                   FocusModeKey};
+    return paths;
+}
+
+QVariant sheetKey(const Sheet* sheet)
+{
+    return QVariant::fromValue(quintptr(sheet));
+}
+
+}  // namespace
+
+ComicView::ComicView(QWidget* parent, float dpi) : RZZoomView(parent, dpi)
+{
+}
+
+ComicView::~ComicView()
+{
+    stopObservingDelegate();
+    DelayedPerform::cancelPreviousPerformRequests(static_cast<const void*>(this));
+}
+
+// ============================================================================================
+// Delegate and state
+// ============================================================================================
+
+void ComicView::setDelegate(ComicViewDelegate* delegate)
+{
+    if (delegate == _delegate)
+        return;
+    stopObservingDelegate();
+    _delegate = delegate;
+}
+
+Object* ComicView::_delegateObject() const
+{
+    return dynamic_cast<Object*>(_delegate);
+}
+
+void ComicView::awakeFromNib()
+{
+    Object* object = _delegateObject();
+    if (!object || object == _observedDelegate)
+        return;
+    stopObservingDelegate();
+    for (const QString& path : delegateKeyPaths())
+        object->addObserver(this, path, KeyValueObservingOption::New);
+    _observedDelegate = object;
+}
+
+void ComicView::stopObservingDelegate()
+{
+    if (!_observedDelegate)
+        return;
+    for (const QString& path : delegateKeyPaths())
+        _observedDelegate->removeObserver(this, path);
+    _observedDelegate = nullptr;
+}
+
+void ComicView::setDragInProgress(bool dragInProgress)
+{
+    _dragInProgress = dragInProgress;
+    if (!dragInProgress && _adjustBoundsNeeded)
+        adjustBoundsIfNeeded();
+}
+
+GridSnapper* ComicView::grid() const
+{
+    return _delegate ? _delegate->grid() : nullptr;
+}
+
+SmartGuideLiner* ComicView::sgl() const
+{
+    return _delegate ? _delegate->sgl() : nullptr;
+}
+
+qsizetype ComicView::_countOfSheets() const
+{
+    return _delegate ? _delegate->countOfSheets() : 0;
+}
+
+std::shared_ptr<Sheet> ComicView::_sheetAtIndex(qsizetype index) const
+{
+    if (!_delegate || index < 0 || index >= _delegate->countOfSheets())
+        return nullptr;
+    return _delegate->sheetAtIndex(index);
+}
+
+qsizetype ComicView::_indexOfSheet(const Sheet* sheet) const
+{
+    if (!_delegate || !sheet)
+        return -1;
+    return _delegate->indexOfSheet(sheet);
+}
+
+// ============================================================================================
+// Layout
+// ============================================================================================
+
+float ComicView::_leftEdgeOfSheetAtIndex(qsizetype index) const
+{
+    float left = 0;
+    for (qsizetype i = 0; i < index; ++i) {
+        const std::shared_ptr<Sheet> sheet = _sheetAtIndex(i);
+        if (!sheet)
+            break;
+        left += sheet->size().width + _delegate->spaceAfterSheet(sheet.get());
+    }
+    return left;
+}
+
+float ComicView::_originXOfSheetAtIndex(qsizetype index) const
+{
+    const std::shared_ptr<Sheet> sheet = _sheetAtIndex(index);
+    return sheet ? _leftEdgeOfSheetAtIndex(index) - sheet->frame().origin.x : 0;
+}
+
+Rect ComicView::_drawableRectForSheetAtIndex(qsizetype index) const
+{
+    const std::shared_ptr<Sheet> sheet = _sheetAtIndex(index);
+    if (!sheet)
+        return ZeroRect;
+    const Size size = sheet->size();
+    return Rect(_leftEdgeOfSheetAtIndex(index), 0, size.width, size.height);
+}
+
+Rect ComicView::_redrawableRectForSheetAtIndex(qsizetype index, const Rect& drawableRect) const
+{
+    const std::shared_ptr<Sheet> sheet = _sheetAtIndex(index);
+    if (!sheet)
+        return drawableRect;
+    const Rect redraw = sheet->redrawRect();
+    const Rect frame = sheet->frame();
+    // The redraw rectangle reaches beyond the frame by the shadow; the drawable rectangle grows
+    // by as much on each side.
+    return InsetRect(drawableRect, -(redraw.size.width - frame.size.width), -(redraw.size.height - frame.size.height));
+}
+
+Rect ComicView::_drawableRectForPageAtIndex(qsizetype pageIndex) const
+{
+    Page* page = _delegate ? _delegate->pageAtIndex(pageIndex) : nullptr;
+    Sheet* sheet = page ? page->sheet() : nullptr;
+    const qsizetype sheetIndex = _indexOfSheet(sheet);
+    if (sheetIndex < 0) {
+        logFailure(u"ComicView: no page at index %1"_s.arg(pageIndex));
+        return ZeroRect;
+    }
+    Rect rect(_leftEdgeOfSheetAtIndex(sheetIndex), 0, sheet->size().width, sheet->size().height);
+    if (sheet->isTwoPageSpread()) {
+        const std::shared_ptr<Page> left = sheet->leftPage();
+        if (page != left.get() && left)
+            rect.origin.x += left->frame().size.width;
+        rect.size = page->frame().size;
+    }
+    return rect;
+}
+
+// ============================================================================================
+// Bounds
+// ============================================================================================
+
+void ComicView::adjustBoundsIfNeeded()
+{
+    try {
+        if (_delegate) {
+            const float left = _delegate->spaceLeftOfSheets();
+            const qsizetype count = _countOfSheets();
+            float width = left;
+            float tallest = 0;
+            float lastWidth = 0;
+            for (qsizetype i = 0; i < count; ++i) {
+                const std::shared_ptr<Sheet> sheet = _delegate->sheetAtIndex(i);
+                if (!sheet)
+                    continue;
+                const Size size = sheet->size();
+                tallest = std::max(tallest, size.height);
+                if (i + 1 < count)
+                    width += size.width + _delegate->spaceAfterSheet(sheet.get());
+                else
+                    lastWidth = size.width;
+            }
+            width += lastWidth + _delegate->spaceRightOfSheets();
+            // The tallest sheet, bleed included, fits: the page height alone would cut a large
+            // bleed off.
+            const std::shared_ptr<PageSettings> settings = _delegate->pageSettings();
+            const float pageHeight = settings ? settings->pageSize().height : 0;
+            const float above = _delegate->spaceAboveSheets();
+            const float height = std::max(pageHeight, tallest) + above + _delegate->spaceBelowSheets();
+            const Rect real = _realBoundsForBounds(Rect(-left, -above, width, height));
+            if (DWEqualRects(real, bounds(), kBoundsTolerance)) {
+                _updateScrollBars();
+            } else {
+                setBounds(real);
+                setNeedsDisplay();
+            }
+        }
+    } catch (const std::exception& exception) {
+        logFailure(u"ComicView: bounds not adjusted: %1"_s.arg(QString::fromLocal8Bit(exception.what())));
+    }
+    _adjustBoundsNeeded = false;
+}
+
+void ComicView::setBoundsNeedAdjustment(bool)
+{
+    _adjustBoundsNeeded = true;
+    if (!_dragInProgress)
+        adjustBoundsIfNeeded();
+}
+
+void ComicView::setBounds(const Rect& bounds)
+{
+    RZZoomView::setBounds(bounds);
+}
+
+Rect ComicView::_realBoundsForBounds(const Rect& bounds) const
+{
+    const Rect visible = documentVisibleRect();
+    return Rect(bounds.origin, Size(std::floor(std::max(bounds.size.width, visible.size.width)),
+                                    std::floor(std::max(bounds.size.height, visible.size.height))));
+}
+
+void ComicView::resizeEvent(QResizeEvent* event)
+{
+    RZZoomView::resizeEvent(event);
+    if (_delegate)
+        setBoundsNeedAdjustment(true);
+}
+
+// ============================================================================================
+// Drawing
+// ============================================================================================
+
+void ComicView::drawRect(QPainter& painter, const Rect& dirtyRect)
+{
+    const Rect clip = IntersectionRect(dirtyRect, documentVisibleRect());
+    if (IsEmptyRect(clip))
+        return;
+    paintContents(painter, clip, PaintingState::isDrawingToScreen(painter));
+}
+
+void ComicView::paintContents(QPainter& painter, const Rect& dirty, bool toScreen)
+{
+    if (IsEmptyRect(dirty))
+        return;
+    DrawingContext* drawingContext = DrawingContext::sharedDrawingContext();
+    const bool wasPrinting = drawingContext->printing();
+    drawingContext->setPrinting(!toScreen);
+    _beginDirtyArea(QRegion(), QTransform(), dirty);
+
+    PaintingStateSaver outer(painter);
+    PaintingState::setDrawingToScreen(painter, toScreen);
+    painter.setClipRect(dirty.toQRectF(), Qt::IntersectClip);
+
+    const bool quick = toScreen && inEventTracking() && drawingContext->state() == DrawingContext::NoInteraction;
+    const std::shared_ptr<Sheet> selected = (_delegate && quick) ? _delegate->selectedSheet() : nullptr;
+    const qsizetype count = _countOfSheets();
+    float left = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const std::shared_ptr<Sheet> sheet = _delegate->sheetAtIndex(i);
+        if (!sheet)
+            continue;
+        const Rect frame = sheet->frame();
+        const Rect drawable(left, 0, frame.size.width, frame.size.height);
+        left += frame.size.width + _delegate->spaceAfterSheet(sheet.get());
+        const Rect redrawable = DWRoundRect(_redrawableRectForSheetAtIndex(i, drawable));
+        if (!IntersectsRect(redrawable, dirty) || !needsToDrawRect(redrawable))
+            continue;
+        const float originX = drawable.origin.x - frame.origin.x;
+        Rect onSheet = OffsetRect(IntersectionRect(dirty, redrawable), -originX, 0);
+        // An area only in the shadow around the sheet still needs the background that casts it.
+        if (!IntersectsRect(onSheet, frame))
+            onSheet = frame;
+
+        PaintingStateSaver saver(painter);
+        const Rect rounded = DWRoundRect(frame);
+        painter.translate(qreal(drawable.origin.x - rounded.origin.x), qreal(drawable.origin.y - rounded.origin.y));
+        if (quick && sheet != selected) {
+            // From the contents image while scrolling; in full once tracking ends.
+            DelayedPerform::cancelPreviousPerformRequests(static_cast<const void*>(this), ForceSheetRedrawAction,
+                                                          sheetKey(sheet.get()));
+            sheet->draw(painter);
+            const bool known = std::any_of(_quickDrawnSheets.begin(), _quickDrawnSheets.end(),
+                                           [&](const std::weak_ptr<Sheet>& s) { return s.lock() == sheet; });
+            if (!known)
+                _quickDrawnSheets.push_back(sheet);
+        } else {
+            sheet->drawSheetBackgroundInRect(painter, onSheet);
+            // The grid and the manual guides go here on screen once the window has them.
+            sheet->drawElementsInRect(painter, onSheet);
+        }
+    }
+    // The editors of the selected elements are drawn over all sheets here, on screen only and
+    // while nothing is being moved, once the canvas has editors that draw.
+
+    _endDirtyArea();
+    drawingContext->setPrinting(wasPrinting);
+    if (toScreen && _delegate)
+        _delegate->drawRectAfterElements(painter, dirty, this);
+}
+
+void ComicView::_forceSheetRedraw(Sheet* sheet)
+{
+    elementDidChange(sheet);
+}
+
+void ComicView::_scheduleFullRedraw(const std::shared_ptr<Sheet>& sheet)
+{
+    const QVariant key = sheetKey(sheet.get());
+    DelayedPerform::cancelPreviousPerformRequests(static_cast<const void*>(this), ForceSheetRedrawAction, key);
+    std::weak_ptr<Sheet> weak = sheet;
+    DelayedPerform::performAfterDelay(static_cast<QObject*>(this), ForceSheetRedrawAction, key, 0, [this, weak] {
+        if (const std::shared_ptr<Sheet> target = weak.lock(); target && _indexOfSheet(target.get()) >= 0)
+            _forceSheetRedraw(target.get());
+    });
+}
+
+void ComicView::setEventTracking(bool tracking)
+{
+    RZZoomView::setEventTracking(tracking);
+    if (tracking)
+        return;
+    std::vector<std::weak_ptr<Sheet>> sheets;
+    sheets.swap(_quickDrawnSheets);
+    for (const std::weak_ptr<Sheet>& weak : sheets)
+        if (const std::shared_ptr<Sheet> sheet = weak.lock())
+            _scheduleFullRedraw(sheet);
+}
+
+bool ComicView::shouldRedrawRect(const Rect& rect, Sheet* fromSheet) const
+{
+    const qsizetype index = _indexOfSheet(fromSheet);
+    if (index < 0)
+        return true;
+    return needsToDrawRect(_convertRectFromSheetAtIndex(rect, index));
+}
+
+// ============================================================================================
+// Observation and invalidation
+// ============================================================================================
+
+void ComicView::observeValueForKeyPath(const QString& keyPath, Object* object, const ChangeRecord& change, void*)
+{
+    if (object && object == _observedDelegate) {
+        if (keyPath == ScaleKeyPath) {
+            _zoomScaleChanged();
+        } else if (keyPath == FocusModeKey) {
+            if (_delegate)
+                _delegate->updateTrackingAreas();
+            setNeedsDisplay();
+        } else if (delegateKeyPaths().contains(keyPath)) {
+            setNeedsDisplay();
+        }
+        return;
+    }
+    if (auto* element = qobject_cast<Element*>(object)) {
+        // A sheet's frame changes with its size; its redraw rectangle follows the frame.
+        if (element->isSheet() && (keyPath == SizeKey || keyPath == RedrawRectKey))
+            setBoundsNeedAdjustment(true);
+        _object_changedValueForKeyPath(object, keyPath, &change);
+        return;
+    }
+    if (qobject_cast<ElementEditor*>(object))
+        _object_changedValueForKeyPath(object, keyPath, &change);
+}
+
+void ComicView::_object_changedValueForKeyPath(Object* object, const QString& keyPath, const ChangeRecord* change)
+{
+    if (keyPath == RedrawRectKey) {
+        if (!change || change->kind != KeyValueChange::Setting)
+            return;
+        if (change->hasOld && change->oldValue.canConvert<Rect>())
+            setNeedsDisplayInRect(_convertRectForRedraw(change->oldValue.value<Rect>(), object));
+        if (change->hasNew && change->newValue.canConvert<Rect>())
+            setNeedsDisplayInRect(_convertRectForRedraw(change->newValue.value<Rect>(), object));
+        return;
+    }
+    objectNeedsRedraw(object);
+}
+
+Rect ComicView::_convertRectForRedraw(const Rect& rect, Object* object) const
+{
+    const Element* element = qobject_cast<Element*>(object);
+    Rect result = rect;
+    if (!element) {
+        // Until editors report rectangles of their own, an editor covers its element.
+        const auto* editor = qobject_cast<ElementEditor*>(object);
+        element = editor ? editor->element() : nullptr;
+        if (!element)
+            return ZeroRect;
+        result = element->redrawRect();
+    }
+    if (const ElementContext* context = element->context(); context && context != element)
+        result = context->sheetBoundsOfRect(result);
+    const qsizetype index = _indexOfSheet(element->sheet());
+    if (index < 0)
+        return ZeroRect;
+    return InsetRect(_convertRectFromSheetAtIndex(result, index), -kRedrawOutset, -kRedrawOutset);
+}
+
+void ComicView::objectNeedsRedraw(Object* object)
+{
+    if (const auto* styled = qobject_cast<StyledObject*>(object))
+        setNeedsDisplayInRect(_convertRectForRedraw(styled->redrawRect(), object));
+    else
+        setNeedsDisplayInRect(_convertRectForRedraw(ZeroRect, object));
+}
+
+void ComicView::elementDidChange(Element* element)
+{
+    _object_changedValueForKeyPath(element, QString(), nullptr);
+}
+
+void ComicView::_observeSheet(Sheet* sheet)
+{
+    sheet->addObserver(this, RedrawRectKey, KeyValueObservingOption::New | KeyValueObservingOption::Old);
+    sheet->addObserver(this, SizeKey, KeyValueObservingOption::New | KeyValueObservingOption::Old);
+}
+
+void ComicView::_unobserveSheet(Sheet* sheet)
+{
+    sheet->removeObserver(this, RedrawRectKey);
+    sheet->removeObserver(this, SizeKey);
+}
+
+void ComicView::comicDidAddSheet(Sheet* sheet)
+{
+    if (!sheet)
+        return;
+    _observeSheet(sheet);
+    setBoundsNeedAdjustment(true);
+    // The sheets after it moved.
+    setNeedsDisplay();
+}
+
+void ComicView::comicDidAddSheets(const std::vector<std::shared_ptr<Sheet>>& sheets)
+{
+    for (const std::shared_ptr<Sheet>& sheet : sheets)
+        if (sheet)
+            _observeSheet(sheet.get());
+    setBoundsNeedAdjustment(true);
+    setNeedsDisplay();
+}
+
+void ComicView::comicDidDeleteSheet(Sheet* sheet)
+{
+    if (!sheet)
+        return;
+    _unobserveSheet(sheet);
+    setBoundsNeedAdjustment(true);
+    setNeedsDisplay();
+}
+
+void ComicView::comicDidAddElement(Element* element)
+{
+    if (!element)
+        return;
+    element->addObserver(this, RedrawRectKey, KeyValueObservingOption::New | KeyValueObservingOption::Old);
+    if (const std::shared_ptr<ElementEditor> editor = element->editor())
+        addPropertyObserver(*editor, this, KeyValueObservingOption::New | KeyValueObservingOption::Old, nullptr);
+    elementDidChange(element);
+}
+
+void ComicView::comicDidAddElements(const std::vector<std::shared_ptr<Element>>& elements)
+{
+    for (const std::shared_ptr<Element>& element : elements)
+        if (element)
+            element->addObserver(this, RedrawRectKey, KeyValueObservingOption::New | KeyValueObservingOption::Old);
+    for (const std::shared_ptr<Element>& element : elements)
+        if (element)
+            elementDidChange(element.get());
+    for (const std::shared_ptr<Element>& element : elements)
+        if (element)
+            if (const std::shared_ptr<ElementEditor> editor = element->editor())
+                addPropertyObserver(*editor, this, KeyValueObservingOption::New | KeyValueObservingOption::Old,
+                                    nullptr);
+}
+
+void ComicView::comicDidDeleteElement(Element* element)
+{
+    if (!element)
+        return;
+    elementDidChange(element);
+    element->removeObserver(this, RedrawRectKey);
+    if (const std::shared_ptr<ElementEditor> editor = element->editor())
+        removePropertyObserver(*editor, this);
+}
+
+// ============================================================================================
+// Zoom
+// ============================================================================================
+
+void ComicView::zoomWithScrollWheelDelta(float delta, Point)
+{
+    if (delta == 0 || !_delegate)
+        return;
+    const std::shared_ptr<ViewSettings> settings = _delegate->viewSettings();
+    if (!settings)
+        return;
+    const double scale = settings->scale();
+    double next;
+    if (delta > 0)
+        next = scale >= 1.0 ? scale + 0.2 : scale + 0.1;
+    else
+        next = scale >= 1.1 ? scale - 0.2 : scale - 0.1;
+    // The settings refuse a value outside their zoom range.
+    settings->setScale(float(next));
+}
+
+void ComicView::_zoomScaleChanged()
+{
+    if (!_delegate)
+        return;
+    const std::shared_ptr<ViewSettings> settings = _delegate->viewSettings();
+    if (!settings)
+        return;
+    const Point center = _delegate->adjustCenterOfZoom(centeredPointInDocView());
+    zoomViewToAbsoluteScale(settings->scale(), center);
+    // A smaller zoom may show more than the bounds hold.
+    setBoundsNeedAdjustment(true);
+}
+
+// ============================================================================================
+// Printing and output
+// ============================================================================================
+
+bool ComicView::knowsPageRange(int* location, int* length) const
+{
+    if (location)
+        *location = 1;
+    if (length)
+        *length = _delegate ? int(_delegate->countOfPages()) : 0;
+    return true;
+}
+
+Rect ComicView::rectForPage(int pageNumber) const
+{
+    Rect rect = _drawableRectForPageAtIndex(pageNumber - 1);
+    Page* page = _delegate ? _delegate->pageAtIndex(pageNumber - 1) : nullptr;
+    Sheet* sheet = page ? page->sheet() : nullptr;
+    if (IsEmptyRect(rect) || !sheet || !sheet->isTwoPageSpread())
+        return rect;
+    const std::shared_ptr<PageSettings> settings = _delegate->pageSettings();
+    if (!settings)
+        return rect;
+    // Each printed page of a spread carries bleed on its inner side too.
+    if (page == sheet->leftPage().get()) {
+        rect.size.width += settings->bleedRightMargin();
+    } else {
+        rect.origin.x -= settings->bleedLeftMargin();
+        rect.size.width += settings->bleedLeftMargin();
+    }
+    return rect;
+}
+
+Rect ComicView::rectForExportPage(const Page* page) const
+{
+    const Sheet* sheet = page ? page->sheet() : nullptr;
+    if (!sheet) {
+        logFailure(u"ComicView: export page without a sheet"_s);
+        return ZeroRect;
+    }
+    return rectForPage(int(sheet->numberOfPage(page)));
+}
+
+QByteArray ComicView::dataWithPDFInsideRect(const Rect& rect)
+{
+    if (IsEmptyRect(rect)) {
+        logFailure(u"ComicView: no PDF for the empty rectangle %1"_s.arg(StringFromRect(rect)));
+        return {};
+    }
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(72);
+        writer.setPageLayout(QPageLayout(QPageSize(rect.size.toQSizeF(), QPageSize::Point), QPageLayout::Portrait,
+                                         QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+        QPainter painter(&writer);
+        if (!painter.isActive()) {
+            logFailure(u"ComicView: the PDF writer could not start"_s);
+            return {};
+        }
+        PaintingState::setDrawingToScreen(painter, false);
+        painter.translate(-qreal(rect.origin.x), -qreal(rect.origin.y));
+        paintContents(painter, rect, false);
+        PaintingState::forget(painter);
+        painter.end();
+    }
+    buffer.close();
+    return data;
+}
+
+void ComicView::printPage(QPainter& painter, int pageNumber)
+{
+    const Rect rect = rectForPage(pageNumber);
+    if (IsEmptyRect(rect))
+        return;
+    PaintingStateSaver saver(painter);
+    painter.translate(-qreal(rect.origin.x), -qreal(rect.origin.y));
+    paintContents(painter, rect, false);
+}
