@@ -91,8 +91,8 @@ void FakeComicDocument::moveElement(Element* element, ElementContext* context, b
 
 Page* FakeComicDocument::pageAtIndex(qsizetype index)
 {
-    const std::vector<Page*> pages = comic.pages();
-    return index >= 0 && index < qsizetype(pages.size()) ? pages[size_t(index)] : nullptr;
+    const auto pages = comic.pages();
+    return index >= 0 && index < qsizetype(pages.size()) ? &*pages[size_t(index)] : nullptr;
 }
 
 bool FakeComicDocument::userAcceptsDropOfImage(Element*, Element*, int* replacedIndex)
