@@ -87,6 +87,12 @@ struct ContentRenders
             running.erase(it);
     }
 
+    bool has(const Sheet* sheet)
+    {
+        std::lock_guard lock(tableMutex);
+        return pending.count(sheet) || running.count(sheet);
+    }
+
     std::shared_ptr<Operation> runningFor(const Sheet* sheet)
     {
         std::lock_guard lock(tableMutex);
@@ -681,6 +687,11 @@ std::shared_ptr<DWImage> Sheet::_renderContents(const std::shared_ptr<Operation>
         });
     }
     return image;
+}
+
+bool Sheet::isContentsRenderQueued() const
+{
+    return contentRenders().has(this);
 }
 
 void Sheet::cancelAllOperations()

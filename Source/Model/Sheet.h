@@ -169,6 +169,8 @@ public:
     void invalidateCachedImage() override;
     // Main thread: drops the pending render and waits for a running one (at most 100 x 0.1 s).
     void cancelAllOperations();
+    // Whether a render of the contents image is queued or running for this sheet.
+    bool isContentsRenderQueued() const;
     bool restoringImages() const { return _restoringImages.load(); }
     void setRestoringImages(bool restoring);
 

@@ -106,8 +106,12 @@ void settle(int milliseconds = 400)
 // is pending, so that what a test measures afterwards is its own.
 void quiet(Sheet& sheet)
 {
-    const auto nothingPending = [&] { return DelayedPerform::pendingRequestCount(static_cast<QObject*>(&sheet)) == 0; };
+    const auto nothingPending = [&] {
+        return DelayedPerform::pendingRequestCount(static_cast<QObject*>(&sheet)) == 0 &&
+               !sheet.isContentsRenderQueued();
+    };
     waitUntil(nothingPending);
+    MainThread::runPendingCalls();  // a finished render's hand-over
     if (!sheet.hasFrameContentsCache())
         sheet.subElementsDidChange();
     waitUntil([&] { return sheet.hasFrameContentsCache() && nothingPending(); });
