@@ -27,6 +27,28 @@ namespace {
 
 const QString TextCodingKey = u"_text"_s;
 
+// The layout objects are used by whoever draws the element, on the main thread or a sheet
+// renderer's worker: changing them takes the sheet's (recursive) draw lock too.
+class ElementDrawLock
+{
+public:
+    explicit ElementDrawLock(CompoundElement* element) : _element(element)
+    {
+        if (_element)
+            _element->_lock();
+    }
+    ~ElementDrawLock()
+    {
+        if (_element)
+            _element->_unlock();
+    }
+    ElementDrawLock(const ElementDrawLock&) = delete;
+    ElementDrawLock& operator=(const ElementDrawLock&) = delete;
+
+private:
+    CompoundElement* _element;
+};
+
 // Replaces every occurrence, the first remaining one first; the new characters take the
 // attributes of the tag's first character.
 void replaceTag(AttributedString& text, const QString& tag, const QString& value)
@@ -96,6 +118,7 @@ void TextPart::setText(const AttributedString& text)
 
 void TextPart::_internalSetText(const AttributedString& text)
 {
+    ElementDrawLock lock(compound());
     {
         std::lock_guard lock(_textMutex);
         _text = text;
@@ -179,6 +202,7 @@ AttributedString TextPart::_applyTagSubstitutionAt(const QDateTime& now) const
 
 TextRange TextPart::doLayout()
 {
+    ElementDrawLock lock(compound());
     if (!_layoutManager)
         _initLayoutManager();
     if (!_textToDraw) {
@@ -211,6 +235,7 @@ void TextPart::drawText(QPainter& painter)
     CompoundElement* element = compound();
     if ((element && element->isEditingPart(this)) || text().isEmpty())
         return;
+    ElementDrawLock lock(element);
     // Display state only: the stored text and its observers are left alone.
     const AttributedString substituted = _applyTagSubstitution();
     if (!_textToDraw || !(substituted == *_textToDraw)) {

@@ -11,6 +11,7 @@
 #include "Foundation/Object+DWAdditions.h"
 #include "Model/ElementEditor.h"
 #include "Model/Page.h"
+#include "Platform/Drawing/PaintingState.h"
 #include "Platform/Drawing/ParagraphStyle.h"
 #include "Styles/StyleDef.h"
 
@@ -263,6 +264,31 @@ TEST(TextPartDrawing, TextDrawnInsideThePartAndTurnedWithIt)
     ASSERT_FALSE(turned.isEmpty());
     EXPECT_GT(turned.height(), turned.width());
     EXPECT_NEAR(turned.center().x(), 130, 31);
+}
+
+TEST(TextPartDrawing, DrawnByTheElementOverItsCachedLayers)
+{
+    TextFixture f;
+    f.style->setIntValue(0, StyleCompositeMode);
+    f.style->setFloatValue(1, StyleCompositeOpacity);
+    auto [element, part] = f.make(Rect(20, 30, 200, 60), u"Hello there"_s);
+    f.sheet->addElement(element);
+    auto draw = [&] {
+        QImage image(260, 120, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::gray);
+        QPainter painter(&image);
+        PaintingState::setDrawingToScreen(painter, true);
+        element->draw(painter);
+        PaintingState::forget(painter);
+        return image;
+    };
+    const QImage first = draw();   // renders the cached layers
+    const QImage second = draw();  // draws them from the cache, the text on top again
+    const QRect text = darkBounds(first);
+    ASSERT_FALSE(text.isEmpty());
+    EXPECT_TRUE(QRect(20, 30, 200, 60).contains(text));
+    EXPECT_EQ(QColor(first.pixel(200, 80)), QColor(Qt::white));  // the fill under the text
+    EXPECT_EQ(darkBounds(second), text);
 }
 
 TEST(TextPartDrawing, DrawingRefreshesOnlyTheDisplayText)
