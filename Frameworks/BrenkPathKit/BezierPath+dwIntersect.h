@@ -3,9 +3,12 @@
 // The union merges closed subpaths into one path that bounds everything they cover:
 // combineBezierPaths keeps holes (loops of the opposite orientation inside the result),
 // outlineBezierPaths drops them and gives the filled silhouette. Inputs are expected to share one
-// orientation (as the application normalises them); outlines that only touch or share edges stay
-// covered. When merging fails, the line "Error while merging paths : ..." is logged and the input
-// loops are answered unmerged, which still fill the same region.
+// orientation (as the application normalises them). Outlines that share edges are merged into one
+// outline without the shared edge; a stretch two outlines run along in the same direction appears
+// once; outlines that touch at a corner stay separate loops. Where the crossings found cannot be
+// trusted, the merge is tried once more on copies grown by a few thousandths. When merging fails,
+// the line "Error while merging paths : ..." is logged and the input loops are answered unmerged,
+// which still fill the same region.
 #pragma once
 
 #include "BrenkPathKit/DWBezier.h"
@@ -45,7 +48,11 @@ bool containsBezier(const BezierPath& path, const BezierPath& other);
 // not closed.
 std::vector<std::shared_ptr<DWBezierSubpath>> _bezierSubpathsOfClosedSubpaths(const BezierPath& path);
 
-// Records every crossing of the two subpaths on both, with the parameters swapped.
+// Records every crossing of the two subpaths on both, with the parameters swapped. A stretch the
+// two share (identical or overlapping segments) records no crossing along it; each of its ends
+// records one where the second subpath, moved off the first by an invisible amount, would cross
+// the first there. A corner of one lying on the other records one where the outlines cross there
+// and none where they only touch.
 void _intersectSubpath(DWBezierSubpath& subpath, DWBezierSubpath& withSubpath);
 
 // The first unvisited crossing after parameter 0, over the subpaths in array order; null when none.
