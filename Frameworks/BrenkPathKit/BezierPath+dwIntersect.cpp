@@ -694,9 +694,33 @@ static bool crossingsPairUp(const std::vector<std::shared_ptr<DWBezierSubpath>>&
     return true;
 }
 
+// All input loops as one subpath, for asking what the inputs together cover; built on first use,
+// since a clean merge never asks.
+class Coverage
+{
+public:
+    explicit Coverage(const std::vector<std::shared_ptr<DWBezierSubpath>>& inputs)
+        : _inputs(inputs)
+    {
+    }
+    const DWBezierSubpath& loops()
+    {
+        if (!_loops) {
+            _loops.emplace();
+            for (const auto& input : _inputs)
+                _loops->addBezierSubPath(*input);
+        }
+        return *_loops;
+    }
+
+private:
+    const std::vector<std::shared_ptr<DWBezierSubpath>>& _inputs;
+    std::optional<DWBezierSubpath> _loops;
+};
+
 static std::shared_ptr<DWBezierSubpath> mergeSubpaths(const std::vector<std::shared_ptr<DWBezierSubpath>>& collected,
                                                       const std::vector<std::shared_ptr<DWBezierSubpath>>& originals,
-                                                      const DWBezierSubpath& covered, bool keepHoles,
+                                                      Coverage& covered, bool keepHoles,
                                                       bool alwaysCheckCoverage, QString* failure)
 {
     // The orientation of the largest loop, which the result takes.
@@ -774,12 +798,12 @@ static std::shared_ptr<DWBezierSubpath> mergeSubpaths(const std::vector<std::sha
             // second outline (a duplicate input, the overlap of two nearly equal shapes).
             if (!result->containsBezierSubpath(loop) && !inputsCoverInside(loop, *result))
                 result->addBezierSubPath(loop);
-        } else if (keepHoles && result->containsBezierSubpath(loop) && !inputsCoverInside(loop, covered)) {
+        } else if (keepHoles && result->containsBezierSubpath(loop) && !inputsCoverInside(loop, covered.loops())) {
             result->addBezierSubPath(loop);
         }
     }
     if (alwaysCheckCoverage || doubtful || !crossingsPairUp(collected)) {
-        *failure = uncoveredInput(originals, covered, *result, float(largestArea));
+        *failure = uncoveredInput(originals, covered.loops(), *result, float(largestArea));
         if (!failure->isEmpty())
             return nullptr;
     }
@@ -857,9 +881,7 @@ BezierPath _mergeBezierPaths(std::vector<BezierPath>& paths, bool keepHoles)
     if (!isFinite(collected)) {
         failure = QStringLiteral("an outline has coordinates that are not finite and is left out");
     } else {
-        DWBezierSubpath covered;
-        for (const auto& input : collected)
-            covered.addBezierSubPath(*input);
+        Coverage covered(collected);
         result = mergeSubpaths(collected, collected, covered, keepHoles, false, &failure);
         // Outlines that share edges, corners or tangents can leave the crossings inconsistent.
         // Such coincidences do not survive a displacement far below the hundredths that the

@@ -428,6 +428,14 @@ bool DWBezier::point(Point p, float isCloserThan) const
             nearest = std::min(nearest, distanceToSegment(p, _point[i], _point[(i + 1) % 4], true));
         if (nearest > d2)
             return false;
+        // A point of the curve strictly closer than d answers at once, without the roots of
+        // the nearest-point polynomial.
+        for (int k = 0; k <= 8; ++k) {
+            const Point q = pointForParameter(float(k) / 8);
+            const float dx = q.x - p.x, dy = q.y - p.y;
+            if (dx * dx + dy * dy < d2)
+                return true;
+        }
     }
     float t, found;
     closestPointOnBezier(p, &t, &found);

@@ -101,16 +101,18 @@ inline void pieceControls(const double* xm, const double* ym, double sy, double 
 // control points on either side (its convex hull lies inside). Pieces of nearly parallel
 // outlines that their boxes cannot tell apart are told apart this way long before the boxes
 // shrink to their distance. The margin keeps touching pieces.
-// How far the control points of a piece stray from its chord.
-inline double sag(const double* x, const double* y)
+// Whether the control points of a piece stray from its chord by less than limit.
+inline bool flatterThan(const double* x, const double* y, double limit)
 {
     const double dx = x[3] - x[0], dy = y[3] - y[0];
-    const double length = std::sqrt(dx * dx + dy * dy);
-    if (!(length > 0))
-        return std::fabs(x[1] - x[0]) + std::fabs(y[1] - y[0]) + std::fabs(x[2] - x[0]) + std::fabs(y[2] - y[0]);
-    const double d1 = (dx * (y[1] - y[0]) - dy * (x[1] - x[0])) / length;
-    const double d2 = (dx * (y[2] - y[0]) - dy * (x[2] - x[0])) / length;
-    return std::max(std::fabs(d1), std::fabs(d2));
+    const double square = dx * dx + dy * dy;
+    if (!(square > 0))
+        return std::fabs(x[1] - x[0]) + std::fabs(y[1] - y[0]) + std::fabs(x[2] - x[0]) + std::fabs(y[2] - y[0]) < limit;
+    // Distances scaled by the chord's length, compared squared.
+    const double d1 = dx * (y[1] - y[0]) - dy * (x[1] - x[0]);
+    const double d2 = dx * (y[2] - y[0]) - dy * (x[2] - x[0]);
+    const double bound = limit * limit * square;
+    return d1 * d1 < bound && d2 * d2 < bound;
 }
 
 // Where the chords of two flat pieces cross, as fractions along each chord from its lower
@@ -136,20 +138,19 @@ inline bool flatPiecesCross(const Box& r, double* g, double* h, double* sine)
 
 inline bool outsideFatLine(const double* x, const double* y, const double* ox, const double* oy)
 {
+    // Distances from the chord, all scaled by the chord's length, which saves the root.
     const double dx = x[3] - x[0], dy = y[3] - y[0];
-    const double length = std::sqrt(dx * dx + dy * dy);
-    if (!(length > 0))
+    const double square = dx * dx + dy * dy;
+    if (!(square > 0))
         return false;
-    const double nx = -dy / length, ny = dx / length;
-    const double d1 = nx * (x[1] - x[0]) + ny * (y[1] - y[0]);
-    const double d2 = nx * (x[2] - x[0]) + ny * (y[2] - y[0]);
-    const double scale = std::fabs(x[0]) + std::fabs(y[0]) + length;
-    const double margin = 1e-9 * scale;
+    const double d1 = dx * (y[1] - y[0]) - dy * (x[1] - x[0]);
+    const double d2 = dx * (y[2] - y[0]) - dy * (x[2] - x[0]);
+    const double margin = 1e-9 * ((std::fabs(x[0]) + std::fabs(y[0])) * (std::fabs(dx) + std::fabs(dy)) + square);
     const double low = std::min({0.0, d1, d2}) - margin;
     const double high = std::max({0.0, d1, d2}) + margin;
     bool allBelow = true, allAbove = true;
     for (int i = 0; i < 4; ++i) {
-        const double d = nx * (ox[i] - x[0]) + ny * (oy[i] - y[0]);
+        const double d = dx * (oy[i] - y[0]) - dy * (ox[i] - x[0]);
         allBelow = allBelow && d < low;
         allAbove = allAbove && d > high;
     }
@@ -306,8 +307,8 @@ int cubicBezierIntersectInter(const double* xA, const double* yA, const double* 
                 // alone, so each segment is cut into the same lines whatever it is paired with,
                 // and nearly parallel outlines end in crossings of two lines, each found once,
                 // not in a swarm of tiny pieces that all seem to meet.
-                const bool keepT = smallT || sag(cax, cay) < flatness;
-                const bool keepU = smallU || sag(cbx, cby) < flatness;
+                const bool keepT = smallT || flatterThan(cax, cay, flatness);
+                const bool keepU = smallU || flatterThan(cbx, cby, flatness);
                 if (keepT && keepU) {
                     double g = 0, h = 0, sine = 0;
                     if (flatPiecesCross(b, &g, &h, &sine)) {
