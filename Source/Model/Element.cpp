@@ -950,16 +950,35 @@ void Element::setThreeDRenderer(const std::shared_ptr<ThreeDPathRenderer>& rende
     _threeDRenderer = renderer;
 }
 
+namespace {
+
+// The draw locks this thread holds, by the element that took each, most recent last: an unlock
+// releases the lock its element took even when the element moved to another sheet meanwhile.
+thread_local std::vector<std::pair<const Element*, std::recursive_mutex*>> heldDrawLocks;
+
+}
+
 void Element::_lock()
 {
-    if (Sheet* s = sheet())
-        s->drawLock().lock();
+    Sheet* s = sheet();
+    std::recursive_mutex* lock = s ? &s->drawLock() : nullptr;
+    if (lock)
+        lock->lock();
+    heldDrawLocks.emplace_back(this, lock);
 }
 
 void Element::_unlock()
 {
-    if (Sheet* s = sheet())
-        s->drawLock().unlock();
+    for (auto it = heldDrawLocks.rbegin(); it != heldDrawLocks.rend(); ++it) {
+        if (it->first != this)
+            continue;
+        std::recursive_mutex* lock = it->second;
+        heldDrawLocks.erase(std::next(it).base());
+        if (lock)
+            lock->unlock();
+        return;
+    }
+    logFailure(u"%1: draw lock released without being taken"_s.arg(description()));
 }
 
 // ============================================================================================

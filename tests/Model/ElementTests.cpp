@@ -677,3 +677,26 @@ TEST(Element, CopyIsIndependent)
     EXPECT_FLOAT_EQ(element->angle(), 20);
     EXPECT_EQ(element->shapeID(), u"smartShape3"_s);
 }
+
+TEST(Element, DrawLockReleasedWhereItWasTaken)
+{
+    // Moved to another sheet while its lock is held, the element still releases the first
+    // sheet's lock; an unlock without a lock only logs.
+    SheetFixture f;
+    auto other = makeModelObject<Sheet>(&f.comic, Rect(0, 0, 100, 100), f.style);
+    auto element = f.makeElement(Rect(0, 0, 10, 10));
+    element->_lock();
+    element->setContext(other.get());
+    element->_unlock();
+    bool free = false;
+    std::thread([&] {
+        free = f.sheet->drawLock().try_lock();
+        if (free)
+            f.sheet->drawLock().unlock();
+    }).join();
+    EXPECT_TRUE(free);
+    LogCapture log;
+    element->_unlock();
+    EXPECT_EQ(log.lines().size(), 1);
+    other->clean();
+}
