@@ -60,6 +60,24 @@ QTextOption textOptionOf(const AttributedString& text)
     return option;
 }
 
+Qt::Alignment alignmentAt(const AttributedString& text, int index)
+{
+    const QVariant value = text.attributeAtIndex(ParagraphStyleAttributeName, index);
+    return value.metaType() == QMetaType::fromType<ParagraphStyle>() ? value.value<ParagraphStyle>().qtAlignment()
+                                                                     : Qt::AlignLeft;
+}
+
+// Whether every paragraph is aligned alike, so the layout's own option can align (and justify)
+// every line.
+bool hasUniformAlignment(const AttributedString& text)
+{
+    const Qt::Alignment first = alignmentAt(text, 0);
+    for (const AttributedString::Run& run : text.runs())
+        if (alignmentAt(text, run.range.location) != first)
+            return false;
+    return true;
+}
+
 // Paragraph breaks become line separators, so one layout holds every paragraph with the
 // indexes of the text unchanged.
 QString layoutString(const QString& string)
@@ -124,7 +142,11 @@ void DWLayoutManager::_performLayout()
         _layout = std::make_unique<QTextLayout>(layoutString(_textStorage.string()), layoutFontOf(_textStorage),
                                                 const_cast<QImage*>(&pointDevice()));
         _layout->setFormats(formatRangesForAttributedString(_textStorage, _layout->font()));
-        _layout->setTextOption(textOptionOf(_textStorage));
+        QTextOption option = textOptionOf(_textStorage);
+        _uniformAlignment = hasUniformAlignment(_textStorage);
+        if (!_uniformAlignment)
+            option.setAlignment(Qt::AlignLeft);  // each line is placed by its own paragraph
+        _layout->setTextOption(option);
         _layout->setCacheEnabled(true);
     }
     if (!_container || _textStorage.isEmpty()) {
@@ -171,10 +193,23 @@ void DWLayoutManager::_performLayout()
             overflow = true;
             break;
         }
-        line.setPosition(QPointF(fragment.origin.x + padding, fragment.origin.y));
+        // Centred and right-aligned lines start within their fragment: Qt places them itself
+        // when every paragraph is aligned alike, otherwise they are moved here (justified ones
+        // of mixed texts start at the left edge).
+        qreal shift = 0;
+        {
+            const Qt::Alignment alignment = alignmentAt(_textStorage, line.textStart());
+            const qreal free = std::max<qreal>(0, line.width() - line.naturalTextWidth());
+            if (alignment & Qt::AlignHCenter)
+                shift = free / 2;
+            else if (alignment & Qt::AlignRight)
+                shift = free;
+        }
+        const qreal moved = _uniformAlignment ? 0 : shift;
+        line.setPosition(QPointF(fragment.origin.x + padding + moved, fragment.origin.y));
         placed.push_back({line.width(), line.position()});
         const TextRange characters(line.textStart(), line.textLength());
-        Rect used(fragment.origin.x + padding, fragment.origin.y, float(line.naturalTextWidth()), float(line.height()));
+        Rect used(fragment.origin.x + padding + float(shift), fragment.origin.y, float(line.naturalTextWidth()), float(line.height()));
         _lines.push_back({fragment, used, characters});
         _laidOutLength = characters.end();
         y = MaxY(fragment);

@@ -106,6 +106,7 @@ private:
     std::unique_ptr<QTextLayout> _layout;
     std::vector<LineFragment> _lines;
     int _laidOutLength = 0;
+    bool _uniformAlignment = true;
     // The justified layout is kept until the text, the justification or the container changes.
     bool _justified = false;
     unsigned _justifiedGeneration = 0;

@@ -5,6 +5,7 @@
 
 #include "Platform/Core/Log.h"
 #include "Platform/Drawing/Color.h"
+#include "Platform/Drawing/ParagraphStyle.h"
 
 #include <QFont>
 #include <QImage>
@@ -202,4 +203,44 @@ TEST(ShapeTextLayout, WithoutShapeTheContainerIsItsRectangle)
         EXPECT_LE(MaxY(line.fragmentRect), 40);
         EXPECT_LE(MaxX(line.usedRect), 150.5f);
     }
+}
+
+TEST(ShapeTextLayout, ParagraphsKeepTheirOwnAlignment)
+{
+    // "Left" on the left, "Centred" centred, "Right" on the right, in one text.
+    AttributedString text = textOf(0);
+    const QVariantMap base = textOf(1).attributesAtIndex(0);
+    const std::pair<QString, TextAlignment> paragraphs[] = {
+        {u"Left\n"_s, TextAlignment::Left}, {u"Centred\n"_s, TextAlignment::Center}, {u"Right"_s, TextAlignment::Right}};
+    for (const auto& [words, alignment] : paragraphs) {
+        ParagraphStyle style;
+        style.setAlignment(alignment);
+        QVariantMap attributes = base;
+        attributes.insert(ParagraphStyleAttributeName, QVariant::fromValue(style));
+        text.appendString(words, attributes);
+    }
+    Layout layout(BezierPath::bezierPathWithRect(Rect(0, 0, 200, 100)), text, 0);
+    const auto& lines = layout.manager.lineFragments();
+    ASSERT_EQ(lines.size(), 3u);
+    const float left = MinX(lines[0].usedRect) - MinX(lines[0].fragmentRect);
+    const float centreGap = (MidX(lines[1].usedRect) - MidX(lines[1].fragmentRect));
+    const float rightGap = MaxX(lines[2].fragmentRect) - MaxX(lines[2].usedRect);
+    EXPECT_LT(left, 0.5f);
+    EXPECT_NEAR(centreGap, 0, 3);
+    EXPECT_LT(rightGap, 6);
+
+    // Drawn, the right paragraph's pixels sit at the right edge.
+    QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        layout.manager.drawGlyphsForGlyphRange(painter, layout.range, Point(0, 0));
+    }
+    int rightmost = 0;
+    const int top = int(MinY(lines[2].fragmentRect)), bottom = int(MaxY(lines[2].fragmentRect));
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                rightmost = std::max(rightmost, x);
+    EXPECT_GT(rightmost, 190);
 }
