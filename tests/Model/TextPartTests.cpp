@@ -325,7 +325,10 @@ TEST(TextPartCoding, TextReadsBackThroughTheDocumentXML)
     ASSERT_EQ(back->textParts().size(), 1u);
     EXPECT_TRUE(back->textParts()[0]->text() == text);
     EXPECT_EQ(back->textParts()[0]->compound(), back.get());
-    // Laid out and drawn on first use.
+    // Laid out and drawn on first use, exactly as the original.
     back->setInitialized(true);
     EXPECT_EQ(back->textParts()[0]->doLayout().length, QString(u"Kept %PN%"_s).size());
+    const QImage original = render(*element, QSize(240, 100));
+    EXPECT_FALSE(darkBounds(original).isEmpty());
+    EXPECT_EQ(render(*back, QSize(240, 100)), original);
 }
