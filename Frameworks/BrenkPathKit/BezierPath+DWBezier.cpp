@@ -1,6 +1,7 @@
 #include "BrenkPathKit/BezierPath+DWBezier.h"
 
 #include <cmath>
+#include <span>
 
 bool isClosed(const BezierPath& path)
 {
@@ -95,9 +96,14 @@ static float roundToHundredths(float v)
 
 void addBezierArray(BezierPath& path, const std::vector<DWBezier>& array, bool close)
 {
+    addBezierArray(path, array.data(), array.size(), close);
+}
+
+void addBezierArray(BezierPath& path, const DWBezier* first, size_t count, bool close)
+{
     Point previousEnd(-1e10f, -1e10f);
     bool drawn = false;
-    for (const DWBezier& segment : array) {
+    for (const DWBezier& segment : std::span<const DWBezier>(first, count)) {
         // Segments without length are left out; the control polygon is as long as the curve is
         // (both are zero, or NaN, together) and costs no subdivision.
         const float length = segment.fastArcLength();

@@ -35,6 +35,8 @@ void setToBezierArray(BezierPath& path, const std::vector<DWBezier>& array, bool
 // Appends the segments: end points snapped to hundredths, segments of no arc length skipped,
 // straight segments as lines; close decides only whether the last subpath is closed.
 void addBezierArray(BezierPath& path, const std::vector<DWBezier>& array, bool close = true);
+// The same for the count segments from first on.
+void addBezierArray(BezierPath& path, const DWBezier* first, size_t count, bool close = true);
 
 // The start point of every subpath and every distinct end point of a line or curve; control points
 // never, and the start point is not repeated at the end of a closed subpath.

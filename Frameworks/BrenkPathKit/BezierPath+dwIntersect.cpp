@@ -577,7 +577,7 @@ static void addLoops(BezierPath& path, const DWBezierSubpath& subpath)
         const size_t end = i + 1 < starts.size() ? size_t(starts[i + 1]) : beziers.size();
         if (begin >= end)
             continue;
-        addBezierArray(path, std::vector<DWBezier>(beziers.begin() + long(begin), beziers.begin() + long(end)), true);
+        addBezierArray(path, beziers.data() + begin, end - begin, true);
     }
 }
 

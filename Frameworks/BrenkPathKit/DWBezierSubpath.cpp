@@ -174,6 +174,11 @@ std::shared_ptr<DWBezierSubpath> DWBezierSubpath::subpathFromParameter(double a,
 
 bool DWBezierSubpath::appendStretch(const DWBezierSubpath& other, double a, double b)
 {
+    // Room for the whole stretch at once, growing by doubling as a vector does.
+    const double span = b - a >= 0 ? b - a : b - a + double(other._beziers.size());
+    const size_t needed = _beziers.size() + size_t(std::min(span, double(other._beziers.size()))) + 2;
+    if (_beziers.capacity() < needed)
+        _beziers.reserve(std::max(needed, 2 * _beziers.capacity()));
     return forEachPieceOfStretch(other._beziers, a, b, [this](const DWBezier& piece) { addBezier(piece); });
 }
 
