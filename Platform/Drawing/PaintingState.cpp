@@ -149,8 +149,9 @@ QImage shadowOfPicture(const QImage& picture, const Shadow& shadow)
         const float* in = blurred.data() + std::size_t(y) * width;
         for (int x = 0; x < width; ++x) {
             const float coverage = std::clamp(in[x], 0.0f, 1.0f) * a;
-            auto channel = [coverage](float c) { return int(std::lround(c * coverage * 255.0f)); };
-            row[x] = qRgba(channel(r), channel(g), channel(b), int(std::lround(coverage * 255.0f)));
+            // Rounds half up like lround for these non-negative values, without its call.
+            auto channel = [coverage](float c) { return int(c * coverage * 255.0f + 0.5f); };
+            row[x] = qRgba(channel(r), channel(g), channel(b), int(coverage * 255.0f + 0.5f));
         }
     }
     return result;

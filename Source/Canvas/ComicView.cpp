@@ -328,7 +328,7 @@ void ComicView::paintContents(QPainter& painter, const Rect& dirty, bool toScree
             if (!known)
                 _quickDrawnSheets.push_back(sheet);
         } else {
-            sheet->drawSheetBackgroundInRect(painter, onSheet);
+            _drawSheetBackground(painter, *sheet, onSheet);
             // The grid and the manual guides go here on screen once the window has them.
             sheet->drawElementsInRect(painter, onSheet);
         }
@@ -340,6 +340,35 @@ void ComicView::paintContents(QPainter& painter, const Rect& dirty, bool toScree
     drawingContext->setPrinting(wasPrinting);
     if (toScreen && _delegate)
         _delegate->drawRectAfterElements(painter, dirty, this);
+}
+
+void ComicView::_drawSheetBackground(QPainter& painter, Sheet& sheet, const Rect& rect)
+{
+    // The sheet's shadow falls only outside its frame, under the opaque fill: the inside is
+    // drawn without it, and only the strips along the edges blur the picture for the shadow,
+    // each clipped to its strip so that its blur covers no more than the strip and its reach.
+    const Rect frame = sheet.frame();
+    const Rect inner = InsetRect(frame, kShadowFreeInset, kShadowFreeInset);
+    const Rect outer = UnionRect(sheet.redrawRect(), frame);
+    if (IsEmptyRect(inner)) {
+        sheet.drawSheetBackgroundInRect(painter, rect);
+        return;
+    }
+    const Rect pieces[] = {
+        inner,
+        Rect(MinX(outer), MinY(outer), Width(outer), MinY(inner) - MinY(outer)),
+        Rect(MinX(outer), MaxY(inner), Width(outer), MaxY(outer) - MaxY(inner)),
+        Rect(MinX(outer), MinY(inner), MinX(inner) - MinX(outer), Height(inner)),
+        Rect(MaxX(inner), MinY(inner), MaxX(outer) - MaxX(inner), Height(inner)),
+    };
+    for (const Rect& piece : pieces) {
+        const Rect part = IntersectionRect(piece, rect);
+        if (IsEmptyRect(part))
+            continue;
+        PaintingStateSaver saver(painter);
+        painter.setClipRect(part.toQRectF(), Qt::IntersectClip);
+        sheet.drawSheetBackgroundInRect(painter, part);
+    }
 }
 
 void ComicView::_forceSheetRedraw(Sheet* sheet)

@@ -40,6 +40,8 @@ public:
     static constexpr float kRedrawOutset = 8.0f;
     // Bounds closer than this to the current ones are not set again.
     static constexpr float kBoundsTolerance = 0.1f;
+    // How far inside its frame a sheet's background shows its shadow (the sheet's own rule).
+    static constexpr float kShadowFreeInset = 2.0f;
 
     explicit ComicView(QWidget* parent = nullptr, float dpi = 0);
     ~ComicView() override;
@@ -168,6 +170,8 @@ private:
     void _observeSheet(Sheet* sheet);
     void _unobserveSheet(Sheet* sheet);
     void _scheduleFullRedraw(const std::shared_ptr<Sheet>& sheet);
+    // The sheet's background inside the rectangle (sheet coordinates), in pieces.
+    void _drawSheetBackground(QPainter& painter, Sheet& sheet, const Rect& rect);
 
     ComicViewDelegate* _delegate = nullptr;
     Object* _observedDelegate = nullptr;
