@@ -3,7 +3,9 @@
 #include "Canvas/ComicView.h"
 
 #include "Model/Element.h"
+#include "Model/CompoundElement.h"
 #include "Model/ElementContext.h"
+#include "Model/Part.h"
 #include "Model/Sheet.h"
 #include "Platform/Core/Log.h"
 
@@ -146,6 +148,20 @@ Rect ComicView::convertElementRedrawRectToView(const Element* element) const
     if (const ElementContext* context = element->context(); context && context != element)
         rect.origin = context->convertPointFromContextToSheet(rect.origin);
     return convertRectFromSheet(rect, element->sheet());
+}
+
+Rect ComicView::convertPartFrameToView(const Part* part) const
+{
+    const CompoundElement* compound = part ? part->compound() : nullptr;
+    if (!compound)
+        return ZeroRect;
+    Point origin = compound->frame().origin;
+    if (const ElementContext* context = compound->context(); context && !context->isSheet())
+        origin = context->convertPointFromContextToSheet(origin);
+    const Rect frame = part->frame();
+    return convertRectFromSheet(Rect(frame.origin.x + origin.x, frame.origin.y + origin.y, frame.size.width,
+                                     frame.size.height),
+                                compound->sheet());
 }
 
 void ComicView::convertElement(Element* element, ElementContext* toContext, Point)

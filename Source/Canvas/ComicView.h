@@ -29,6 +29,7 @@ class Element;
 class ElementContext;
 class Object;
 class Page;
+class Part;
 class Sheet;
 
 class ComicView : public RZZoomView, public KeyValueObserver
@@ -153,6 +154,9 @@ public:
     ElementContext* contextAtPointInView(Point point) const;
     Rect convertElementFrameToView(const Element* element) const;
     Rect convertElementRedrawRectToView(const Element* element) const;
+    // A part's frame moved by its compound element's frame origin (taken to the sheet when the
+    // element lies in a panel or group), then into the view.
+    Rect convertPartFrameToView(const Part* part) const;
     // Moves the element into the context (sheet, panel or group) keeping its place on screen.
     void convertElement(Element* element, ElementContext* toContext, Point atPoint);
     bool userAcceptsDropOfImage(Element* element, Element* onPanel, int* replacedIndex);

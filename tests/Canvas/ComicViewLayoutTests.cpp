@@ -3,6 +3,8 @@
 #include "CanvasTestSupport.h"
 
 #include "Foundation/DrawingContext.h"
+#include "Model/CompoundElement.h"
+#include "Model/Part.h"
 
 #include <QCoreApplication>
 
@@ -188,4 +190,19 @@ TEST(ComicViewLayout, DropQuestionsGoToTheDocumentAndDeltasPassUnchanged)
     EXPECT_EQ(replaced, 3);
     EXPECT_EQ(f.document.acceptedDrops, 1);
     EXPECT_EQ(f.view.adjustProposedDelta(Point(3, -4), nullptr), Point(3, -4));
+}
+
+TEST(ComicViewLayout, PartFramesInTheView)
+{
+    CanvasFixture f;
+    f.document.addSheet(Size(300, 300));
+    auto second = f.document.addSheet(Size(400, 300));
+    const float x0 = second->frame().origin.x;
+    auto compound = makeModelObject<CompoundElement>(Rect(x0 + 50, 60, 120, 80), second.get(), f.document.style());
+    compound->setInitialized(true);
+    second->addElement(compound);
+    auto part = std::make_shared<Part>(compound.get(), Rect(10, 5, 30, 20));
+    compound->addPart(part);
+    EXPECT_EQ(f.view.convertPartFrameToView(part.get()), Rect(336 + 50 + 10, 65, 30, 20));
+    EXPECT_EQ(f.view.convertPartFrameToView(nullptr), ZeroRect);
 }
