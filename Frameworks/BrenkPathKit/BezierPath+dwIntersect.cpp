@@ -732,18 +732,48 @@ static std::shared_ptr<DWBezierSubpath> mergeSubpaths(const std::vector<std::sha
             orientation = subpath->area() > 0 ? 1.0f : -1.0f;
         }
     }
+    // Subpaths whose boxes lie apart have no segments that meet: a ring of many shapes skips
+    // most pairs at once.
+    std::vector<Rect> boxes;
+    boxes.reserve(collected.size());
+    for (const auto& subpath : collected) {
+        // By hand: the rectangle union skips the flat boxes of straight sides.
+        float minX = 0, minY = 0, maxX = 0, maxY = 0;
+        bool first = true;
+        for (const DWBezier& b : subpath->bezierArray()) {
+            for (int k = 0; k < 4; ++k) {
+                const Point p = b.points()[k];
+                minX = first ? p.x : std::min(minX, p.x);
+                maxX = first ? p.x : std::max(maxX, p.x);
+                minY = first ? p.y : std::min(minY, p.y);
+                maxY = first ? p.y : std::max(maxY, p.y);
+                first = false;
+            }
+        }
+        boxes.emplace_back(minX, minY, maxX - minX, maxY - minY);
+    }
     bool doubtful = false;
     for (size_t i = 0; i < collected.size(); ++i) {
         if (collected[i]->area() == 0)
             continue;
         for (size_t j = i + 1; j < collected.size(); ++j) {
-            if (collected[j]->area() != 0)
+            if (collected[j]->area() != 0 && !strictlyApart(boxes[i], boxes[j]))
                 doubtful = intersectSubpaths(*collected[i], *collected[j], orientation) || doubtful;
         }
     }
 
     std::vector<std::shared_ptr<DWBezierSubpath>> loops;
-    while (DWSubpathIntersection* start = _findUnvisitedIntersectionInSubpathArray(collected)) {
+    // As _findUnvisitedIntersectionInSubpathArray, resuming where the last search ended: records
+    // are only ever marked visited, so a subpath found without one stays so.
+    size_t firstWithRecords = 0;
+    auto nextStart = [&]() -> DWSubpathIntersection* {
+        for (; firstWithRecords < collected.size(); ++firstWithRecords) {
+            if (DWSubpathIntersection* record = collected[firstWithRecords]->nextUnvisitedIntersectionFromParameter(0))
+                return record;
+        }
+        return nullptr;
+    };
+    while (DWSubpathIntersection* start = nextStart()) {
         auto loop = std::make_shared<DWBezierSubpath>();
         DWSubpathIntersection* current = start;
         bool closed = false;
