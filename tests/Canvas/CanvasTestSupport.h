@@ -18,6 +18,7 @@
 #include <QList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class FakeComicDocument : public Object, public ComicViewDelegate, public DocumentServices
@@ -65,7 +66,7 @@ public:
     void insertSheetsFromThemeAtIndexes(const QList<int>&, qsizetype) override {}
     void insertLayoutSheets(const std::vector<std::shared_ptr<Sheet>>&, qsizetype) override {}
     Page* pageAtIndex(qsizetype index) override;
-    Point adjustCenterOfZoom(Point point) override { return point; }
+    Point adjustCenterOfZoom(Point point) override { return zoomCentre ? *zoomCentre : point; }
     void openStyleCarrouselForElement(Element*) override {}
     void openResourceCarrouselForElement(Element*, StyledObject*, const QString&, const QString&) override {}
     void openResourcePaletteForElement(Element*, StyledObject*, const QString&, const QString&) override {}
@@ -103,6 +104,7 @@ public:
     ComicView* view = nullptr;
     std::shared_ptr<Sheet> selected;
     bool paintOverlay = true;
+    std::optional<Point> zoomCentre;  // the point the document keeps centred, when set
     int overlayDraws = 0;
     int trackingAreaUpdates = 0;
     int acceptedDrops = 0;

@@ -292,3 +292,37 @@ TEST(ComicViewDrawing, DelegateKeyPathsAreFollowedUntilObservationStops)
     EXPECT_EQ(f.document.trackingAreaUpdates, 1);
     EXPECT_FLOAT_EQ(f.view.userScale(), 1.0f);
 }
+
+TEST(ComicViewDrawing, TheDocumentsZoomCentreEndsMidView)
+{
+    CanvasFixture f(QSize(300, 200));
+    f.document.addSheet(Size(1200, 900));
+    f.document.zoomCentre = Point(700, 500);
+    f.document.comic.viewSettings()->setScale(2);
+    EXPECT_FLOAT_EQ(f.view.userScale(), 2.0f);
+    EXPECT_NEAR(f.view.centeredPointInDocView().x, 700, 1.0);
+    EXPECT_NEAR(f.view.centeredPointInDocView().y, 500, 1.0);
+}
+
+TEST(ComicViewDrawing, AChangeInsideATurnedPanelInvalidatesItsBoundsOnTheSheet)
+{
+    CanvasFixture f;
+    f.document.addSheet(Size(300, 300));
+    auto sheet = f.document.addSheet(Size(600, 600));
+    const float x0 = sheet->frame().origin.x;
+    auto panel = makeModelObject<TestPanel>(&f.document.comic, Rect(x0 + 100, 100, 300, 300), sheet.get(),
+                                            f.document.style());
+    panel->setInitialized(true);
+    panel->setAngle(30);
+    sheet->addElement(panel);
+    auto inside = f.document.addElement(panel.get(), Rect(20, 30, 60, 40), Qt::red);
+
+    f.view.invalidated.clear();
+    inside->setFrame(Rect(120, 130, 60, 40));
+    ASSERT_EQ(f.view.invalidated.size(), 2u);
+    const Rect expected = InsetRect(
+        f.view.convertRectFromSheet(panel->sheetBoundsOfRect(inside->redrawRect()), sheet.get()), -8, -8);
+    EXPECT_EQ(f.view.invalidated[1], expected);
+    // The panel's turn shows: the bounds are wider than the redraw rectangle itself.
+    EXPECT_GT(Width(expected), Width(inside->redrawRect()) + 16);
+}

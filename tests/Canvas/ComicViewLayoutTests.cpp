@@ -206,3 +206,16 @@ TEST(ComicViewLayout, PartFramesInTheView)
     EXPECT_EQ(f.view.convertPartFrameToView(part.get()), Rect(336 + 50 + 10, 65, 30, 20));
     EXPECT_EQ(f.view.convertPartFrameToView(nullptr), ZeroRect);
 }
+
+TEST(ComicViewLayout, ResizingTheWindowKeepsTheBoundsAtLeastTheVisibleArea)
+{
+    CanvasFixture f(QSize(50, 50));
+    f.document.addSheet(Size(612, 792));
+    EXPECT_EQ(f.view.bounds(), Rect(-36, -36, 684, 864));
+    f.view.resize(1000, 1100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.view.bounds(), Rect(-36, -36, 1000, 1100));
+    f.view.resize(60, 60);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.view.bounds(), Rect(-36, -36, 684, 864));
+}
