@@ -642,6 +642,47 @@ def placeholder_picture():
 
 
 # ---------------------------------------------------------------------------------------------
+# The stand-in for a photo whose picture cannot be found: a grey card with a question mark
+
+
+def question_mark_picture():
+    folder = os.path.join(RESOURCES, "images")
+    os.makedirs(folder, exist_ok=True)
+    size = 128
+    cx, cy = size / 2.0, size / 2.0
+    ring_radius, ring_width = 26.0, 11.0
+
+    def on_mark(x, y):
+        # The hook: the upper three quarters of a ring, open at the lower left.
+        dx, dy = x - cx, y - (cy - 18)
+        d = math.hypot(dx, dy)
+        angle = math.atan2(dy, dx)
+        if abs(d - ring_radius) <= ring_width / 2 and not (math.pi / 2 < angle <= math.pi):
+            return True
+        # The stem down from the hook's end, then the dot.
+        if abs(x - cx) <= ring_width / 2 and cy - 18 + ring_radius - 2 <= y <= cy + 22:
+            return True
+        return math.hypot(x - cx, y - (cy + 40)) <= 8
+
+    def shade(px, py):
+        samples = 3
+        covered = 0
+        for sy in range(samples):
+            for sx in range(samples):
+                if on_mark(px + (sx + 0.5) / samples, py + (sy + 0.5) / samples):
+                    covered += 1
+        f = covered / float(samples * samples)
+        card = (214, 214, 218)
+        ink = (96, 96, 104)
+        colour = tuple(c * (1 - f) + k * f for c, k in zip(card, ink))
+        # A thin darker border so the card shows on white.
+        if px < 2 or py < 2 or px >= size - 2 or py >= size - 2:
+            colour = (150, 150, 156)
+        return (clamp8(colour[0]), clamp8(colour[1]), clamp8(colour[2]), 255)
+    write_png(os.path.join(folder, "question-mark.png"), size, size, shade)
+
+
+# ---------------------------------------------------------------------------------------------
 # ---------------------------------------------------------------- filter looks
 
 FILTER_NAME_KEY = "CIAttributeFilterName"
@@ -761,6 +802,7 @@ def main():
     brushes()
     textures()
     placeholder_picture()
+    question_mark_picture()
     write_filter_looks(RESOURCES)
     write_gradients(RESOURCES)
 

@@ -41,6 +41,9 @@ public:
     virtual ~Coder();
 
     virtual bool isEncoding() const = 0;
+    // Whether this writer makes an in-memory copy (clipboard, duplication) rather than a
+    // document: copies carry what a receiving document needs to find files.
+    virtual bool isWritingCopy() const { return false; }
 
     // ---- Writing ----
 

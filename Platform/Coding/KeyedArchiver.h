@@ -20,6 +20,7 @@ public:
     static KeyedArchive archivedDataWithRootObject(const Object* object);
 
     bool isEncoding() const override { return true; }
+    bool isWritingCopy() const override { return true; }
     void encodeObject(const std::shared_ptr<Object>& object, const QString& key) override;
     void encodeValue(const QVariant& value, const QString& key) override;
     void encodeBool(bool value, const QString& key) override;

@@ -215,7 +215,8 @@ public:
 
     // ---- Hit testing ----
 
-    bool containsPointInShape(Point point, float tolerance) const;
+    // Photos test their pixels too.
+    virtual bool containsPointInShape(Point point, float tolerance) const;
     bool containsPointInShape(Point point) const { return containsPointInShape(point, 0); }
     virtual bool containsPoint(Point point, float tolerance) const;
     bool containsPoint(Point point) const { return containsPoint(point, 0); }
@@ -303,7 +304,8 @@ public:
     // ---- Selection ----
 
     bool _isSelected() const;
-    bool _isFocused() const;
+    // Panels answer for their children too.
+    virtual bool _isFocused() const;
     bool isSelfOrContextSelected() const;
     bool isGeneratingCaches() const override;
 

@@ -120,7 +120,7 @@ public:
     virtual void _delayedSubElementsDidChange();
 
     bool dropTarget() const { return _dropTarget; }
-    void setDropTarget(bool dropTarget);
+    virtual void setDropTarget(bool dropTarget);
     // Drawn by panels; nothing here.
     virtual void drawDropTargetDecoration(QPainter& painter);
 

@@ -29,6 +29,8 @@ class Operation;
 class Page;
 class PageSettings;
 
+class Panel;
+
 class Sheet : public ElementContext
 {
     Q_OBJECT
@@ -121,6 +123,17 @@ public:
     // The same; with adjust, the children are scaled with the sheet about the coordinate origin.
     // An axis whose old length was 0 is not scaled.
     void updateForNewPageSettings(const PageSettings& settings, bool adjustingElements);
+
+    // ---- Panels ----
+
+    // The children that are panels, back to front.
+    std::vector<std::shared_ptr<Panel>> panels() const;
+    // The panels in reading order: rows top to bottom, each left to right.
+    std::vector<std::shared_ptr<Panel>> panelsInReadOrder() const;
+    // Adds a panel for each cell under "Cells" of a page layout, its 0 ... 1000 coordinates
+    // spread over the usable frame, in the comic's default panel style. Unreadable cells are
+    // skipped with one logged line each.
+    void importPanelsFromPlist(const QVariantMap& layout);
 
     Point convertPointFromSheetToContext(Point point) const override { return point; }
     Point convertPointFromContextToSheet(Point point) const override { return point; }
