@@ -195,6 +195,24 @@ public:
     // An extra that is not listed logs one line and changes nothing.
     Comic* deleteExtra(StyledObject* extra);
 
+    // ---- Scripting ----
+
+    // The comic as the "comic" property of its document.
+    std::optional<ObjectSpecifier> objectSpecifier() const override;
+    // The entry at the index of "elements" or "sheets"; nil for any other key and for an index
+    // past the end.
+    std::shared_ptr<Object> valueAtIndex(qsizetype index, const QString& key) const;
+
+    // ---- Consistency check ----
+
+    // Walks the element graph, logging one line per step and per problem: every listed
+    // element has an editor pointing back to it and lies on exactly one sheet or inside a panel
+    // or group; every sheet's elements point back to the sheet and are listed. Both halves
+    // always run; YES when both pass. Only reads.
+    bool validate() const;
+    bool _validateComicElements() const;
+    bool _validateSheetElements() const;
+
     // Counts one more element of the element's type name and labels it "<type> <n>". Counters
     // only grow.
     void labelElement(Element* element);

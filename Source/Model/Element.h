@@ -28,10 +28,12 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class Color;
@@ -362,6 +364,18 @@ public:
     // The unrotated area the element's drawing covers (grown by its styles, without the
     // reflection), for sizing its transparency layers.
     Rect _drawingBounds() const;
+
+    // ---- Scripting ----
+
+    // The element by its index in the comic's flat list (a sheet: in the comic's sheets); none
+    // when it is not listed there.
+    std::optional<ObjectSpecifier> objectSpecifier() const override;
+    // Moves the frame to the container's origin, keeping its size. Answers nothing.
+    QVariant scripterSaysMoveToOrigin();
+    // Has the comic move the element into the container given as the argument "sheet" (a
+    // sheet, panel or group of the same comic). Answers nothing; a missing or foreign
+    // container is refused with one logged line.
+    QVariant scripterSaysChangeSheet(const QVariantMap& arguments);
 
     // ---- Change reporting ----
 

@@ -31,4 +31,31 @@ void ScriptableObject::setScriptingKey(const QString& key)
     _scriptingKey = key;
 }
 
+ObjectSpecifier ScriptableObject::propertyObjectSpecifier() const
+{
+    ObjectSpecifier specifier;
+    specifier.kind = ObjectSpecifier::Kind::Property;
+    specifier.key = _scriptingKey;
+    if (_scriptingContainer) {
+        specifier.containerClassName = QString::fromLatin1(_scriptingContainer->metaObject()->className());
+        if (const auto* container = qobject_cast<const ScriptableObject*>(_scriptingContainer))
+            if (const std::optional<ObjectSpecifier> outer = container->objectSpecifier())
+                specifier.containerSpecifier = QVariant::fromValue(*outer);
+    }
+    return specifier;
+}
+
+ObjectSpecifier ScriptableObject::indexObjectSpecifierWithIndex(qsizetype index) const
+{
+    ObjectSpecifier specifier = propertyObjectSpecifier();
+    specifier.kind = ObjectSpecifier::Kind::Index;
+    specifier.index = index;
+    return specifier;
+}
+
+std::optional<ObjectSpecifier> ScriptableObject::objectSpecifier() const
+{
+    return propertyObjectSpecifier();
+}
+
 REGISTER_CODING_CLASS(ScriptableObject);

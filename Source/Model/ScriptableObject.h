@@ -9,10 +9,36 @@
 #include "Platform/Coding/ClassRegistry.h"
 #include "Platform/Runtime/Object.h"
 
+#include <QMetaType>
 #include <QString>
+#include <QVariant>
 
 #include <memory>
+#include <optional>
 #include <utility>
+
+// How a script names an object from the outside: as a property of its container ("the comic of
+// document 1") or by its index in one of the container's lists ("element 3 of the comic"). The
+// container is named by its own specifier in turn, up to the document, whose specifier is its
+// own affair (a document answers it through DocumentServices).
+struct ObjectSpecifier
+{
+    enum class Kind { Property, Index };
+
+    Kind kind = Kind::Property;
+    // The scripting class of the container (its class name).
+    QString containerClassName;
+    // The container's specifier: an ObjectSpecifier, or what the document answers; none for a
+    // container that has none.
+    QVariant containerSpecifier;
+    // The property, or the list the index counts in.
+    QString key;
+    // For index specifiers: the place in the list.
+    qsizetype index = -1;
+
+    bool operator==(const ObjectSpecifier& other) const = default;
+};
+Q_DECLARE_METATYPE(ObjectSpecifier)
 
 class ScriptableObject : public Object
 {
@@ -33,6 +59,15 @@ public:
     void setScriptingContainer(Object* container);
     QString scriptingKey() const { return _scriptingKey; }
     void setScriptingKey(const QString& key);
+
+    // This object as the property scriptingKey of its container, the container named by its
+    // own specifier.
+    ObjectSpecifier propertyObjectSpecifier() const;
+    // The same as the entry at the index of the container's list scriptingKey.
+    ObjectSpecifier indexObjectSpecifierWithIndex(qsizetype index) const;
+    // How scripts name this object; here as a property of its container. None when the object
+    // cannot be named.
+    virtual std::optional<ObjectSpecifier> objectSpecifier() const;
 
 private:
     Object* _scriptingContainer = nullptr;

@@ -77,6 +77,15 @@ class StyledObject : public ScriptableObject, public StyleAccess, public StylePr
     Q_PROPERTY(std::vector<std::shared_ptr<StyledObject>> subStyledObjects READ subStyledObjects)
     Q_PROPERTY(Point center READ center)
     Q_PROPERTY(QStringList styleFragments READ styleFragments)
+    // Read-only numbers for scripts.
+    Q_PROPERTY(float frameOriginX READ frameOriginX)
+    Q_PROPERTY(float frameOriginY READ frameOriginY)
+    Q_PROPERTY(float frameSizeWidth READ frameSizeWidth)
+    Q_PROPERTY(float frameSizeHeight READ frameSizeHeight)
+    Q_PROPERTY(float redrawRectOriginX READ redrawRectOriginX)
+    Q_PROPERTY(float redrawRectOriginY READ redrawRectOriginY)
+    Q_PROPERTY(float redrawRectSizeWidth READ redrawRectSizeWidth)
+    Q_PROPERTY(float redrawRectSizeHeight READ redrawRectSizeHeight)
     Q_PROPERTY(bool isClean READ isClean)
 
 public:
@@ -191,6 +200,16 @@ public:
                                 void* context) override;
 
     // ---- Geometry ----
+
+    // The frame's and the redraw rectangle's numbers, for scripts.
+    float frameOriginX() const;
+    float frameOriginY() const;
+    float frameSizeWidth() const;
+    float frameSizeHeight() const;
+    float redrawRectOriginX() const;
+    float redrawRectOriginY() const;
+    float redrawRectSizeWidth() const;
+    float redrawRectSizeHeight() const;
 
     Rect frame() const;
     virtual void setFrame(const Rect& frame);
