@@ -85,10 +85,13 @@ QString DWImage::description() const
 std::shared_ptr<DWImage> DWImage::imageNamed(const QString& name)
 {
     static const char* const extensions[] = {"jpeg", "jpg", "gif", "png", "tiff", "nixel"};
-    for (const char* extension : extensions) {
-        const QString path = pathForResource(name, QString::fromLatin1(extension));
-        if (!path.isEmpty())
-            return initWithContentsOfURL(QUrl::fromLocalFile(path));
+    // The resources folder first, then its "images" folder, where the application's pictures live.
+    for (const QString& folder : {QString(), QStringLiteral("images")}) {
+        for (const char* extension : extensions) {
+            const QString path = pathForResource(name, QString::fromLatin1(extension), folder);
+            if (!path.isEmpty())
+                return initWithContentsOfURL(QUrl::fromLocalFile(path));
+        }
     }
     return nullptr;
 }
