@@ -10,6 +10,7 @@
 #include "Platform/Coding/KeyedArchiver.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Drawing/PaintingState.h"
+#include "Platform/Geometry/DWGeometry.h"
 #include "Styles/ResourcesManager.h"
 #include "Styles/StyleClassRegistry.h"
 #include "Styles/Stylesheet.h"
@@ -423,4 +424,21 @@ TEST(Image, UndoOfFlipsAndPictureGivesTheSameDocument)
     EXPECT_FALSE(photo->horizontallyFlipped());
     EXPECT_FALSE(photo->verticallyFlipped());
     EXPECT_EQ(f.xml(), before);
+}
+
+// On the screen the picture's target covers whole device pixels; in output it is rounded to
+// whole points.
+TEST(Image, TargetAlignsToDevicePixels)
+{
+    SheetFixture f;
+    const auto photo = makePhoto(f, u"quarters"_s, Rect(10.3f, 10.3f, 20.2f, 20.2f));
+    QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.scale(2, 2);
+    PaintingState::setDrawingToScreen(painter, true);
+    // Device pixels 20 ... 62 (from 20.6 ... 61.6), so points 10 ... 31.
+    EXPECT_EQ(photo->_alignedTarget(painter), Rect(10, 10, 21, 21));
+    PaintingState::setDrawingToScreen(painter, false);
+    EXPECT_EQ(photo->_alignedTarget(painter), DWRoundRect(photo->frame()));
+    PaintingState::forget(painter);
 }
