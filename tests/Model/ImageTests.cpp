@@ -21,6 +21,9 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -441,4 +444,36 @@ TEST(Image, TargetAlignsToDevicePixels)
     PaintingState::setDrawingToScreen(painter, false);
     EXPECT_EQ(photo->_alignedTarget(painter), DWRoundRect(photo->frame()));
     PaintingState::forget(painter);
+}
+
+// Two photos sharing one picture and one look, with different values, drawn at once on two
+// threads: each always looks as it does alone.
+TEST(Image, SharedLookAndPictureOnTwoThreads)
+{
+    SheetFixture f;
+    SheetFixture g;
+    const auto bright = photoStyle();
+    bright->setFloatValue(0.9f, StyleImageExposure);
+    const auto dark = photoStyle();
+    dark->setFloatValue(0.2f, StyleImageExposure);
+    dark->setBoolValue(true, StyleImageInvert);
+    const auto first = makePhoto(f, u"grey"_s, Rect(10, 10, 40, 40), bright);
+    auto second = makeModelObject<Image>(uuidOf(u"grey"_s), Rect(10, 10, 40, 40), g.sheet.get(), dark);
+    g.sheet->addElement(second);
+    second->setHorizontallyFlipped(true);
+    const QImage firstAlone = render(*first, 60, 60);
+    const QImage secondAlone = render(*second, 60, 60);
+    ASSERT_NE(firstAlone, secondAlone);
+
+    std::atomic<int> mismatches{0};
+    const auto run = [&](Image& photo, const QImage& expected) {
+        for (int i = 0; i < 25; ++i)
+            if (render(photo, 60, 60) != expected)
+                ++mismatches;
+    };
+    std::thread a(run, std::ref(*first), std::cref(firstAlone));
+    std::thread b(run, std::ref(*second), std::cref(secondAlone));
+    a.join();
+    b.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }
