@@ -1,7 +1,8 @@
 // Puts a sheet's panels into reading order: rows from top to bottom, each row left to right,
 // measured on the parts of the panels that lie on the sheet. A panel joins the current row
 // when its visible top is within the user default "PanelOrderRowTolerance" of the previous
-// panel's, so a row may creep downwards panel by panel. Made for one query.
+// panel's, so a row may creep downwards panel by panel. Panels with equal keys keep their
+// z-order. Made for one query.
 #pragma once
 
 #include <memory>

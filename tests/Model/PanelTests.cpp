@@ -489,3 +489,24 @@ TEST(Panel, CodesExactlyWhatAContainerCodes)
     read->clean();
     container->clean();
 }
+
+// The canvas's factories make the editors: a panel made by hand, read back or laid out gets the
+// one registered for panels.
+TEST(Panel, EditorsComeFromThePanelFactory)
+{
+    ElementEditor::registerFactory<Panel>(
+        [](Element* element) -> std::shared_ptr<ElementEditor> { return std::make_shared<CountingEditor>(element); });
+    SheetFixture f;
+    f.comic.stylesheet()->addStyle(Stylesheet::defaultStyleForType(u"Panel"_s), u"Panel"_s);
+    const auto made = makePanel(f, Rect(0, 0, 100, 100));
+    EXPECT_TRUE(std::dynamic_pointer_cast<CountingEditor>(made->editor()));
+    const auto read = std::dynamic_pointer_cast<Panel>(copyByArchiving(*made));
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(std::dynamic_pointer_cast<CountingEditor>(read->editor()));
+    f.sheet->importPanelsFromPlist({{u"Cells"_s, QVariantList{QVariantMap{{u"Frame"_s, u"{{0, 0}, {10, 10}}"_s}}}}});
+    EXPECT_TRUE(std::dynamic_pointer_cast<CountingEditor>(f.sheet->panels().back()->editor()));
+    // Other elements keep the base editor.
+    EXPECT_FALSE(std::dynamic_pointer_cast<CountingEditor>(f.makeElement(Rect(0, 0, 5, 5))->editor()));
+    read->clean();
+    ElementEditor::unregisterFactory(u"Panel"_s);
+}
