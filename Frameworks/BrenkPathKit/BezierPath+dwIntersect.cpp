@@ -676,9 +676,16 @@ static bool crossingsPairUp(const std::vector<std::shared_ptr<DWBezierSubpath>>&
     std::vector<const DWBezierSubpath*> others;
     for (const auto& subpath : subpaths) {
         others.clear();
+        const DWSubpathIntersection* previous = nullptr;
+        // Asking for a record sorts them, should the trace not have. Several outlines crossing this one in one point leave
+        // records that the trace passes together, whose loops cannot be trusted either.
+        subpath->nextIntersectionFromParameter(0);
         for (const auto& record : subpath->intersections()) {
             if (!record->visited())
                 return false;
+            if (previous && record->param() - previous->param() < 1e-9 && record->otherSubpath() != previous->otherSubpath())
+                return false;
+            previous = record.get();
             others.push_back(record->otherSubpath());
         }
         std::sort(others.begin(), others.end());
