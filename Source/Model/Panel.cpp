@@ -169,21 +169,24 @@ std::shared_ptr<Panel> Panel::panelWithDictionary(const QVariantMap& dictionary,
         degrees = float(value);
     }
 
-    // Made without its editor: layout previews never edit their panels.
-    std::shared_ptr<Panel> panel(new Panel(Rect(0, 0, 300, 200), context, style, LayoutTag{}),
+    // Made without its editor: layout previews never edit their panels. Linked to its
+    // container only once its values are in, so storing them tells nobody of a change.
+    Comic* owner = context ? context->comic() : nullptr;
+    std::shared_ptr<Panel> panel(new Panel(owner, Rect(0, 0, 300, 200), nullptr, style, LayoutTag{}),
                                  ModelObjectDeleter<Panel>());
-    // Not yet initialised: these store without redraw or undo.
     panel->setFrame(frame);
     if (!polygon.isEmpty())
         panel->setBilbedPath(polygon);
     if (degrees)
         panel->Element::setAngle(*degrees);
+    panel->setContext(context);
     panel->setInitialized(true);
     return panel;
 }
 
-Panel::Panel(const Rect& frame, ElementContext* context, const std::shared_ptr<StyleDef>& style, LayoutTag)
-    : ElementContext(frame, context, style)
+Panel::Panel(Comic* comic, const Rect& frame, ElementContext* context, const std::shared_ptr<StyleDef>& style,
+             LayoutTag)
+    : ElementContext(comic, frame, context, style)
 {
 }
 

@@ -85,7 +85,7 @@ public:
 private:
     struct LayoutTag {};
     // The layout initialiser's panel: no initialisation mark yet.
-    Panel(const Rect& frame, ElementContext* context, const std::shared_ptr<StyleDef>& style, LayoutTag);
+    Panel(Comic* comic, const Rect& frame, ElementContext* context, const std::shared_ptr<StyleDef>& style, LayoutTag);
     // The outline moved by minus the origin, in the children's space.
     BezierPath _clipPath(Point roundedOrigin);
     void _drawSimple(QPainter& painter);
