@@ -8,6 +8,8 @@
 #include "Foundation/String+DWAdditions.h"
 #include "Model/Comic.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Threads/MainThread.h"
+#include "Platform/Threads/Operation.h"
 #include "Styles/ResourcesManager.h"
 
 #include <QDir>
@@ -300,6 +302,15 @@ void ComicDocument::close()
         return;
     }
     _closing = true;
+    // A restore still running is stopped and waited for; what it hands back is dropped.
+    if (_restoreOperation) {
+        _restoreOperation->cancel();
+        _restoreOperation->waitUntilFinished();
+        MainThread::runPendingCalls();
+        _restoreOperation.reset();
+    }
+    stopBusyAnimation();
+    _hideOpenProgressWindow();
     undoManager()->disableUndoRegistration();
     if (_comic)
         ModelHooks::cancelSheetWork(*_comic);

@@ -21,14 +21,34 @@
 #include "Model/DocumentServices.h"
 #include "Styles/ResourcesProvider.h"
 
+#include <QImage>
+#include <QPageLayout>
 #include <QString>
 #include <QUrl>
 #include <QVariantList>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class Comic;
+class DWImage;
+class Element;
+class Operation;
+class OperationQueue;
+class Sheet;
+
+// The document types, by the names the document controller uses.
+extern const QString FYDocumentType;   // "Frambly Nixel Document", package ".fyn"
+extern const QString FYTemplateType;   // "Frambly Nixel Template", package ".fyntpl"
+extern const QString FY1DocumentType;  // "Frambly Document", the older ".frambly" archive
+extern const QString FYDocumentExtension;   // "fyn"
+extern const QString FYTemplateExtension;   // "fyntpl"
+extern const QString FY1DocumentExtension;  // "frambly"
+// Posted 0.1 s after every read and write: the start window refreshes its recent comics.
+extern const QString FYUpdateRecentComicsNotification;  // "FYUpdateRecentComicsNotification"
 
 class ComicDocument : public Document, public DocumentServices, public ResourcesProvider
 {
@@ -109,9 +129,110 @@ public:
 
     UndoManager* undoManager() override { return Document::undoManager(); }
 
-    // Closing, once: undo registration stops, the sheets' background work ends, the registry
-    // forgets the pictures and the shared picture caches drop their files.
+    // Closing, once: a running picture restore is waited for, undo registration stops, the
+    // sheets' background work ends, the registry forgets the pictures and the shared picture
+    // caches drop their files.
     void close() override;
+
+    // ---- The package (ComicDocument+Package.cpp) ----
+    //
+    // A package is a folder: "Contents/PkgInfo", one copy of each used picture, "QuickLook/
+    // Thumbnail.tiff", "Thumbnails/Sheet-NNN.tiff" (and "ThemeSheet-NNN.tiff" of the template a
+    // comic was built on), "info.plist" with "hasPanels", and "index.xml" written last.
+    //
+    // Saving is atomic: the whole package is written into a staging folder beside the
+    // destination (".<name>.saving-XXXXXX"), flushed to disk, then exchanged with the old package
+    // in one step (or, where the file system cannot exchange, the old one is renamed aside, the
+    // new one renamed in, the old one deleted). A save that fails or is killed leaves the
+    // previous package whole; staging folders are hidden, never valid packages, and swept by the
+    // next save to the same place.
+
+    // The type of a file from its extension; empty for an unknown one.
+    static QString typeForURL(const QUrl& url);
+
+    // Writes the package; false (with *error telling why, when given) when the URL is not a
+    // file, the type is not FYDocumentType, or anything of the package could not be written;
+    // the previous package then stays as it was.
+    bool writeToURL(const QUrl& url, const QString& type, QString* error = nullptr);
+    // Writes, then takes the URL as the document's file and clears the changes.
+    bool saveToURL(const QUrl& url, const QString& type, QString* error = nullptr);
+    // Reads a package (FYDocumentType), a template (FYTemplateType: a new untitled comic on
+    // it) or an older archive (FY1DocumentType); false when nothing usable was read (the old
+    // comic then stays).
+    bool readFromURL(const QUrl& url, const QString& type, QString* error = nullptr);
+    // Sets the file and type and reads it (the type from the extension when empty).
+    bool openURL(const QUrl& url, const QString& type = QString());
+    // Reads the file again: the comic is replaced, undo is emptied, the changes are cleared.
+    bool revertToContentsOfURL(const QUrl& url, const QString& type, QString* error = nullptr);
+
+    // A folder holding a regular file "index.xml" (no link, device or folder) of more than
+    // kMinimumIndexSize bytes.
+    static constexpr qint64 kMinimumIndexSize = 1024;
+    static bool _isValidFYNDocFile(const QString& path);
+
+    // Parts of saving, into the package folder at path.
+    bool _copyImagesToPath(const QString& path, QString* error = nullptr);
+    bool _writeThumbnail(Sheet* sheet, const QString& path);
+    bool _addQuickLookThumbnailToPath(const QString& path);
+    bool _writeSheetThumbnailsToPath(const QString& path);
+    bool _writeInfoPlistToPath(const QString& path);
+    // TIFF with LZW compression, through a file that replaces the old one whole.
+    static bool _writeTIFF(const QImage& image, const QString& path, QString* error = nullptr);
+
+    // Parts of reading.
+    static std::shared_ptr<DWImage> _readThumbnailFromPath(const QString& path);
+    bool _readSheetThumbnailsFromPath(const QString& path);
+    void _preserveImagesNotUsedByElementsInPath(const QString& path);
+    // Queues the restore of the pictures the sheets use on the shared restore queue.
+    void _preserveImagesInPath(const QString& path);
+    void _dirtyElement(Element* element);
+    void _dirtySheet(Sheet* sheet);
+    void _postUpdateRecentsNotification();
+
+    // The older archive's reader; answers false (logged) where it is not built in.
+    virtual bool readLegacyXMLArchiveFromURL(const QUrl& url, QString* error);
+
+    // Whether the pictures of the last read are all in the temporary folder; saving, printing
+    // and exporting wait for it.
+    bool resourcesLoaded() const { return _resourcesLoaded.load(); }
+    void setResourcesLoaded(bool loaded);
+    // Blocks (running the calls handed to the main thread) until this document's picture
+    // restore has finished.
+    void waitForPictureRestore();
+    bool convertedFromFY1() const { return _convertedFromFY1; }
+
+    // The page set-up: the default printer's paper, else the locale's (Letter in the US and
+    // Canada, A4 elsewhere), portrait, no margins beyond the paper's.
+    QPageLayout printInfo() const;
+    void setPrintInfo(const QPageLayout& printInfo) { _printInfo = printInfo; }
+
+    // The busy pulse and the open progress; the window shows them.
+    void startBusyAnimation();
+    void stopBusyAnimation();
+    bool isBusyAnimating() const { return _busyAnimating; }
+    void _showOpenProgressWindow();
+    void _incrementProgressIndicator();
+    void _hideOpenProgressWindow();
+    bool openProgressVisible() const { return _openProgressVisible; }
+    int openProgressValue() const { return _openProgressValue; }
+
+    // The shared queue pictures are restored on (made on first use, kept for the process).
+    static OperationQueue& restoreQueue();
+    // Tests: called with the name of each step of a save as it begins.
+    static void setSaveStepHookForTesting(std::function<void(const QString& step)> hook);
+
+signals:
+    void willChangeValueForKey(const QString& key);
+    void didChangeValueForKey(const QString& key);
+    void busyAnimationStarted();
+    void busyAnimationStopped();
+    void openProgressShown();
+    void openProgressAdvanced(int value);
+    void openProgressHidden();
+    // The comic was replaced by a revert: the window reconnects its views.
+    void documentReverted();
+    // A sheet's pictures arrived in the temporary folder (main thread).
+    void sheetPicturesRestored(Sheet* sheet);
 
 private:
     // _createTempFolder without the alert; *error tells why it failed.
@@ -123,6 +244,14 @@ protected:
     virtual bool _comicIsUsingImage(const QString& uuid) const;
 
 private:
+    bool _writePackage(const QString& staging, QString* error);
+    void _replaceComic(const std::shared_ptr<Comic>& comic);
+    void _readSheetThumbnails(Comic& comic, const QString& path);
+    // Copies a picture of the package into the temporary folder under its own name; answers
+    // the copy's path, empty when it was skipped or failed (logged).
+    QString _restorePictureFile(const QString& package, const QString& filename) const;
+    void _registerRestoredPicture(const QString& uuid, const QString& filename, const QString& copy);
+
     std::shared_ptr<Comic> _comic;
     std::shared_ptr<DocumentImageStore> _allMyImages;
     QVariantList _documentWarningsArray;
@@ -130,4 +259,12 @@ private:
     QString _tempFolder;
     bool _tempFolderFailed = false;
     bool _closing = false;
+    std::atomic<bool> _resourcesLoaded = true;
+    bool _convertedFromFY1 = false;
+    bool _busyAnimating = false;
+    bool _openProgressVisible = false;
+    int _openProgressValue = 0;
+    std::optional<QPageLayout> _printInfo;
+    // The restore of the last read, waited for at close.
+    std::shared_ptr<Operation> _restoreOperation;
 };

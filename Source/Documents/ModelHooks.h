@@ -5,6 +5,8 @@
 //   comicIsUsingImage  Comic::isUsingImage(uuid); without it every picture counts as used, so
 //                      a save keeps them all.
 //   validateComic      Comic::validate(); without it nothing is checked and the answer is true.
+//   sheetHasPanels     Sheet::panelsInReadOrder(); without it, whether a direct element of the
+//                      sheet answers isPanel.
 //   cancelSheetWork    Comic::sheets() and Sheet::cancelAllOperations(); without them there is
 //                      no background work to wait for.
 #pragma once
@@ -44,6 +46,19 @@ void cancelSheetWork(C& comic)
             if constexpr (requires { sheet->cancelAllOperations(); })
                 sheet->cancelAllOperations();
         }
+    }
+}
+
+template <typename S>
+bool sheetHasPanels(const S& sheet)
+{
+    if constexpr (requires { sheet.panelsInReadOrder(); })
+        return !sheet.panelsInReadOrder().empty();
+    else {
+        for (const auto& element : sheet.elements())
+            if (element && element->isPanel())
+                return true;
+        return false;
     }
 }
 

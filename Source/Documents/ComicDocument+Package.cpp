@@ -1,0 +1,962 @@
+// Saving and reading the document package, restoring its pictures, reverting.
+#include "Documents/ComicDocument.h"
+
+#include "Documents/Alerts.h"
+#include "Documents/ModelHooks.h"
+#include "Foundation/DWImage.h"
+#include "Foundation/DWSound.h"
+#include "Foundation/DWXMLArchiver.h"
+#include "Foundation/DWXMLFormat.h"
+#include "Foundation/DWXMLUnarchiver.h"
+#include "Foundation/FileManager+DWAdditions.h"
+#include "Model/Comic.h"
+#include "Model/Element.h"
+#include "Model/ElementContext.h"
+#include "Model/PageSettings.h"
+#include "Model/ScriptableObject.h"
+#include "Model/Sheet.h"
+#include "Platform/Coding/PropertyList.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Runtime/NotificationCenter.h"
+#include "Platform/Threads/DelayedPerform.h"
+#include "Platform/Threads/MainThread.h"
+#include "Platform/Threads/Operation.h"
+#include "Platform/Threads/OperationQueue.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QLocale>
+#include <QPageSize>
+#include <QPointer>
+#include <QPrinterInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+const QString FYDocumentType = u"Frambly Nixel Document"_s;
+const QString FYTemplateType = u"Frambly Nixel Template"_s;
+const QString FY1DocumentType = u"Frambly Document"_s;
+const QString FYDocumentExtension = u"fyn"_s;
+const QString FYTemplateExtension = u"fyntpl"_s;
+const QString FY1DocumentExtension = u"frambly"_s;
+const QString FYUpdateRecentComicsNotification = u"FYUpdateRecentComicsNotification"_s;
+
+namespace {
+
+const QString IndexFileName = u"index.xml"_s;
+const QString ThumbnailsFolder = u"Thumbnails"_s;
+const QString StagingMarker = u".saving-"_s;
+const QString RestoreTempPrefix = u"--TMPRSRC--"_s;
+
+std::function<void(const QString&)>& saveStepHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+void saveStep(const QString& step)
+{
+    if (saveStepHook())
+        saveStepHook()(step);
+}
+
+QByteArray encoded(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+QString errnoText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+bool isRegularFileNoFollow(const QString& path, qint64* size = nullptr)
+{
+    struct stat info {};
+    if (::lstat(encoded(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    if (size)
+        *size = qint64(info.st_size);
+    return true;
+}
+
+bool existsNoFollow(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(encoded(path).constData(), &info) == 0;
+}
+
+bool isFolderNoFollow(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(encoded(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// A picture entry's file name must name a file of the package itself.
+bool isPlainFileName(const QString& name)
+{
+    return !name.isEmpty() && name != u"."_s && name != u".."_s && !name.contains(u'/')
+           && !name.contains(QChar(0));
+}
+
+QString lastComponent(const QString& path)
+{
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(u'/'))
+        trimmed.chop(1);
+    const qsizetype slash = trimmed.lastIndexOf(u'/');
+    return slash < 0 ? trimmed : trimmed.mid(slash + 1);
+}
+
+// Writes the bytes through a file that replaces the old one whole.
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool syncPath(const QString& path, bool folder)
+{
+    const int fd = ::open(encoded(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+// Every file and folder of the tree reaches the disk before the tree is swapped in.
+bool syncTree(const QString& root)
+{
+    bool ok = true;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isSymLink())
+            continue;
+        ok = syncPath(info.filePath(), info.isDir()) && ok;
+    }
+    return syncPath(root, true) && ok;
+}
+
+bool removeTree(const QString& path)
+{
+    if (!existsNoFollow(path))
+        return true;
+    if (!isFolderNoFollow(path))
+        return QFile::remove(path);
+    return QDir(path).removeRecursively();
+}
+
+// Swaps the staged package in for the destination in one step where the file system can, so
+// that at every moment either the old or the new package is whole at the destination.
+bool swapIntoPlace(const QString& staging, const QString& destination, QString* error)
+{
+    const QString parent = QFileInfo(destination).absolutePath();
+    if (!existsNoFollow(destination)) {
+        if (::renameat2(AT_FDCWD, encoded(staging).constData(), AT_FDCWD, encoded(destination).constData(),
+                        RENAME_NOREPLACE) != 0) {
+            if (errno != EINVAL && errno != ENOSYS) {
+                *error = errnoText();
+                return false;
+            }
+            if (::rename(encoded(staging).constData(), encoded(destination).constData()) != 0) {
+                *error = errnoText();
+                return false;
+            }
+        }
+        saveStep(u"exchanged"_s);
+        syncPath(parent, true);
+        return true;
+    }
+    if (::renameat2(AT_FDCWD, encoded(staging).constData(), AT_FDCWD, encoded(destination).constData(),
+                    RENAME_EXCHANGE) == 0) {
+        // The old package now lies under the staging name.
+        syncPath(parent, true);
+        saveStep(u"exchanged"_s);
+        removeTree(staging);
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+        *error = errnoText();
+        return false;
+    }
+    // No exchange here: the old package goes aside, the new one comes in, the old one goes.
+    QByteArray aside = encoded(parent + u"/."_s + lastComponent(destination) + u".old-XXXXXX"_s);
+    if (!::mkdtemp(aside.data()) || ::rmdir(aside.constData()) != 0) {
+        *error = errnoText();
+        return false;
+    }
+    if (::rename(encoded(destination).constData(), aside.constData()) != 0) {
+        *error = errnoText();
+        return false;
+    }
+    if (::rename(encoded(staging).constData(), encoded(destination).constData()) != 0) {
+        *error = errnoText();
+        ::rename(aside.constData(), encoded(destination).constData());
+        return false;
+    }
+    syncPath(parent, true);
+    saveStep(u"exchanged"_s);
+    removeTree(QFile::decodeName(aside));
+    return true;
+}
+
+// Staging folders a killed save left beside the destination.
+void sweepLeftoverStaging(const QString& destination)
+{
+    const QFileInfo info(destination);
+    const QString prefix = u"."_s + info.fileName();
+    const QDir parent(info.absolutePath());
+    const QStringList leftovers = parent.entryList({prefix + StagingMarker + u"*"_s, prefix + u".old-*"_s},
+                                                   QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& name : leftovers) {
+        const QString path = parent.filePath(name);
+        if (isFolderNoFollow(path))
+            removeTree(path);
+    }
+}
+
+// Copies a regular file of the package (no link followed) to a new unique name in the folder,
+// then renames it to the final name, so a picture only appears there whole. Answers the final
+// path; empty when the source is not a regular file or the copy failed.
+QString copyIntoFolder(const QString& source, const QString& folder, const QString& finalName)
+{
+    const QString destination = folder + u'/' + finalName;
+    const int in = ::open(encoded(source).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0) {
+        logFailure(u"Unable to read the picture %1: %2"_s.arg(source, errnoText()));
+        return QString();
+    }
+    struct stat info {};
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(in);
+        logFailure(u"The picture %1 of the package is not a file; it is skipped"_s.arg(source));
+        return QString();
+    }
+    QByteArray temporary = encoded(folder + u'/' + RestoreTempPrefix + u"XXXXXX"_s);
+    const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (out < 0) {
+        ::close(in);
+        logFailure(u"Unable to make a temporary file in %1: %2"_s.arg(folder, errnoText()));
+        return QString();
+    }
+    bool ok = true;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        for (ssize_t written = 0; written < n;) {
+            const ssize_t w = ::write(out, buffer + written, size_t(n - written));
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                ok = false;
+                break;
+            }
+            written += w;
+        }
+        if (!ok)
+            break;
+    }
+    ::close(in);
+    ok = ::close(out) == 0 && ok;
+    if (ok && ::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, encoded(destination).constData(),
+                          RENAME_NOREPLACE) != 0) {
+        if (errno == EEXIST) {
+            // Another restore got there first with the same picture.
+            ::unlink(temporary.constData());
+            return destination;
+        }
+        if (errno == EINVAL || errno == ENOSYS) {
+            ok = ::link(temporary.constData(), encoded(destination).constData()) == 0 || errno == EEXIST;
+            ::unlink(temporary.constData());
+        } else {
+            ok = false;
+        }
+    }
+    if (!ok) {
+        logFailure(u"Unable to copy the picture %1 to %2: %3"_s.arg(source, destination, errnoText()));
+        ::unlink(temporary.constData());
+        return QString();
+    }
+    return destination;
+}
+
+QPageSize localePageSize()
+{
+    const QLocale::Territory territory = QLocale().territory();
+    const bool letter = territory == QLocale::UnitedStates || territory == QLocale::Canada
+                        || territory == QLocale::Mexico || territory == QLocale::Chile
+                        || territory == QLocale::Colombia || territory == QLocale::Philippines;
+    return QPageSize(letter ? QPageSize::Letter : QPageSize::A4);
+}
+
+}
+
+// ============================================================================================
+// Types, busy pulse, open progress
+// ============================================================================================
+
+QString ComicDocument::typeForURL(const QUrl& url)
+{
+    const QString suffix = QFileInfo(url.path()).suffix();
+    if (suffix == FYDocumentExtension)
+        return FYDocumentType;
+    if (suffix == FYTemplateExtension)
+        return FYTemplateType;
+    if (suffix == FY1DocumentExtension)
+        return FY1DocumentType;
+    return QString();
+}
+
+void ComicDocument::setSaveStepHookForTesting(std::function<void(const QString&)> hook)
+{
+    saveStepHook() = std::move(hook);
+}
+
+void ComicDocument::startBusyAnimation()
+{
+    if (_busyAnimating)
+        return;
+    _busyAnimating = true;
+    emit busyAnimationStarted();
+}
+
+void ComicDocument::stopBusyAnimation()
+{
+    if (!_busyAnimating)
+        return;
+    _busyAnimating = false;
+    emit busyAnimationStopped();
+}
+
+void ComicDocument::_showOpenProgressWindow()
+{
+    _openProgressValue = 0;
+    _openProgressVisible = true;
+    emit openProgressShown();
+}
+
+void ComicDocument::_incrementProgressIndicator()
+{
+    ++_openProgressValue;
+    emit openProgressAdvanced(_openProgressValue);
+}
+
+void ComicDocument::_hideOpenProgressWindow()
+{
+    if (!_openProgressVisible)
+        return;
+    _openProgressVisible = false;
+    emit openProgressHidden();
+}
+
+void ComicDocument::setResourcesLoaded(bool loaded)
+{
+    _resourcesLoaded.store(loaded);
+}
+
+QPageLayout ComicDocument::printInfo() const
+{
+    if (_printInfo)
+        return *_printInfo;
+    QPageSize paper;
+    const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
+    if (!printer.isNull())
+        paper = printer.defaultPageSize();
+    if (!paper.isValid())
+        paper = localePageSize();
+    return QPageLayout(paper, QPageLayout::Portrait, QMarginsF());
+}
+
+OperationQueue& ComicDocument::restoreQueue()
+{
+    // Kept for the process: restores of different documents share it.
+    static OperationQueue* queue = new OperationQueue();
+    return *queue;
+}
+
+void ComicDocument::_postUpdateRecentsNotification()
+{
+    NotificationCenter::defaultCenter().postNotification(FYUpdateRecentComicsNotification);
+}
+
+// ============================================================================================
+// Saving
+// ============================================================================================
+
+bool ComicDocument::_copyImagesToPath(const QString& path, QString* error)
+{
+    for (const QString& uuid : _allMyImages->uuids()) {
+        if (!_comicIsUsingImage(uuid))
+            continue;
+        const QString fromPath = _allMyImages->urlForEntry(uuid).toLocalFile();
+        std::optional<QString> newPath;
+        if (!fromPath.isEmpty())
+            newPath = copyPath(fromPath, path + u'/' + lastComponent(fromPath), true);
+        if (!newPath) {
+            logFailure(u"In _copyImagesToPath, newPath is nil"_s);
+            if (fromPath.isEmpty() || !QFileInfo::exists(fromPath))
+                logFailure(u"In _copyImagesToPath fromPath %1 does not exist."_s.arg(fromPath));
+            if (!QFileInfo(path).isDir())
+                logFailure(u"In _copyImagesToPath toPath %1 doesn't exist."_s.arg(path));
+            // The save stops here, so the package on disk keeps the picture.
+            if (error)
+                *error = u"The picture “%1” could not be copied into the document."_s.arg(
+                    fromPath.isEmpty() ? uuid : fromPath);
+            return false;
+        }
+        _allMyImages->setNameForEntry(uuid, lastComponent(*newPath));
+    }
+    return true;
+}
+
+bool ComicDocument::_writeTIFF(const QImage& image, const QString& path, QString* error)
+{
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "tiff");
+        writer.setCompression(1);  // LZW
+        if (image.isNull() || !writer.write(image)) {
+            if (error)
+                *error = image.isNull() ? u"there is no picture"_s : writer.errorString();
+            return false;
+        }
+    }
+    return writeFileAtomically(path, bytes, error);
+}
+
+bool ComicDocument::_writeThumbnail(Sheet* sheet, const QString& path)
+{
+    QString error;
+    const QImage image = sheet ? sheet->realThumbnail() : QImage();
+    if (_writeTIFF(image, path, &error))
+        return true;
+    logFailure(u"Unable to write the thumbnail %1: %2"_s.arg(path, error));
+    // A missing thumbnail is drawn again when the sheet shows: the save goes on.
+    Alerts::runWithKeys(u"ThumbnailWriteFailed"_s, u"ThumbnailWriteFailedMsg"_s, {lastComponent(path), error},
+                        {u"OK"_s});
+    return false;
+}
+
+bool ComicDocument::_addQuickLookThumbnailToPath(const QString& path)
+{
+    const QString folder = path + u"/QuickLook"_s;
+    QDir().mkpath(folder);
+    const std::shared_ptr<Sheet> first = _comic && _comic->countOfSheets() > 0 ? _comic->sheetAtIndex(0) : nullptr;
+    if (!first)
+        return true;
+    return _writeThumbnail(first.get(), folder + u"/Thumbnail.tiff"_s);
+}
+
+bool ComicDocument::_writeSheetThumbnailsToPath(const QString& path)
+{
+    const QString folder = path + u'/' + ThumbnailsFolder;
+    QDir().mkpath(folder);
+    if (!_comic)
+        return true;
+    bool ok = true;
+    const auto sheets = _comic->sheets();
+    for (size_t n = 0; n < sheets.size(); ++n)
+        ok = _writeThumbnail(sheets[n].get(), folder + u"/Sheet-%1.tiff"_s.arg(n, 3, 10, QChar(u'0'))) && ok;
+    if (!_comic->isTheme()) {
+        if (const std::shared_ptr<Comic> theme = _comic->theme(); theme && theme != _comic) {
+            const auto themeSheets = theme->sheets();
+            for (size_t n = 0; n < themeSheets.size(); ++n)
+                ok = _writeThumbnail(themeSheets[n].get(),
+                                     folder + u"/ThemeSheet-%1.tiff"_s.arg(n, 3, 10, QChar(u'0'))) && ok;
+        }
+    }
+    return ok;
+}
+
+bool ComicDocument::_writeInfoPlistToPath(const QString& path)
+{
+    bool hasPanels = false;
+    if (_comic) {
+        for (const std::shared_ptr<Sheet>& sheet : _comic->sheets()) {
+            if (ModelHooks::sheetHasPanels(*sheet)) {
+                hasPanels = true;
+                break;
+            }
+        }
+    }
+    return PropertyList::writePropertyList(QVariantMap{{u"hasPanels"_s, hasPanels}}, path + u"/info.plist"_s);
+}
+
+bool ComicDocument::_writePackage(const QString& staging, QString* error)
+{
+    saveStep(u"PkgInfo"_s);
+    QDir().mkpath(staging + u"/Contents"_s);
+    QString why;
+    if (!writeFileAtomically(staging + u"/Contents/PkgInfo"_s, QByteArrayLiteral("????????"), &why)) {
+        *error = u"“Contents/PkgInfo” could not be written: %1"_s.arg(why);
+        return false;
+    }
+    saveStep(u"pictures"_s);
+    if (!_copyImagesToPath(staging, error))
+        return false;
+    saveStep(u"quicklook"_s);
+    _addQuickLookThumbnailToPath(staging);
+    saveStep(u"thumbnails"_s);
+    _writeSheetThumbnailsToPath(staging);
+    saveStep(u"info"_s);
+    if (!_writeInfoPlistToPath(staging)) {
+        *error = u"“info.plist” could not be written."_s;
+        return false;
+    }
+    saveStep(u"index"_s);
+    DWXMLArchiver::setCustomNamespacePrefix(kDWXMLCustomNamespacePrefix, kDWXMLCustomNamespaceURI);
+    if (!DWXMLArchiver::archiveRootObject(_comic.get(), staging + u'/' + IndexFileName)) {
+        *error = u"“index.xml” could not be written."_s;
+        return false;
+    }
+    saveStep(u"flush"_s);
+    if (!syncTree(staging)) {
+        *error = u"The document could not be written to the disk."_s;
+        return false;
+    }
+    return true;
+}
+
+bool ComicDocument::writeToURL(const QUrl& url, const QString& type, QString* error)
+{
+    if (error)
+        error->clear();
+    if (!url.isLocalFile() || type != FYDocumentType || !_comic)
+        return false;
+    startBusyAnimation();
+    const QString destination = QDir::cleanPath(QFileInfo(url.toLocalFile()).absoluteFilePath());
+    const QFileInfo destinationInfo(destination);
+    QString why;
+    bool ok = false;
+
+    // Package names the store holds now, put back when the save fails.
+    QHash<QString, QString> previousNames;
+    for (const QString& uuid : _allMyImages->uuids())
+        previousNames.insert(uuid, _allMyImages->nameForEntry(uuid));
+
+    if (existsNoFollow(destination) && !isFolderNoFollow(destination)) {
+        why = u"“%1” is in the way and is not a document."_s.arg(destination);
+    } else {
+        sweepLeftoverStaging(destination);
+        saveStep(u"stage"_s);
+        QByteArray pattern = encoded(destinationInfo.absolutePath() + u"/."_s + destinationInfo.fileName()
+                                     + StagingMarker + u"XXXXXX"_s);
+        if (!::mkdtemp(pattern.data())) {
+            why = u"No room to write beside “%1”: %2"_s.arg(destination, errnoText());
+        } else {
+            const QString staging = QFile::decodeName(pattern);
+            ok = _writePackage(staging, &why);
+            if (ok) {
+                saveStep(u"exchange"_s);
+                ok = swapIntoPlace(staging, destination, &why);
+            }
+            if (!ok)
+                removeTree(staging);
+        }
+    }
+
+    if (ok) {
+        if (std::shared_ptr<DWSound> sound = DWSound::soundNamed(u"save"_s))
+            sound->play();
+        saveStep(u"done"_s);
+    } else {
+        for (auto it = previousNames.cbegin(); it != previousNames.cend(); ++it)
+            _allMyImages->setNameForEntry(it.key(), it.value());
+        logFailure(u"Unable to save %1: %2"_s.arg(destination, why));
+        if (error)
+            *error = why;
+    }
+    stopBusyAnimation();
+    DelayedPerform::performAfterDelay(this, u"_postUpdateRecentsNotification"_s, QVariant(), 0.1,
+                                      [this] { _postUpdateRecentsNotification(); });
+    return ok;
+}
+
+bool ComicDocument::saveToURL(const QUrl& url, const QString& type, QString* error)
+{
+    if (!writeToURL(url, type, error))
+        return false;
+    setFileURL(url);
+    setFileType(type);
+    updateChangeCount(ChangeCleared);
+    return true;
+}
+
+// ============================================================================================
+// Reading
+// ============================================================================================
+
+bool ComicDocument::_isValidFYNDocFile(const QString& path)
+{
+    if (!QFileInfo(path).isDir())
+        return false;
+    qint64 size = 0;
+    // A link or device named "index.xml" counts as missing: only the package's own file is read.
+    if (!isRegularFileNoFollow(path + u'/' + IndexFileName, &size))
+        return false;
+    return size > kMinimumIndexSize;
+}
+
+std::shared_ptr<DWImage> ComicDocument::_readThumbnailFromPath(const QString& path)
+{
+    if (!isRegularFileNoFollow(path))
+        return nullptr;
+    return DWImage::initByReferencingURL(QUrl::fromLocalFile(path));
+}
+
+bool ComicDocument::_readSheetThumbnailsFromPath(const QString& path)
+{
+    if (_comic)
+        _readSheetThumbnails(*_comic, path);
+    return true;
+}
+
+void ComicDocument::_readSheetThumbnails(Comic& comic, const QString& path)
+{
+    const QString folder = path + u'/' + ThumbnailsFolder;
+    if (!isFolderNoFollow(folder))
+        return;
+    const bool isTemplate = comic.isTheme();
+    auto readInto = [&](const std::vector<std::shared_ptr<Sheet>>& sheets, const QString& pattern, bool contents) {
+        for (size_t n = 0; n < sheets.size(); ++n) {
+            const QString file = folder + u'/' + pattern.arg(n, 3, 10, QChar(u'0'));
+            const std::shared_ptr<DWImage> image = _readThumbnailFromPath(file);
+            if (!image)
+                continue;
+            const QImage picture = image->nsImage();
+            if (picture.isNull())
+                continue;
+            if (contents) {
+                // Drawn in the sheet's frame until the sheet renders its own contents.
+                auto cache = DWImage::initByReferencingURL(QUrl::fromLocalFile(file));
+                if (cache) {
+                    cache->setSize(sheets[n]->size());
+                    sheets[n]->setFrameContentsCache(cache);
+                }
+            }
+            sheets[n]->setThumbnail(picture);
+        }
+    };
+    readInto(comic.sheets(), u"Sheet-%1.tiff"_s, !isTemplate);
+    if (!isTemplate) {
+        if (const std::shared_ptr<Comic> theme = comic.theme(); theme && theme.get() != &comic)
+            readInto(theme->sheets(), u"ThemeSheet-%1.tiff"_s, false);
+    }
+}
+
+bool ComicDocument::readLegacyXMLArchiveFromURL(const QUrl& url, QString* error)
+{
+    logFailure(u"Documents of the older format cannot be read here: %1"_s.arg(url.toString()));
+    if (error)
+        *error = u"Documents of the older format cannot be read."_s;
+    return false;
+}
+
+void ComicDocument::_replaceComic(const std::shared_ptr<Comic>& comic)
+{
+    std::shared_ptr<Comic> previous = _comic;
+    if (previous) {
+        ModelHooks::cancelSheetWork(*previous);
+        if (previous->document() == this)
+            previous->setDocument(nullptr);
+    }
+    if (comic)
+        comic->setDocument(this);
+    setComic(comic);
+    if (previous)
+        previous->clean();
+}
+
+bool ComicDocument::readFromURL(const QUrl& url, const QString& type, QString* error)
+{
+    const bool wasLoaded = resourcesLoaded();
+    // A read replaces the comic: a restore of the previous one stops first.
+    waitForPictureRestore();
+    setResourcesLoaded(false);
+    _documentWarningsArray.clear();
+    emit willChangeValueForKey(u"comic"_s);
+    emit willChangeValueForKey(u"viewSettings"_s);
+
+    bool answer = false;
+    if (type == FY1DocumentType) {
+        answer = readLegacyXMLArchiveFromURL(url, error);
+        if (answer)
+            setResourcesLoaded(true);
+    } else {
+        restoreQueue();
+        if (error)
+            error->clear();
+        const bool known = type == FYDocumentType || type == FYTemplateType;
+        const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+        if (!url.isLocalFile() || !known) {
+            answer = false;
+        } else if (!_isValidFYNDocFile(path)) {
+            Alerts::runWithKeys(u"NoOpen"_s, u"BadFile"_s, {}, {u"OK"_s});
+            if (error)
+                *error = u"“%1” is not a document."_s.arg(path);
+        } else {
+            DWXMLUnarchiver::setCustomNamespacePrefix(kDWXMLCustomNamespacePrefix, kDWXMLCustomNamespaceURI);
+            _showOpenProgressWindow();
+            _incrementProgressIndicator();
+            auto comic = std::dynamic_pointer_cast<Comic>(
+                DWXMLUnarchiver::unarchiveObjectWithFile(path + u'/' + IndexFileName, &_documentWarningsArray));
+            _incrementProgressIndicator();
+            if (!comic) {
+                // Looks like a package but holds no comic: refused like any other broken file.
+                _hideOpenProgressWindow();
+                logFailure(u"%1 holds no comic"_s.arg(path));
+                Alerts::runWithKeys(u"NoOpen"_s, u"BadFile"_s, {}, {u"OK"_s});
+                if (error)
+                    *error = u"“%1” holds no comic."_s.arg(path);
+            } else {
+                if (type == FYTemplateType) {
+                    // The template stays what it is, the new comic's template.
+                    comic->setIsTheme(true);
+                    _readSheetThumbnails(*comic, path);
+                    _incrementProgressIndicator();
+                    auto made = makeModelObject<Comic>(comic, url, static_cast<DocumentServices*>(this));
+                    if (made->usePageSetup())
+                        made->setPageSettings(std::make_shared<PageSettings>(printInfo()));
+                    _replaceComic(made);
+                    _incrementProgressIndicator();
+                    made->addSheetInThemeAtIndex(0, 0);
+                } else {
+                    _replaceComic(comic);
+                    _readSheetThumbnailsFromPath(path);
+                }
+                _incrementProgressIndicator();
+                _preserveImagesNotUsedByElementsInPath(path);
+                _preserveImagesInPath(path);
+                answer = true;
+            }
+        }
+    }
+
+    if (!answer)
+        setResourcesLoaded(wasLoaded);
+    emit didChangeValueForKey(u"comic"_s);
+    emit didChangeValueForKey(u"viewSettings"_s);
+
+    if (answer) {
+        if (type == FYTemplateType || type == FY1DocumentType) {
+            setFileURL(QUrl());
+            setFileType(FYDocumentType);
+        }
+        // A document fresh from its file has nothing to undo and no changes.
+        undoManager()->removeAllActions();
+        updateChangeCount(ChangeCleared);
+    }
+    DelayedPerform::performAfterDelay(this, u"_postUpdateRecentsNotification"_s, QVariant(), 0.1,
+                                      [this] { _postUpdateRecentsNotification(); });
+    if (answer && type == FY1DocumentType)
+        _convertedFromFY1 = true;
+    return answer;
+}
+
+bool ComicDocument::openURL(const QUrl& url, const QString& type)
+{
+    const QString fileType = type.isEmpty() ? typeForURL(url) : type;
+    if (fileType.isEmpty()) {
+        logFailure(u"Not a document: %1"_s.arg(url.toString()));
+        return false;
+    }
+    setFileURL(url);
+    setFileType(fileType);
+    if (readFromURL(url, fileType))
+        return true;
+    setFileURL(QUrl());
+    return false;
+}
+
+bool ComicDocument::revertToContentsOfURL(const QUrl& url, const QString& type, QString* error)
+{
+    if (!readFromURL(url, type, error))
+        return false;
+    undoManager()->removeAllActions();
+    updateChangeCount(ChangeCleared);
+    emit documentReverted();
+    return true;
+}
+
+// ============================================================================================
+// Restoring pictures
+// ============================================================================================
+
+QString ComicDocument::_restorePictureFile(const QString& package, const QString& filename) const
+{
+    if (!isPlainFileName(filename)) {
+        logFailure(u"The picture entry \"%1\" of %2 names no file of the document; it is skipped"_s.arg(filename, package));
+        return QString();
+    }
+    const QString source = package + u'/' + filename;
+    if (!isRegularFileNoFollow(source)) {
+        logFailure(u"The picture %1 is missing from the document or is not a file; it is skipped"_s.arg(source));
+        return QString();
+    }
+    const QString folder = const_cast<ComicDocument*>(this)->tempFolder();
+    if (folder.isEmpty())
+        return QString();
+    const QString destination = folder + u'/' + filename;
+    if (existsNoFollow(destination))
+        return destination;
+    return copyIntoFolder(source, folder, filename);
+}
+
+void ComicDocument::_registerRestoredPicture(const QString& uuid, const QString& filename, const QString& copy)
+{
+    if (copy.isEmpty() || uuid.isEmpty() || _allMyImages->containsEntry(uuid))
+        return;
+    _addImageResource(QUrl::fromLocalFile(copy), uuid, filename);
+}
+
+void ComicDocument::_preserveImagesNotUsedByElementsInPath(const QString& path)
+{
+    if (!_comic)
+        return;
+    for (const QVariant& value : _comic->imageResources()) {
+        const QVariantMap entry = value.toMap();
+        const QString uuid = entry.value(u"uuid"_s).toString();
+        const QString filename = entry.value(u"filename"_s).toString();
+        if (uuid.isEmpty() || _allMyImages->containsEntry(uuid) || !_comic->nonElementsAreUsingImage(uuid))
+            continue;
+        _registerRestoredPicture(uuid, filename, _restorePictureFile(path, filename));
+    }
+}
+
+void ComicDocument::_dirtyElement(Element* element)
+{
+    if (!element)
+        return;
+    if (element->isElementContext()) {
+        if (auto* context = dynamic_cast<ElementContext*>(element)) {
+            for (const std::shared_ptr<Element>& child : context->elements())
+                _dirtyElement(child.get());
+        }
+    }
+    element->dirtyContent();
+}
+
+void ComicDocument::_dirtySheet(Sheet* sheet)
+{
+    if (!sheet)
+        return;
+    for (const std::shared_ptr<Element>& element : sheet->elements())
+        _dirtyElement(element.get());
+    sheet->dirtyContent();
+}
+
+void ComicDocument::_preserveImagesInPath(const QString& path)
+{
+    struct Picture
+    {
+        QString uuid;
+        QString filename;
+        QString copy;  // filled in by the worker
+    };
+    struct SheetWork
+    {
+        std::shared_ptr<Sheet> sheet;
+        std::vector<Picture> pictures;
+    };
+
+    // Decided here on the main thread: which pictures each sheet waits for. The worker only
+    // copies files; the store, the registry and the sheets change back on the main thread.
+    auto plan = std::make_shared<std::vector<SheetWork>>();
+    const QVariantList entries = _comic ? _comic->imageResources() : QVariantList();
+    const auto sheets = _comic ? _comic->sheets() : std::vector<std::shared_ptr<Sheet>>();
+    for (const std::shared_ptr<Sheet>& sheet : sheets) {
+        SheetWork work{sheet, {}};
+        for (const QVariant& value : entries) {
+            const QVariantMap entry = value.toMap();
+            const QString uuid = entry.value(u"uuid"_s).toString();
+            if (!uuid.isEmpty() && sheet->isUsingImage(uuid))
+                work.pictures.push_back({uuid, entry.value(u"filename"_s).toString(), {}});
+        }
+        sheet->setRestoringImages(true);
+        plan->push_back(std::move(work));
+    }
+    tempFolder();  // made here, not on the worker
+
+    QPointer<ComicDocument> document(this);
+    const QString package = path;
+    auto operation = std::make_shared<Operation>(
+        [document, plan, package, self = this](Operation& op) {
+            for (SheetWork& work : *plan) {
+                if (op.isCancelled())
+                    break;
+                for (Picture& picture : work.pictures)
+                    picture.copy = self->_restorePictureFile(package, picture.filename);
+                MainThread::performAsync([document, sheet = work.sheet, pictures = work.pictures] {
+                    if (!document || document->_closing)
+                        return;
+                    bool restored = false;
+                    for (const Picture& picture : pictures) {
+                        if (picture.copy.isEmpty())
+                            continue;
+                        const bool fresh = !document->_allMyImages->containsEntry(picture.uuid);
+                        document->_registerRestoredPicture(picture.uuid, picture.filename, picture.copy);
+                        restored = restored || fresh;
+                        for (const std::shared_ptr<Element>& element : sheet->elements())
+                            if (element->isUsingImage(picture.uuid))
+                                document->_dirtyElement(element.get());
+                    }
+                    sheet->setRestoringImages(false);
+                    if (restored)
+                        sheet->subElementsDidChange();
+                    emit document->sheetPicturesRestored(sheet.get());
+                });
+            }
+            MainThread::performAsync([document] {
+                if (!document)
+                    return;
+                // Only now are all pictures in the store: saving may go ahead.
+                document->stopBusyAnimation();
+                document->setResourcesLoaded(true);
+            });
+        },
+        this);
+    operation->setQueuePriority(QueuePriority::Low);
+    _restoreOperation = operation;
+    restoreQueue().addOperation(operation);
+}
+
+void ComicDocument::waitForPictureRestore()
+{
+    if (_restoreOperation) {
+        _restoreOperation->waitUntilFinished();
+        // Its last calls to the main thread run now, before anything else changes.
+        MainThread::runPendingCalls();
+        _restoreOperation.reset();
+    }
+}
