@@ -18,6 +18,7 @@
 #include "Platform/Coding/PropertyList.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Runtime/NotificationCenter.h"
+#include "Platform/Runtime/UndoManager.h"
 #include "Platform/Threads/DelayedPerform.h"
 #include "Platform/Threads/MainThread.h"
 #include "Platform/Threads/Operation.h"
@@ -28,6 +29,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QLocale>
 #include <QPageSize>
@@ -654,16 +656,17 @@ void ComicDocument::_readSheetThumbnails(Comic& comic, const QString& path)
             const std::shared_ptr<DWImage> image = _readThumbnailFromPath(file);
             if (!image)
                 continue;
-            const QImage picture = image->nsImage();
-            if (picture.isNull())
+            // The thumbnail is the file's pixels as written.
+            QImageReader reader(file, "tiff");
+            const QImage picture = reader.read();
+            if (picture.isNull()) {
+                logFailure(u"The thumbnail %1 cannot be read: %2"_s.arg(file, reader.errorString()));
                 continue;
+            }
             if (contents) {
                 // Drawn in the sheet's frame until the sheet renders its own contents.
-                auto cache = DWImage::initByReferencingURL(QUrl::fromLocalFile(file));
-                if (cache) {
-                    cache->setSize(sheets[n]->size());
-                    sheets[n]->setFrameContentsCache(cache);
-                }
+                image->setSize(sheets[n]->size());
+                sheets[n]->setFrameContentsCache(image);
             }
             sheets[n]->setThumbnail(picture);
         }
@@ -903,7 +906,12 @@ void ComicDocument::_preserveImagesInPath(const QString& path)
             if (!uuid.isEmpty() && sheet->isUsingImage(uuid))
                 work.pictures.push_back({uuid, entry.value(u"filename"_s).toString(), {}});
         }
-        sheet->setRestoringImages(true);
+        {
+            UndoManager* undo = undoManager();
+            undo->disableUndoRegistration();
+            sheet->setRestoringImages(true);
+            undo->enableUndoRegistration();
+        }
         plan->push_back(std::move(work));
     }
     tempFolder();  // made here, not on the worker
@@ -920,6 +928,9 @@ void ComicDocument::_preserveImagesInPath(const QString& path)
                 MainThread::performAsync([document, sheet = work.sheet, pictures = work.pictures] {
                     if (!document || document->_closing)
                         return;
+                    // Pictures arriving are no edit of the user's.
+                    UndoManager* undo = document->undoManager();
+                    undo->disableUndoRegistration();
                     bool restored = false;
                     for (const Picture& picture : pictures) {
                         if (picture.copy.isEmpty())
@@ -934,6 +945,7 @@ void ComicDocument::_preserveImagesInPath(const QString& path)
                     sheet->setRestoringImages(false);
                     if (restored)
                         sheet->subElementsDidChange();
+                    undo->enableUndoRegistration();
                     emit document->sheetPicturesRestored(sheet.get());
                 });
             }
