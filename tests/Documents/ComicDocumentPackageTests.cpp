@@ -4,6 +4,7 @@
 #include "Documents/BlankTemplate.h"
 #include "Foundation/DWImage.h"
 #include "Model/PageSettings.h"
+#include "Model/Panel.h"
 #include "Platform/Coding/PropertyList.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Runtime/NotificationCenter.h"
@@ -26,14 +27,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A panel stand-in: the model's panels answer isPanel the same way.
-class PanelLike : public ElementContext
-{
-public:
-    using ElementContext::ElementContext;
-    bool isPanel() const override { return true; }
-};
 
 // A document on the blank template with two sheets: sheet 0 (the template's page) holds two
 // elements filled with "red.png", sheet 1 one filled with "blue.png"; "unused.png" is in the
@@ -187,12 +180,16 @@ TEST_F(PackageFixture, HasPanelsBothWaysAndRefusals)
               QVariant(false));
     // A panel on the second sheet: YES.
     auto second = comic->sheetAtIndex(1);
-    auto style = comic->stylesheet()->styleWithName(StyleNameDefault, u"Element"_s);
-    auto panel = makeModelObject<PanelLike>(Rect(second->frame().origin, Size(50, 50)), second.get(), style);
+    auto style = comic->stylesheet()->styleWithName(StyleNameDefault, u"Panel"_s);
+    auto panel = makeModelObject<Panel>(Rect(second->frame().origin.x + 20, 20, 150, 150), second.get(), style);
+    panel->setInitialized(true);
     second->addElement(panel);
+    comic->addElement(panel);
+    ASSERT_FALSE(second->panelsInReadOrder().empty());
     ASSERT_TRUE(save(u"Panels.fyn"_s));
     EXPECT_EQ(PropertyList::dictionaryWithContentsOfFile(packagePath(u"Panels.fyn"_s) + u"/info.plist"_s)->value(u"hasPanels"_s),
               QVariant(true));
+    comic->deleteElement(panel.get());
     second->deleteElement(panel.get());
 
     // Not a file URL, or another type: refused without an error or an alert.
