@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the application's small interface images: the four resize cursors and the count
-badges, written as PNG files to Resources/images/. Only Python's standard library is used;
+"""Draws the application's small interface images: the four resize cursors, the count badges
+and the style-chooser handle, written as PNG files to Resources/images/. Only Python's standard library is used;
 shapes are drawn by supersampling signed-distance tests, so the edges are anti-aliased.
 
 Run from anywhere: python3 scripts/generate-images.py
@@ -131,7 +131,31 @@ def badges():
         write_png(os.path.join(OUT, name + ".png"), width, height, render(width, height, layers))
 
 
+def circle(cx, cy, radius):
+    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= radius ** 2
+
+
+def style_chooser_handle():
+    # The round button that opens the style carrousel of a selected element or sheet: a dark
+    # disc with a white rim and a soft shadow, holding three style swatches on a ring.
+    size = 22
+    c = size / 2.0
+    layers = [
+        (circle(c, c + 1.0, 10.5), (0, 0, 0, 60)),
+        (circle(c, c, 10.0), (255, 255, 255, 255)),
+        (circle(c, c, 8.5), (58, 61, 70, 255)),
+    ]
+    swatches = [(-90.0, (215, 90, 161, 255)), (30.0, (90, 170, 225, 255)), (150.0, (245, 200, 70, 255))]
+    for degrees, colour in swatches:
+        a = math.radians(degrees)
+        x, y = c + 4.0 * math.cos(a), c + 4.0 * math.sin(a)
+        layers.append((circle(x, y, 3.3), (255, 255, 255, 255)))
+        layers.append((circle(x, y, 2.4), colour))
+    write_png(os.path.join(OUT, "handle_stylechooser.png"), size, size, render(size, size, layers))
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     cursors()
     badges()
+    style_chooser_handle()
