@@ -56,10 +56,14 @@ QVariant sheetKey(const Sheet* sheet)
 
 ComicView::ComicView(QWidget* parent, float dpi) : RZZoomView(parent, dpi)
 {
+    _setUpEvents();
 }
 
 ComicView::~ComicView()
 {
+    // A drag still running ends where it was, so its undo group closes.
+    cancelDragSession();
+    _closeUndoGroup();
     stopObservingDelegate();
     DelayedPerform::cancelPreviousPerformRequests(static_cast<const void*>(this));
 }

@@ -15,12 +15,17 @@
 // Main thread only. Sheets take their own draw lock while drawing; the canvas holds none.
 #pragma once
 
+#include "Canvas/CanvasEvent.h"
 #include "Canvas/ComicViewDelegate.h"
+#include "Canvas/DragSession.h"
 #include "Canvas/RZZoomView.h"
+#include "Canvas/TrackingArea.h"
 #include "Platform/Runtime/KeyValueObserving.h"
 
 #include <QByteArray>
+#include <QCursor>
 #include <QPointer>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -30,7 +35,9 @@ class ElementContext;
 class Object;
 class Page;
 class Part;
+class QMimeData;
 class Sheet;
+class UndoManager;
 
 class ComicView : public RZZoomView, public KeyValueObserver
 {
@@ -163,8 +170,100 @@ public:
     // The editors' move loop passes every proposed move through here; unchanged.
     Point adjustProposedDelta(Point delta, const Element* forElement) const;
 
+    // ---- Events and drag sessions ----
+    //
+    // A left press goes to the pan session in hand-tool mode, else to the delegate, inside an
+    // undo group of the delegate's undo manager. A session begun while the press is handled
+    // keeps the group open until it ends, so the press, its drags and its release are one undo
+    // step; without one the group closes when the delegate returns. Each key press is a group
+    // of its own.
+
+    // Starts the drag of the press being handled (or of none: it then opens its own undo
+    // group). Refused, with a logged line, while another runs.
+    bool beginDragSession(std::unique_ptr<DragSession> session);
+    DragSession* dragSession() const { return _dragSession.get(); }
+    bool inDragSession() const { return _dragSession != nullptr; }
+    // Ends the running session at the last point known, as a release there (cancelled = true).
+    void cancelDragSession();
+    // While a session runs and the pointer is outside the visible area: scrolls towards it
+    // and keeps scrolling on a timer, handing the session a move at each step, until the
+    // pointer comes back, the session ends or the edge is reached. Whether it scrolled.
+    bool autoscroll(const CanvasEvent& event);
+    // Points per autoscroll step at most, and the step interval.
+    static constexpr float kAutoscrollMaximumStep = 40.0f;
+    static constexpr int kAutoscrollInterval = 30;
+
+    // Space held: presses pan the view instead of reaching the document.
+    bool inHandToolMode() const { return _inSpaceBarToPanMode; }
+    void setHandToolMode(bool handToolMode);
+    // The last pointer position seen, canvas coordinates.
+    Point lastPointerLocation() const { return _lastPointerLocation; }
+
+    // ---- Cursors ----
+
+    // Adds a rectangle (canvas coordinates) over which the pointer shows the cursor; the
+    // rectangle is made pixel-aligned in the viewport and inset by half a point.
+    void addCursorRect(const Rect& rect, const QCursor& cursor);
+    void discardCursorRects();
+    // Marks the rectangles stale; they are rebuilt through resetCursorRects before the cursor is
+    // next chosen (on the next pointer move, or on the next pass of the event loop).
+    void invalidateCursorRects();
+    // In hand-tool mode the open hand over the visible area; otherwise the delegate's.
+    virtual void resetCursorRects();
+    struct CursorRect
+    {
+        Rect rect;
+        QCursor cursor;
+    };
+    const std::vector<CursorRect>& cursorRects() const { return _cursorRects; }
+    bool cursorRectsValid() const { return _cursorRectsValid; }
+    // Drag cursors: the top of the stack wins over the rectangles until it is popped.
+    void pushCursor(const QCursor& cursor);
+    void popCursor();
+    int pushedCursorCount() const { return int(_cursorStack.size()); }
+    // The cursor for the pointer at the canvas point: the top pushed cursor, else the last
+    // rectangle holding the point, else the arrow. Rebuilds stale rectangles first.
+    QCursor cursorForPoint(Point point);
+
+    // ---- Tracking areas ----
+
+    // Returns the area's identifier (never 0).
+    int addTrackingArea(const Rect& rect, TrackingAreaOwner* owner, TrackingAreaOptions options);
+    void removeTrackingArea(int identifier);
+    // Every area of the owner; an owner calls it before it goes away.
+    void removeTrackingAreasOfOwner(const TrackingAreaOwner* owner);
+    const std::vector<TrackingArea>& trackingAreas() const { return _trackingAreas; }
+    // Our own areas (none), then the delegate's.
+    virtual void updateTrackingAreas();
+
+    // ---- Drops ----
+
+    // The types the canvas takes, in the order a drop tries them (the private types, files,
+    // PDF, TIFF, other picture data).
+    static QStringList acceptedDropTypes();
+    static bool canAcceptDrop(const QMimeData* data);
+    // How often the delegate was asked about a drag over the canvas (tests).
+    int draggingUpdateRequests() const { return _draggingUpdateRequests; }
+    // What a drop of the data at the canvas point does; whether it added anything.
+    bool performDrop(const QMimeData* data, Point point);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     qsizetype _countOfSheets() const;
@@ -183,4 +282,47 @@ private:
     bool _adjustBoundsNeeded = false;
     // Sheets painted from their contents image during event tracking, redrawn once it ends.
     std::vector<std::weak_ptr<Sheet>> _quickDrawnSheets;
+
+    // Events (ComicView+Events.cpp)
+    void _setUpEvents();
+    bool _scrollTowards(QPointF viewportPosition);
+    void _press(QMouseEvent* event, int clickCount);
+    void _endDragSession(Point point, Qt::KeyboardModifiers modifiers, bool cancelled);
+    void _openUndoGroup();
+    void _closeUndoGroup();
+    void _autoscrollStep();
+    void _pointerMoved(const CanvasEvent& event);
+    void _pointerLeft();
+    Point _pointFromViewport(QPointF position) const;
+    std::unique_ptr<DragSession> _dragSession;
+    QPointer<UndoManager> _pressUndoManager;
+    bool _undoGroupOpen = false;
+    bool _handlingPress = false;
+    bool _sessionPushedCursor = false;
+    bool _inAutoscrollStep = false;
+    bool _inSpaceBarToPanMode = false;
+    Point _lastPointerLocation;
+    QPointF _lastViewportPosition;
+    Qt::KeyboardModifiers _lastModifiers;
+    CanvasEvent _lastDragEvent;
+    QTimer _autoscrollTimer;
+
+    // Cursors and tracking areas (ComicView+Cursors.cpp)
+    void _rebuildCursorRectsIfNeeded();
+    void _updateCursor();
+    void _updateTrackingAreasForPointer(const CanvasEvent& event, bool pointerInside);
+    std::vector<CursorRect> _cursorRects;
+    bool _cursorRectsValid = false;
+    bool _cursorRebuildQueued = false;
+    std::vector<QCursor> _cursorStack;
+    std::vector<TrackingArea> _trackingAreas;
+    int _nextTrackingAreaIdentifier = 1;
+    bool _pointerInViewport = false;
+
+    // Drops (ComicView+Drops.cpp): the last drag update, forgotten at enter, leave and drop.
+    Qt::DropAction _draggingUpdate(QDragMoveEvent* event);
+    bool _draggingCacheValid = false;
+    QPoint _draggingCacheLocation;
+    Qt::DropAction _draggingCacheAnswer = Qt::CopyAction;
+    int _draggingUpdateRequests = 0;
 };

@@ -8,6 +8,7 @@
 // "viewSettings.horizontalGuides", "viewSettings.verticalGuides" and "focusMode".
 #pragma once
 
+#include "Canvas/CanvasEvent.h"
 #include "Platform/Geometry/Geometry.h"
 
 #include <QByteArray>
@@ -27,13 +28,12 @@ class Page;
 class PageSettings;
 class QDragMoveEvent;
 class QItemSelectionModel;
-class QKeyEvent;
-class QMouseEvent;
 class QPainter;
 class Sheet;
 class SmartGuideLiner;
 class StyleDef;
 class StyledObject;
+class UndoManager;
 class ViewSettings;
 
 class ComicViewDelegate
@@ -45,11 +45,13 @@ public:
     virtual float spaceAfterSheet(Sheet* sheet) = 0;
     virtual void updateTrackingAreas() = 0;
     // Answers whether the key was handled; unhandled keys go on to the canvas's parent.
-    virtual bool processKeyDownInView(ComicView* view, QKeyEvent* event) = 0;
-    // Points in the canvas's content coordinates; the answers are not used.
-    virtual bool processMouseDownInView(ComicView* view, Point point, QMouseEvent* event) = 0;
-    virtual bool processMouseUpInView(ComicView* view, Point point, QMouseEvent* event) = 0;
-    virtual bool processMouseDraggedInView(ComicView* view, Point point, QMouseEvent* event) = 0;
+    virtual bool processKeyDownInView(ComicView* view, const CanvasEvent& event) = 0;
+    // Points in the canvas's content coordinates; the answers are not used. A press that
+    // starts a drag begins a DragSession on the view while it is handled; the session then gets
+    // the moves and the release, the two calls below only those of presses without one.
+    virtual bool processMouseDownInView(ComicView* view, Point point, const CanvasEvent& event) = 0;
+    virtual bool processMouseUpInView(ComicView* view, Point point, const CanvasEvent& event) = 0;
+    virtual bool processMouseDraggedInView(ComicView* view, Point point, const CanvasEvent& event) = 0;
     // Sets the canvas's cursors over its areas.
     virtual void addCursorRectsInView(ComicView* view) = 0;
     // The overlay over everything on screen (rubber band, insertion marks); never in output.
@@ -97,4 +99,6 @@ public:
     virtual QItemSelectionModel* sheetsController() = 0;
     virtual qsizetype countOfSheets() = 0;
     virtual qsizetype countOfPages() = 0;
+    // The document's undo manager: every press and key press is grouped on it; nil for none.
+    virtual UndoManager* undoManager() = 0;
 };

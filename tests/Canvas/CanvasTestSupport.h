@@ -51,10 +51,10 @@ public:
 
     float spaceAfterSheet(Sheet*) override { return spaceAfter; }
     void updateTrackingAreas() override { ++trackingAreaUpdates; }
-    bool processKeyDownInView(ComicView*, QKeyEvent*) override { return false; }
-    bool processMouseDownInView(ComicView*, Point, QMouseEvent*) override { return false; }
-    bool processMouseUpInView(ComicView*, Point, QMouseEvent*) override { return false; }
-    bool processMouseDraggedInView(ComicView*, Point, QMouseEvent*) override { return false; }
+    bool processKeyDownInView(ComicView*, const CanvasEvent&) override { return false; }
+    bool processMouseDownInView(ComicView*, Point, const CanvasEvent&) override { return false; }
+    bool processMouseUpInView(ComicView*, Point, const CanvasEvent&) override { return false; }
+    bool processMouseDraggedInView(ComicView*, Point, const CanvasEvent&) override { return false; }
     void addCursorRectsInView(ComicView*) override {}
     // Paints a magenta bar over the whole dirty rectangle: output must never show it.
     void drawRectAfterElements(QPainter& painter, const Rect& rect, ComicView* view) override;
@@ -89,6 +89,7 @@ public:
     QItemSelectionModel* sheetsController() override { return nullptr; }
     qsizetype countOfSheets() override { return comic.countOfSheets(); }
     qsizetype countOfPages() override { return qsizetype(comic.countOfPages()); }
+    UndoManager* undoManager() override { return nullptr; }
 
     // ---- DocumentServices: the comic's news goes to the canvas ----
 

@@ -1,0 +1,135 @@
+#include "Canvas/ComicPasteboard.h"
+
+#include "Foundation/DWXMLArchiver.h"
+#include "Foundation/DWXMLFormat.h"
+#include "Foundation/DWXMLUnarchiver.h"
+#include "Model/Element.h"
+#include "Model/Sheet.h"
+#include "Platform/Core/Log.h"
+
+#include <QDataStream>
+#include <QIODevice>
+#include <QMimeData>
+
+using namespace Qt::StringLiterals;
+
+const QString FYPrototypeElementPboardType = u"FYPrototypeElementPboardType"_s;
+const QString FYThemeSheetIndexesPboardType = u"FYThemeSheetIndexesPboardType"_s;
+const QString FYLayoutSheetsPboardType = u"FYLayoutSheetsPboardType"_s;
+
+namespace ComicPasteboard {
+
+namespace {
+
+QByteArray archive(const Object* object)
+{
+    DWXMLArchiver::setCustomNamespacePrefix(u"fy"_s, kDWXMLCustomNamespaceURI);
+    return DWXMLArchiver::archivedDataWithRootObject(object);
+}
+
+std::shared_ptr<Object> unarchive(const QByteArray& bytes)
+{
+    DWXMLUnarchiver::setCustomNamespacePrefix(u"fy"_s, kDWXMLCustomNamespaceURI);
+    return DWXMLUnarchiver::unarchiveObjectWithData(bytes, nullptr);
+}
+
+}  // namespace
+
+QString mimeTypeForType(const QString& type)
+{
+    return u"application/x-"_s + type;
+}
+
+void writePrototypeElement(QMimeData* data, const Element* prototype)
+{
+    if (data && prototype)
+        data->setData(mimeTypeForType(FYPrototypeElementPboardType), archive(prototype));
+}
+
+std::shared_ptr<Element> readPrototypeElement(const QMimeData* data)
+{
+    const QString mime = mimeTypeForType(FYPrototypeElementPboardType);
+    if (!data || !data->hasFormat(mime))
+        return nullptr;
+    std::shared_ptr<Element> element = std::dynamic_pointer_cast<Element>(unarchive(data->data(mime)));
+    if (!element)
+        logFailure(u"Couldn't read the dropped prototype element"_s);
+    return element;
+}
+
+void writeThemeSheetIndexes(QMimeData* data, const QList<int>& indexes)
+{
+    if (!data)
+        return;
+    QByteArrayList parts;
+    for (int index : indexes)
+        parts.append(QByteArray::number(index));
+    data->setData(mimeTypeForType(FYThemeSheetIndexesPboardType), parts.join(','));
+}
+
+QList<int> readThemeSheetIndexes(const QMimeData* data, bool* ok)
+{
+    if (ok)
+        *ok = false;
+    const QString mime = mimeTypeForType(FYThemeSheetIndexesPboardType);
+    if (!data || !data->hasFormat(mime))
+        return {};
+    const QByteArray text = data->data(mime).trimmed();
+    QList<int> indexes;
+    if (!text.isEmpty()) {
+        for (const QByteArray& part : text.split(',')) {
+            bool partOk = false;
+            const int index = part.trimmed().toInt(&partOk);
+            if (!partOk || index < 0) {
+                logFailure(u"Couldn't read the dropped theme sheet indexes"_s);
+                return {};
+            }
+            indexes.append(index);
+        }
+    }
+    if (ok)
+        *ok = true;
+    return indexes;
+}
+
+void writeLayoutSheets(QMimeData* data, const std::vector<std::shared_ptr<Sheet>>& sheets)
+{
+    if (!data)
+        return;
+    QList<QByteArray> archives;
+    for (const std::shared_ptr<Sheet>& sheet : sheets)
+        archives.append(archive(sheet.get()));
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(QDataStream::Qt_6_0);
+    stream << archives;
+    data->setData(mimeTypeForType(FYLayoutSheetsPboardType), bytes);
+}
+
+std::vector<std::shared_ptr<Sheet>> readLayoutSheets(const QMimeData* data)
+{
+    const QString mime = mimeTypeForType(FYLayoutSheetsPboardType);
+    if (!data || !data->hasFormat(mime))
+        return {};
+    const QByteArray bytes = data->data(mime);
+    QDataStream stream(bytes);
+    stream.setVersion(QDataStream::Qt_6_0);
+    QList<QByteArray> archives;
+    stream >> archives;
+    std::vector<std::shared_ptr<Sheet>> sheets;
+    if (stream.status() == QDataStream::Ok) {
+        for (const QByteArray& bytesOfSheet : archives) {
+            std::shared_ptr<Sheet> sheet = std::dynamic_pointer_cast<Sheet>(unarchive(bytesOfSheet));
+            if (!sheet) {
+                sheets.clear();
+                break;
+            }
+            sheets.push_back(std::move(sheet));
+        }
+    }
+    if (sheets.empty())
+        logFailure(u"Couldn't read the dropped layout sheets"_s);
+    return sheets;
+}
+
+}  // namespace ComicPasteboard

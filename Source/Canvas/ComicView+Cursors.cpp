@@ -1,0 +1,198 @@
+// Cursor rectangles, pushed drag cursors and tracking areas of the canvas.
+#include "Canvas/ComicView.h"
+
+#include "Platform/Core/Log.h"
+#include "Platform/Geometry/DWGeometry.h"
+
+#include <QTimer>
+
+// ---- Cursor rectangles ----
+
+void ComicView::addCursorRect(const Rect& rect, const QCursor& cursor)
+{
+    // Pixel-aligned in the viewport and half a point inside, so neighbouring rectangles that
+    // share an edge never both claim the pixel on it.
+    const Rect inViewport = InsetRect(DWRoundRect(convertRectToViewport(rect)), 0.5f, 0.5f);
+    _cursorRects.push_back(CursorRect{convertRectFromViewport(inViewport), cursor});
+}
+
+void ComicView::discardCursorRects()
+{
+    _cursorRects.clear();
+}
+
+void ComicView::invalidateCursorRects()
+{
+    _cursorRectsValid = false;
+    if (_cursorRebuildQueued)
+        return;
+    _cursorRebuildQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        _cursorRebuildQueued = false;
+        if (!_cursorRectsValid)
+            _updateCursor();
+    });
+}
+
+void ComicView::resetCursorRects()
+{
+    if (_inSpaceBarToPanMode) {
+        addCursorRect(documentVisibleRect(), QCursor(Qt::OpenHandCursor));
+        return;
+    }
+    if (_delegate)
+        _delegate->addCursorRectsInView(this);
+}
+
+void ComicView::_rebuildCursorRectsIfNeeded()
+{
+    if (_cursorRectsValid)
+        return;
+    discardCursorRects();
+    // Valid before the delegate adds: an invalidation made while it adds asks for another pass.
+    _cursorRectsValid = true;
+    resetCursorRects();
+}
+
+void ComicView::pushCursor(const QCursor& cursor)
+{
+    _cursorStack.push_back(cursor);
+    _updateCursor();
+}
+
+void ComicView::popCursor()
+{
+    if (_cursorStack.empty()) {
+        logFailure(QStringLiteral("ComicView: popCursor without a pushed cursor"));
+        return;
+    }
+    _cursorStack.pop_back();
+    _updateCursor();
+}
+
+QCursor ComicView::cursorForPoint(Point point)
+{
+    if (!_cursorStack.empty())
+        return _cursorStack.back();
+    _rebuildCursorRectsIfNeeded();
+    for (auto it = _cursorRects.rbegin(); it != _cursorRects.rend(); ++it) {
+        const Rect& r = it->rect;
+        // Left and top edges inside, right and bottom outside (y down).
+        if (point.x >= r.origin.x && point.y >= r.origin.y && point.x < r.origin.x + r.size.width
+            && point.y < r.origin.y + r.size.height)
+            return it->cursor;
+    }
+    return QCursor(Qt::ArrowCursor);
+}
+
+void ComicView::_updateCursor()
+{
+    const QCursor cursor = cursorForPoint(_lastPointerLocation);
+    QWidget* target = viewport();
+    if (target->testAttribute(Qt::WA_SetCursor) && target->cursor() == cursor)
+        return;
+    target->setCursor(cursor);
+}
+
+// ---- Tracking areas ----
+
+int ComicView::addTrackingArea(const Rect& rect, TrackingAreaOwner* owner, TrackingAreaOptions options)
+{
+    if (!owner) {
+        logFailure(QStringLiteral("ComicView: a tracking area without an owner is not added"));
+        return 0;
+    }
+    TrackingArea area;
+    area.identifier = _nextTrackingAreaIdentifier++;
+    area.rect = rect;
+    area.owner = owner;
+    area.options = options;
+    _trackingAreas.push_back(area);
+    return area.identifier;
+}
+
+void ComicView::removeTrackingArea(int identifier)
+{
+    std::erase_if(_trackingAreas, [identifier](const TrackingArea& a) { return a.identifier == identifier; });
+}
+
+void ComicView::removeTrackingAreasOfOwner(const TrackingAreaOwner* owner)
+{
+    std::erase_if(_trackingAreas, [owner](const TrackingArea& a) { return a.owner == owner; });
+}
+
+void ComicView::updateTrackingAreas()
+{
+    if (_delegate)
+        _delegate->updateTrackingAreas();
+}
+
+void ComicView::_pointerMoved(const CanvasEvent& event)
+{
+    _pointerInViewport = true;
+    _updateCursor();
+    _updateTrackingAreasForPointer(event, true);
+}
+
+void ComicView::_pointerLeft()
+{
+    _pointerInViewport = false;
+    CanvasEvent event;
+    event.type = CanvasEvent::Type::MouseExited;
+    event.locationInView = _lastPointerLocation;
+    event.viewportPosition = _lastViewportPosition;
+    event.modifiers = _lastModifiers;
+    _updateTrackingAreasForPointer(event, false);
+}
+
+void ComicView::_updateTrackingAreasForPointer(const CanvasEvent& event, bool pointerInside)
+{
+    if (_trackingAreas.empty())
+        return;
+    const bool windowActive = isActiveWindow();
+    const Point p = event.locationInView;
+    struct Call
+    {
+        int identifier;
+        TrackingAreaOwner* owner;
+    };
+    std::vector<Call> exits, enters, moves;
+    for (TrackingArea& area : _trackingAreas) {
+        const bool active = windowActive || area.options.testFlag(TrackingAreaOption::ActiveAlways);
+        const Rect& r = area.rect;
+        const bool contains = pointerInside && active && p.x >= r.origin.x && p.y >= r.origin.y
+                              && p.x < r.origin.x + r.size.width && p.y < r.origin.y + r.size.height;
+        const bool reportsCrossing = area.options.testFlag(TrackingAreaOption::MouseEnteredAndExited);
+        if (area.inside && !contains) {
+            area.inside = false;
+            if (reportsCrossing)
+                exits.push_back({area.identifier, area.owner});
+        } else if (!area.inside && contains) {
+            area.inside = true;
+            if (reportsCrossing)
+                enters.push_back({area.identifier, area.owner});
+        }
+        if (contains && area.options.testFlag(TrackingAreaOption::MouseMoved))
+            moves.push_back({area.identifier, area.owner});
+    }
+    // Owners may add and remove areas while they are told: each call checks its area is still there.
+    auto stillThere = [this](const Call& call) {
+        return std::any_of(_trackingAreas.begin(), _trackingAreas.end(), [&](const TrackingArea& a) {
+            return a.identifier == call.identifier && a.owner == call.owner;
+        });
+    };
+    QPointer<ComicView> guard(this);
+    CanvasEvent told = event;
+    told.type = CanvasEvent::Type::MouseExited;
+    for (const Call& call : exits)
+        if (guard && stillThere(call))
+            call.owner->mouseExited(told);
+    told.type = CanvasEvent::Type::MouseEntered;
+    for (const Call& call : enters)
+        if (guard && stillThere(call))
+            call.owner->mouseEntered(told);
+    told.type = CanvasEvent::Type::MouseMoved;
+    for (const Call& call : moves)
+        if (guard && stillThere(call))
+            call.owner->mouseMoved(told);
+}
