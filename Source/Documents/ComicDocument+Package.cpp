@@ -36,6 +36,7 @@
 #include <QPointer>
 #include <QPrinterInfo>
 #include <QSaveFile>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <cerrno>
 #include <cstdio>
@@ -414,14 +415,58 @@ void ComicDocument::_postUpdateRecentsNotification()
 // Saving
 // ============================================================================================
 
+ComicDocument::FileStamp ComicDocument::_fileStamp(const QString& path)
+{
+    struct stat info {};
+    FileStamp stamp;
+    if (!path.isEmpty() && ::lstat(encoded(path).constData(), &info) == 0 && S_ISREG(info.st_mode)) {
+        stamp.device = quint64(info.st_dev);
+        stamp.inode = quint64(info.st_ino);
+        stamp.size = qint64(info.st_size);
+        stamp.modified = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    }
+    return stamp;
+}
+
+void ComicDocument::_rememberPackagePicture(const QString& uuid, const QString& package, const QString& name,
+                                            const QString& copy)
+{
+    PackagePicture picture;
+    picture.package = package;
+    picture.name = name;
+    picture.packageFile = _fileStamp(package + u'/' + name);
+    picture.copy = _fileStamp(copy);
+    if (picture.packageFile.isValid() && picture.copy.isValid() && picture.packageFile.size == picture.copy.size)
+        _packagePictures.insert(uuid, picture);
+    else
+        _packagePictures.remove(uuid);
+}
+
+std::optional<QString> ComicDocument::_linkUnchangedPicture(const QString& uuid, const QString& fromPath,
+                                                           const QString& staging)
+{
+    // A picture already in the package being replaced, and unchanged since it was written or
+    // read there, is linked into the new package instead of being copied again.
+    const auto found = _packagePictures.constFind(uuid);
+    if (found == _packagePictures.constEnd() || found->package != _saveDestination || !isPlainFileName(found->name))
+        return std::nullopt;
+    const QString old = found->package + u'/' + found->name;
+    if (_fileStamp(old) != found->packageFile || _fileStamp(fromPath) != found->copy)
+        return std::nullopt;
+    const QString target = staging + u'/' + found->name;
+    if (::link(encoded(old).constData(), encoded(target).constData()) != 0)
+        return std::nullopt;
+    return target;
+}
+
 bool ComicDocument::_copyImagesToPath(const QString& path, QString* error)
 {
     for (const QString& uuid : _allMyImages->uuids()) {
         if (!_comicIsUsingImage(uuid))
             continue;
         const QString fromPath = _allMyImages->urlForEntry(uuid).toLocalFile();
-        std::optional<QString> newPath;
-        if (!fromPath.isEmpty())
+        std::optional<QString> newPath = _linkUnchangedPicture(uuid, fromPath, path);
+        if (!newPath && !fromPath.isEmpty())
             newPath = copyPath(fromPath, path + u'/' + lastComponent(fromPath), true);
         if (!newPath) {
             logFailure(u"In _copyImagesToPath, newPath is nil"_s);
@@ -459,15 +504,34 @@ bool ComicDocument::_writeTIFF(const QImage& image, const QString& path, QString
 
 bool ComicDocument::_writeThumbnail(Sheet* sheet, const QString& path)
 {
-    QString error;
-    const QImage image = sheet ? sheet->realThumbnail() : QImage();
-    if (_writeTIFF(image, path, &error))
-        return true;
-    logFailure(u"Unable to write the thumbnail %1: %2"_s.arg(path, error));
-    // A missing thumbnail is drawn again when the sheet shows: the save goes on.
-    Alerts::runWithKeys(u"ThumbnailWriteFailed"_s, u"ThumbnailWriteFailedMsg"_s, {lastComponent(path), error},
-                        {u"OK"_s});
-    return false;
+    return _writeThumbnails({{sheet ? sheet->realThumbnail() : QImage(), path}});
+}
+
+bool ComicDocument::_writeThumbnails(const std::vector<std::pair<QImage, QString>>& thumbnails)
+{
+    // The pictures are rendered (or taken from the sheets) on this thread; encoding and writing
+    // them is independent work for the pool.
+    std::vector<QString> errors(thumbnails.size());
+    std::vector<size_t> indexes(thumbnails.size());
+    for (size_t i = 0; i < indexes.size(); ++i)
+        indexes[i] = i;
+    QtConcurrent::blockingMap(indexes, [&](size_t i) {
+        QString error;
+        if (!_writeTIFF(thumbnails[i].first, thumbnails[i].second, &error))
+            errors[i] = error.isEmpty() ? u"unknown error"_s : error;
+    });
+    bool ok = true;
+    for (size_t i = 0; i < thumbnails.size(); ++i) {
+        if (errors[i].isEmpty())
+            continue;
+        ok = false;
+        const QString& path = thumbnails[i].second;
+        logFailure(u"Unable to write the thumbnail %1: %2"_s.arg(path, errors[i]));
+        // A missing thumbnail is drawn again when the sheet shows: the save goes on.
+        Alerts::runWithKeys(u"ThumbnailWriteFailed"_s, u"ThumbnailWriteFailedMsg"_s,
+                            {lastComponent(path), errors[i]}, {u"OK"_s});
+    }
+    return ok;
 }
 
 bool ComicDocument::_addQuickLookThumbnailToPath(const QString& path)
@@ -486,19 +550,19 @@ bool ComicDocument::_writeSheetThumbnailsToPath(const QString& path)
     QDir().mkpath(folder);
     if (!_comic)
         return true;
-    bool ok = true;
+    std::vector<std::pair<QImage, QString>> thumbnails;
     const auto sheets = _comic->sheets();
     for (size_t n = 0; n < sheets.size(); ++n)
-        ok = _writeThumbnail(sheets[n].get(), folder + u"/Sheet-%1.tiff"_s.arg(n, 3, 10, QChar(u'0'))) && ok;
+        thumbnails.emplace_back(sheets[n]->realThumbnail(), folder + u"/Sheet-%1.tiff"_s.arg(n, 3, 10, QChar(u'0')));
     if (!_comic->isTheme()) {
         if (const std::shared_ptr<Comic> theme = _comic->theme(); theme && theme != _comic) {
             const auto themeSheets = theme->sheets();
             for (size_t n = 0; n < themeSheets.size(); ++n)
-                ok = _writeThumbnail(themeSheets[n].get(),
-                                     folder + u"/ThemeSheet-%1.tiff"_s.arg(n, 3, 10, QChar(u'0'))) && ok;
+                thumbnails.emplace_back(themeSheets[n]->realThumbnail(),
+                                        folder + u"/ThemeSheet-%1.tiff"_s.arg(n, 3, 10, QChar(u'0')));
         }
     }
-    return ok;
+    return _writeThumbnails(thumbnails);
 }
 
 bool ComicDocument::_writeInfoPlistToPath(const QString& path)
@@ -578,7 +642,9 @@ bool ComicDocument::writeToURL(const QUrl& url, const QString& type, QString* er
             why = u"No room to write beside “%1”: %2"_s.arg(destination, errnoText());
         } else {
             const QString staging = QFile::decodeName(pattern);
+            _saveDestination = destination;
             ok = _writePackage(staging, &why);
+            _saveDestination.clear();
             if (ok) {
                 saveStep(u"exchange"_s);
                 ok = swapIntoPlace(staging, destination, &why);
@@ -589,6 +655,11 @@ bool ComicDocument::writeToURL(const QUrl& url, const QString& type, QString* er
     }
 
     if (ok) {
+        for (const QString& uuid : _allMyImages->uuids()) {
+            const QString name = _allMyImages->nameForEntry(uuid);
+            if (!name.isEmpty() && _comicIsUsingImage(uuid))
+                _rememberPackagePicture(uuid, destination, name, _allMyImages->urlForEntry(uuid).toLocalFile());
+        }
         if (std::shared_ptr<DWSound> sound = DWSound::soundNamed(u"save"_s))
             sound->play();
         saveStep(u"done"_s);
@@ -708,6 +779,7 @@ bool ComicDocument::readFromURL(const QUrl& url, const QString& type, QString* e
     waitForPictureRestore();
     setResourcesLoaded(false);
     _documentWarningsArray.clear();
+    _packagePictures.clear();
     emit willChangeValueForKey(u"comic"_s);
     emit willChangeValueForKey(u"viewSettings"_s);
 
@@ -836,11 +908,13 @@ QString ComicDocument::_restorePictureFile(const QString& package, const QString
     return copyIntoFolder(source, folder, filename);
 }
 
-void ComicDocument::_registerRestoredPicture(const QString& uuid, const QString& filename, const QString& copy)
+void ComicDocument::_registerRestoredPicture(const QString& package, const QString& uuid, const QString& filename,
+                                             const QString& copy)
 {
     if (copy.isEmpty() || uuid.isEmpty() || _allMyImages->containsEntry(uuid))
         return;
-    _addImageResource(QUrl::fromLocalFile(copy), uuid, filename);
+    if (!_addImageResource(QUrl::fromLocalFile(copy), uuid, filename).isEmpty())
+        _rememberPackagePicture(uuid, package, filename, copy);
 }
 
 void ComicDocument::_preserveImagesNotUsedByElementsInPath(const QString& path)
@@ -853,7 +927,8 @@ void ComicDocument::_preserveImagesNotUsedByElementsInPath(const QString& path)
         const QString filename = entry.value(u"filename"_s).toString();
         if (uuid.isEmpty() || _allMyImages->containsEntry(uuid) || !_comic->nonElementsAreUsingImage(uuid))
             continue;
-        _registerRestoredPicture(uuid, filename, _restorePictureFile(path, filename));
+        _registerRestoredPicture(QDir::cleanPath(QFileInfo(path).absoluteFilePath()), uuid, filename,
+                                 _restorePictureFile(path, filename));
     }
 }
 
@@ -917,7 +992,7 @@ void ComicDocument::_preserveImagesInPath(const QString& path)
     tempFolder();  // made here, not on the worker
 
     QPointer<ComicDocument> document(this);
-    const QString package = path;
+    const QString package = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     auto operation = std::make_shared<Operation>(
         [document, plan, package, self = this](Operation& op) {
             for (SheetWork& work : *plan) {
@@ -925,7 +1000,7 @@ void ComicDocument::_preserveImagesInPath(const QString& path)
                     break;
                 for (Picture& picture : work.pictures)
                     picture.copy = self->_restorePictureFile(package, picture.filename);
-                MainThread::performAsync([document, sheet = work.sheet, pictures = work.pictures] {
+                MainThread::performAsync([document, package, sheet = work.sheet, pictures = work.pictures] {
                     if (!document || document->_closing)
                         return;
                     // Pictures arriving are no edit of the user's.
@@ -936,7 +1011,7 @@ void ComicDocument::_preserveImagesInPath(const QString& path)
                         if (picture.copy.isEmpty())
                             continue;
                         const bool fresh = !document->_allMyImages->containsEntry(picture.uuid);
-                        document->_registerRestoredPicture(picture.uuid, picture.filename, picture.copy);
+                        document->_registerRestoredPicture(package, picture.uuid, picture.filename, picture.copy);
                         restored = restored || fresh;
                         for (const std::shared_ptr<Element>& element : sheet->elements())
                             if (element->isUsingImage(picture.uuid))

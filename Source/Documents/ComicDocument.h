@@ -21,6 +21,7 @@
 #include "Model/DocumentServices.h"
 #include "Styles/ResourcesProvider.h"
 
+#include <QHash>
 #include <QImage>
 #include <QPageLayout>
 #include <QString>
@@ -32,6 +33,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class Comic;
 class DWImage;
@@ -173,6 +176,9 @@ public:
     // Parts of saving, into the package folder at path.
     bool _copyImagesToPath(const QString& path, QString* error = nullptr);
     bool _writeThumbnail(Sheet* sheet, const QString& path);
+    // Writes the pictures (encoded in parallel); each failure is logged and shown, the others
+    // are written all the same.
+    bool _writeThumbnails(const std::vector<std::pair<QImage, QString>>& thumbnails);
     bool _addQuickLookThumbnailToPath(const QString& path);
     bool _writeSheetThumbnailsToPath(const QString& path);
     bool _writeInfoPlistToPath(const QString& path);
@@ -250,7 +256,31 @@ private:
     // Copies a picture of the package into the temporary folder under its own name; answers
     // the copy's path, empty when it was skipped or failed (logged).
     QString _restorePictureFile(const QString& package, const QString& filename) const;
-    void _registerRestoredPicture(const QString& uuid, const QString& filename, const QString& copy);
+    void _registerRestoredPicture(const QString& package, const QString& uuid, const QString& filename,
+                                  const QString& copy);
+
+    // What identifies a file's contents without reading it.
+    struct FileStamp
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = -1;
+        qint64 modified = 0;
+        bool isValid() const { return size >= 0; }
+        bool operator==(const FileStamp&) const = default;
+    };
+    static FileStamp _fileStamp(const QString& path);
+    // A picture as it lies in the package last written or read and as its copy in the
+    // temporary folder was then.
+    struct PackagePicture
+    {
+        QString package;
+        QString name;
+        FileStamp packageFile;
+        FileStamp copy;
+    };
+    void _rememberPackagePicture(const QString& uuid, const QString& package, const QString& name, const QString& copy);
+    std::optional<QString> _linkUnchangedPicture(const QString& uuid, const QString& fromPath, const QString& staging);
 
     std::shared_ptr<Comic> _comic;
     std::shared_ptr<DocumentImageStore> _allMyImages;
@@ -265,6 +295,9 @@ private:
     bool _openProgressVisible = false;
     int _openProgressValue = 0;
     std::optional<QPageLayout> _printInfo;
+    // Main thread: the pictures of the package the document was last saved to or read from.
+    QHash<QString, PackagePicture> _packagePictures;
+    QString _saveDestination;  // while a save runs
     // The restore of the last read, waited for at close.
     std::shared_ptr<Operation> _restoreOperation;
 };

@@ -237,6 +237,38 @@ TEST_F(PackageFixture, PictureThatCannotBeCopiedFailsTheSaveAndKeepsTheOldPackag
               QStringList{u"Comic.fyn"_s});
 }
 
+// Saving over the same package links the pictures unchanged since into the new one; a picture
+// whose file changed is copied again.
+TEST_F(PackageFixture, ResavingLinksUnchangedPicturesAndCopiesChangedOnes)
+{
+    auto inode = [](const QString& path) {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    ASSERT_TRUE(save());
+    const ino_t redBefore = inode(packagePath() + u"/red.png"_s);
+    const ino_t blueBefore = inode(packagePath() + u"/blue.png"_s);
+    // The blue picture is rewritten in the temporary folder (as an edit would).
+    const QString blueCopy = document.imageStore().urlForEntry(blue).toLocalFile();
+    QThread::msleep(10);
+    writeTestPicture(blueCopy, Qt::darkBlue);
+    ASSERT_TRUE(save());
+    EXPECT_EQ(inode(packagePath() + u"/red.png"_s), redBefore);
+    EXPECT_NE(inode(packagePath() + u"/blue.png"_s), blueBefore);
+    EXPECT_EQ(readAll(packagePath() + u"/blue.png"_s), readAll(blueCopy));
+    EXPECT_EQ(QDir(packagePath()).entryList({u"*.png"_s}, QDir::Files), (QStringList{u"blue.png"_s, u"red.png"_s}));
+
+    // Pictures restored from the package count as unchanged too; saving elsewhere copies.
+    auto reopened = openAndRestore(packagePath());
+    ASSERT_TRUE(reopened);
+    const ino_t redNow = inode(packagePath() + u"/red.png"_s);
+    ASSERT_TRUE(reopened->writeToURL(packageURL(), FYDocumentType));
+    EXPECT_EQ(inode(packagePath() + u"/red.png"_s), redNow);
+    ASSERT_TRUE(reopened->writeToURL(packageURL(u"Elsewhere.fyn"_s), FYDocumentType));
+    EXPECT_NE(inode(packagePath(u"Elsewhere.fyn"_s) + u"/red.png"_s), redNow);
+    EXPECT_EQ(readAll(packagePath(u"Elsewhere.fyn"_s) + u"/red.png"_s), readAll(packagePath() + u"/red.png"_s));
+}
+
 // ---- Validity ----
 
 TEST(PackageValidity, SizeBoundaryAndWhatCountsAsIndex)
