@@ -108,7 +108,7 @@ public:
     // The plain characters of the text with the element's colour, font and horizontal
     // alignment (0 left, 1 centred, 2 justified, 3 right).
     AttributedString _styleText(const AttributedString& text) const;
-    void _restyleTextParts();
+    virtual void _restyleTextParts();
     void _removePartsOverridesForProperty(const QString& key);
     // A value all parts agree on moves up to the element.
     void _cleanUpProperty(const QString& key);

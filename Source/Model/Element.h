@@ -315,7 +315,7 @@ public:
 
     // The element's entry of the content cache; a null image removes it.
     QImage cachedRepresentation() const;
-    void setCachedRepresentation(const QImage& representation);
+    virtual void setCachedRepresentation(const QImage& representation);
     float cachedZoomLevel() const { return _cachedZoomLevel; }
     void setCachedZoomLevel(float zoom);
     // ceil(scale), at least the sheet's cached image scale.

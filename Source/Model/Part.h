@@ -114,7 +114,7 @@ public:
     virtual BezierPath path() const;
     // The outline turned by the angle about the centre.
     BezierPath transformedPath() const;
-    bool containsPoint(Point point, float tolerance) const;
+    virtual bool containsPoint(Point point, float tolerance) const;
     bool containsPoint(Point point) const { return containsPoint(point, 0); }
     // Applies the transform to the frame with the part's own rotation taken out and put back:
     // the frame becomes the bounds of the result; the angle stays.

@@ -52,7 +52,7 @@ public:
 
     AttributedString text() const;
     // Keeps a copy and announces "text" (the element records it for undo).
-    void setText(const AttributedString& text);
+    virtual void setText(const AttributedString& text);
     // The text after tag substitution, as last laid out or drawn.
     AttributedString textToDraw() const;
     // The layout manager's storage follows the display text.
@@ -70,23 +70,23 @@ public:
     DWShapeTextContainer* container() const { return _container.get(); }
     // Lays the display text out in the part's outline (its frame when it has none) with the
     // element's margin and vertical justification; answers the characters laid out.
-    TextRange doLayout();
+    virtual TextRange doLayout();
     // Draws the laid-out text at the part's place, turned with the part; nothing while the
     // element's editor edits this part in place, or for an empty text. A display text that
     // changed since the last drawing (a new time, date or page) is refreshed without touching
     // the text or announcing anything.
-    void drawText(QPainter& painter);
+    virtual void drawText(QPainter& painter);
 
     // ---- Fitting ----
 
     // The frame takes the text's drawn size with the width times 1.1 (origin kept).
-    void sizeToFit();
+    virtual void sizeToFit();
     // The frame grows to at least that size.
-    void sizeToFitIfNeeded();
+    virtual void sizeToFitIfNeeded();
     // Grows the frame by 10 % steps (symmetrically in x, all of the height toward smaller y)
     // until the whole text is laid out, at most to the largest element size and for a bounded
     // number of steps; then tells the element (partDidAdjustFrame) when it grew.
-    void resizeToFitLayout();
+    virtual void resizeToFitLayout();
 
 protected:
     // The number of the element's page and the comic's page count, for the tags.
