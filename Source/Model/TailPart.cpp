@@ -214,6 +214,8 @@ void TailPart::setBilbedPath(const BezierPath& newPath)
     const std::vector<Point> points = cornerPoints(newPath);
     if (points.size() >= 2)
         setHead(points.back());
+    // Saved files and refits see the frame of the outline, not of the spine.
+    _refreshFrame();
 }
 
 // ============================================================================================
