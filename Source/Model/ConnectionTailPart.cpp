@@ -28,10 +28,11 @@ void ConnectionTailPart::encodeWithCoder(Coder& coder) const
 {
     TailPart::encodeWithCoder(coder);
     int index = -1;
-    if (const CompoundElement* element = compound(); element && _bubble2) {
+    const std::shared_ptr<BubblePart> to = bubble2();
+    if (const CompoundElement* element = compound(); element && to) {
         const PartList& parts = element->parts();
         for (size_t i = 0; i < parts.size(); ++i)
-            if (parts[i] == _bubble2)
+            if (parts[i] == to)
                 index = int(i);
     }
     coder.encodeInt(index, Bubble2CodingKey);
@@ -39,15 +40,20 @@ void ConnectionTailPart::encodeWithCoder(Coder& coder) const
 
 std::shared_ptr<BubblePart> ConnectionTailPart::bubble2() const
 {
+    std::lock_guard lock(_bubble2Mutex);
     return _bubble2;
 }
 
 void ConnectionTailPart::setBubble2(const std::shared_ptr<BubblePart>& newBubble)
 {
-    if (newBubble == _bubble2)
+    if (newBubble == bubble2())
         return;
     PropertyChange change(this, u"bubble2"_s);
-    const std::shared_ptr<BubblePart> old = std::exchange(_bubble2, newBubble);
+    std::shared_ptr<BubblePart> old;
+    {
+        std::lock_guard lock(_bubble2Mutex);
+        old = std::exchange(_bubble2, newBubble);
+    }
     _stopObservingBubble(old.get());
     _observeBubble(newBubble.get());
     _dropCachedPath();
@@ -55,9 +61,10 @@ void ConnectionTailPart::setBubble2(const std::shared_ptr<BubblePart>& newBubble
 
 Point ConnectionTailPart::head() const
 {
-    if (!_bubble2)
+    const std::shared_ptr<BubblePart> to = bubble2();
+    if (!to)
         return TailPart::head();
-    return centroid(_bubble2->path());
+    return centroid(to->path());
 }
 
 void ConnectionTailPart::reconnect()
@@ -76,7 +83,8 @@ void ConnectionTailPart::reconnect()
 
 bool ConnectionTailPart::isConnected() const
 {
-    return bubble() && _bubble2 && bubble() != _bubble2;
+    const std::shared_ptr<BubblePart> to = bubble2();
+    return bubble() && to && bubble() != to;
 }
 
 void ConnectionTailPart::addPropertyObserver(KeyValueObserver* observer, KeyValueObservingOptions options, void* context)

@@ -33,5 +33,6 @@ public:
 
 private:
     int _bubble2_index = -1;
+    mutable std::mutex _bubble2Mutex;  // guards _bubble2 (drawing reads the head on a worker)
     std::shared_ptr<BubblePart> _bubble2;
 };

@@ -62,10 +62,11 @@ void TailPart::encodeWithCoder(Coder& coder) const
     Part::encodeWithCoder(coder);
     coder.encodePoint(head(), HeadCodingKey);
     int index = -1;
-    if (const CompoundElement* element = compound(); element && _bubble) {
+    const std::shared_ptr<BubblePart> from = bubble();
+    if (const CompoundElement* element = compound(); element && from) {
         const PartList& parts = element->parts();
         for (size_t i = 0; i < parts.size(); ++i)
-            if (parts[i] == _bubble)
+            if (parts[i] == from)
                 index = int(i);
     }
     coder.encodeInt(index, BubbleCodingKey);
@@ -135,6 +136,7 @@ void TailPart::clean()
 
 std::shared_ptr<BubblePart> TailPart::bubble() const
 {
+    std::lock_guard lock(_tailMutex);
     return _bubble;
 }
 
@@ -152,10 +154,14 @@ void TailPart::_stopObservingBubble(BubblePart* bubble)
 
 void TailPart::setBubble(const std::shared_ptr<BubblePart>& newBubble)
 {
-    if (newBubble == _bubble)
+    if (newBubble == bubble())
         return;
     PropertyChange change(this, u"bubble"_s);
-    const std::shared_ptr<BubblePart> old = std::exchange(_bubble, newBubble);
+    std::shared_ptr<BubblePart> old;
+    {
+        std::lock_guard lock(_tailMutex);
+        old = std::exchange(_bubble, newBubble);
+    }
     _stopObservingBubble(old.get());
     _observeBubble(newBubble.get());
     _dropCachedPath();
@@ -239,11 +245,12 @@ void TailPart::_refreshFrame()
 
 Point TailPart::_startPoint() const
 {
-    if (!_bubble)
+    const std::shared_ptr<BubblePart> from = bubble();
+    if (!from)
         return head();
-    const BezierPath outline = _bubble->path();
+    const BezierPath outline = from->path();
     if (outline.isEmpty())
-        return DWCenterOfRect(_bubble->frame());
+        return DWCenterOfRect(from->frame());
     return centroid(outline);
 }
 
@@ -255,14 +262,15 @@ BezierPath TailPart::path() const
             return *_cachedPath;
     }
     const QString uuid = valueForKey(StyleBalloonTailID).toString();
+    const std::shared_ptr<BubblePart> from = bubble();
     // A tail without a bubble (a copy not yet attached) has no outline either.
-    if (uuid.isEmpty() || !_bubble)
+    if (uuid.isEmpty() || !from)
         return BezierPath();
     const std::shared_ptr<TailResource> resource = ResourcesManager::sharedResourcesManager().tailForResourceUUID(uuid);
     if (!resource)
         return BezierPath();
     const BezierPath spine = baseLine();
-    const std::optional<BezierPath> outline = resource->tailFrom(_startPoint(), head(), _bubble->tailSizeFactor(), &spine);
+    const std::optional<BezierPath> outline = resource->tailFrom(_startPoint(), head(), from->tailSizeFactor(), &spine);
     if (!outline)
         return BezierPath();
     {
