@@ -224,17 +224,20 @@ bool swapIntoPlace(const QString& staging, const QString& destination, QString* 
     return true;
 }
 
-// Staging folders a killed save left beside the destination.
+// Staging folders a killed save left beside the destination (names compared as they are, so
+// no character of the document's name acts as a wildcard).
 void sweepLeftoverStaging(const QString& destination)
 {
     const QFileInfo info(destination);
-    const QString prefix = u"."_s + info.fileName();
+    const QString staging = u"."_s + info.fileName() + StagingMarker;
+    const QString aside = u"."_s + info.fileName() + u".old-"_s;
     const QDir parent(info.absolutePath());
-    const QStringList leftovers = parent.entryList({prefix + StagingMarker + u"*"_s, prefix + u".old-*"_s},
-                                                   QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QString& name : leftovers) {
+    const QStringList names = parent.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        const bool ours = (name.startsWith(staging) && name.size() == staging.size() + 6)
+                          || (name.startsWith(aside) && name.size() == aside.size() + 6);
         const QString path = parent.filePath(name);
-        if (isFolderNoFollow(path))
+        if (ours && isFolderNoFollow(path))
             removeTree(path);
     }
 }

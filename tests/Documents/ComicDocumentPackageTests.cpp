@@ -649,8 +649,10 @@ TEST_F(PackageFixture, SaveKilledAtEveryStepLeavesThePreviousPackage)
             EXPECT_TRUE(name.startsWith(u"."_s)) << name.toStdString();
             EXPECT_TRUE(ComicDocument::typeForURL(QUrl::fromLocalFile(place.path() + u'/' + name)).isEmpty());
         }
+        // Another document's leftover is not this one's to sweep.
+        ASSERT_TRUE(QDir().mkpath(place.path() + u"/.Other.fyn.saving-abcdef"_s));
         ASSERT_TRUE(reopened->writeToURL(QUrl::fromLocalFile(path), FYDocumentType));
-        EXPECT_EQ(QDir(place.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                  QStringList{u"Comic.fyn"_s});
+        EXPECT_EQ(QDir(place.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+                  (QStringList{u".Other.fyn.saving-abcdef"_s, u"Comic.fyn"_s}));
     }
 }
