@@ -290,6 +290,13 @@ void Balloon::setValueForKey(const QVariant& value, const QString& key)
         _refreshTails();
 }
 
+void Balloon::setValueForUndefinedKey(const QVariant& value, const QString& key)
+{
+    CompoundElement::setValueForUndefinedKey(value, key);
+    if (key == StyleShapeID)
+        _refreshTails();
+}
+
 void Balloon::_updateStyle(const std::shared_ptr<StyleDef>& style)
 {
     CompoundElement::_updateStyle(style);

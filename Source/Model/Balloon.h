@@ -65,8 +65,9 @@ public:
     // A changed bubble refreshes the plain tails and the connection tails touching it.
     void observeValueForKeyPath(const QString& keyPath, Object* object, const ChangeRecord& change,
                                 void* context) override;
-    // A new body resource refreshes every tail.
+    // A new body resource refreshes every tail (also when it comes from the style).
     void setValueForKey(const QVariant& value, const QString& key) override;
+    void setValueForUndefinedKey(const QVariant& value, const QString& key) override;
 
     // The union of the parts' outlines, each turned to one orientation, holes dropped, closed.
     BezierPath _calcOutlinePath() override;

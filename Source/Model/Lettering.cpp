@@ -120,11 +120,29 @@ std::vector<std::shared_ptr<LetteringPart>> Lettering::letteringParts() const
     return result;
 }
 
+bool Lettering::_shapesGlyphs(const QString& key)
+{
+    return key == StyleLetteringSpacing || key == StyleLetteringBaseline || key.startsWith(u"font_"_s);
+}
+
 void Lettering::setValueForKey(const QVariant& value, const QString& key)
 {
     CompoundElement::setValueForKey(value, key);
-    if (key == StyleLetteringSpacing || key == StyleLetteringBaseline)
+    if (_shapesGlyphs(key))
         _restyleTextParts();
+}
+
+void Lettering::setValueForUndefinedKey(const QVariant& value, const QString& key)
+{
+    CompoundElement::setValueForUndefinedKey(value, key);
+    if (_shapesGlyphs(key))
+        _restyleTextParts();
+}
+
+void Lettering::_updateStyle(const std::shared_ptr<StyleDef>& style)
+{
+    CompoundElement::_updateStyle(style);
+    _restyleTextParts();
 }
 
 void Lettering::_restyleTextParts()

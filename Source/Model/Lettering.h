@@ -54,8 +54,10 @@ public:
     void setOrientation(int orientation);
     std::vector<std::shared_ptr<LetteringPart>> letteringParts() const;
 
-    // Spacing and baseline rebuild the glyphs (font keys do so through the compound element).
+    // Font, spacing and baseline rebuild the glyphs, however they change (the user, the
+    // style, an undo).
     void setValueForKey(const QVariant& value, const QString& key) override;
+    void setValueForUndefinedKey(const QVariant& value, const QString& key) override;
     // Marks every part for a glyph rebuild and drops the outline (the text stays as it is).
     void _restyleTextParts() override;
     // The last part stays.
@@ -86,7 +88,13 @@ public:
     // Whether a cache drop waits for the interaction to end.
     bool _hasHeldBackCacheDrop() const { return _cacheDropHeldBack; }
 
+protected:
+    // A new style may bring another font, spacing or baseline.
+    void _updateStyle(const std::shared_ptr<StyleDef>& style) override;
+
 private:
+    static bool _shapesGlyphs(const QString& key);
+
     std::atomic<int> _orientation{0};
     bool _cacheDropHeldBack = false;
 };

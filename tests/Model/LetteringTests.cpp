@@ -219,6 +219,12 @@ TEST(Lettering, AlternatingBaselineAndSpacing)
     const float narrow = partOf(*five)->unwarpedPath().bounds().size.width;
     five->setValueForKey(10.0f, StyleLetteringSpacing);
     EXPECT_NEAR(partOf(*five)->unwarpedPath().bounds().size.width - narrow, 40, 0.01f);
+
+    // The same change made to the style reaches lettering that follows it.
+    auto viaStyle = f.make(u"HHHHH"_s);
+    ASSERT_NEAR(partOf(*viaStyle)->unwarpedPath().bounds().size.width, narrow, 0.01f);
+    f.style->setFloatValue(10, StyleLetteringSpacing);
+    EXPECT_NEAR(partOf(*viaStyle)->unwarpedPath().bounds().size.width - narrow, 40, 0.01f);
 }
 
 TEST(Lettering, EnvelopeWarp)
