@@ -57,6 +57,7 @@ void ConnectionTailPart::setBubble2(const std::shared_ptr<BubblePart>& newBubble
     _stopObservingBubble(old.get());
     _observeBubble(newBubble.get());
     _dropCachedPath();
+    _refreshFrame();
 }
 
 Point ConnectionTailPart::head() const

@@ -165,6 +165,9 @@ void TailPart::setBubble(const std::shared_ptr<BubblePart>& newBubble)
     _stopObservingBubble(old.get());
     _observeBubble(newBubble.get());
     _dropCachedPath();
+    // The frame is derived from the outline: an undo that gives the old bubble back finds it
+    // as it was.
+    _refreshFrame();
 }
 
 std::shared_ptr<BubblePart> TailPart::_bubbleAtIndex(int index) const

@@ -347,12 +347,14 @@ TEST(BalloonUndo, AddingAndDeletingPartsUndoneAndRedoneToIdenticalXML)
             extra->setHead(Point(300, 120));
             balloon->addPart(extra);
         },
-        [&] { balloon->deletePart(balloon->parts()[1]); },
+        // The first bubble goes: its plain tail moves to the second bubble, the connection goes.
         [&] { balloon->deletePart(balloon->parts()[0]); },
+        [&] { balloon->deletePart(extra); },
         [&] {
-            const Point at = extra->frameOrigin();
-            extra->setFrameOrigin(Point(at.x + 5, at.y - 3));
-            balloon->partDidAdjustFrame(extra.get());
+            auto tail = std::static_pointer_cast<TailPart>(balloon->parts()[0]);
+            const Point at = tail->frameOrigin();
+            tail->setFrameOrigin(Point(at.x + 5, at.y - 3));
+            balloon->partDidAdjustFrame(tail.get());
         },
     };
     for (size_t i = 0; i < edits.size(); ++i) {
