@@ -3,7 +3,10 @@
 // renderings warm (aim: under 16 ms), the repaint of one element's redraw rectangle (aim: under
 // 2 ms), the same visible area with 40 sheets in the comic against 2 (aim: at most 1.25 times as
 // slow), and the sheet and container under a point among 100 sheets of 20 panels (aim: under
-// 20 microseconds).
+// 20 microseconds). Input: a pointer move among 100 cursor rectangles and 50 tracking areas
+// against a move over an empty canvas (aim: under 50 microseconds), and one step of the hand
+// tool's pan over 10 sheets at zoom 2 with the repaint it causes, against the same repaint
+// without the pan (aim: under 8 ms).
 #include "Canvas/ComicView.h"
 #include "Canvas/ComicViewDelegate.h"
 #include "Foundation/DrawingContext.h"
@@ -25,6 +28,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QRandomGenerator>
 #include <QThread>
 
@@ -272,6 +277,84 @@ void BM_ContextAtPointAmong100(benchmark::State& state)
         benchmark::DoNotOptimize(canvas.view->contextAtPointInView(points[i++ & 255]));
 }
 BENCHMARK(BM_ContextAtPointAmong100)->Unit(benchmark::kMicrosecond);
+
+struct QuietOwner : TrackingAreaOwner
+{
+    void mouseEntered(const CanvasEvent&) override { ++calls; }
+    void mouseExited(const CanvasEvent&) override { ++calls; }
+    void mouseMoved(const CanvasEvent&) override { ++calls; }
+    int calls = 0;
+};
+
+void sendMouse(ComicView& view, QEvent::Type type, QPointF position, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QWidget* vp = view.viewport();
+    QMouseEvent event(type, position, vp->mapToGlobal(position), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(vp, &event);
+}
+
+// Arg 1: 100 cursor rectangles and 50 tracking areas over the visible area; arg 0: none.
+void BM_PointerMove(benchmark::State& state)
+{
+    Canvas canvas(1);
+    ComicView& view = *canvas.view;
+    view.cursorForPoint(Point(0, 0));  // the rectangles are built and stay valid
+    QuietOwner owner;
+    const Rect visible = view.documentVisibleRect();
+    QRandomGenerator random(7);
+    if (state.range(0) != 0) {
+        const QCursor cursors[] = {QCursor(Qt::CrossCursor), QCursor(Qt::SizeAllCursor), QCursor(Qt::PointingHandCursor)};
+        for (int i = 0; i < 100; ++i)
+            view.addCursorRect(Rect(MinX(visible) + float(random.bounded(1200)), MinY(visible) + float(random.bounded(800)),
+                                    float(random.bounded(8, 120)), float(random.bounded(8, 120))),
+                               cursors[i % 3]);
+        for (int i = 0; i < 50; ++i)
+            view.addTrackingArea(Rect(MinX(visible) + float(random.bounded(1200)), MinY(visible) + float(random.bounded(800)),
+                                      float(random.bounded(40, 200)), float(random.bounded(40, 200))),
+                                 &owner, TrackingAreaOption::MouseEnteredAndExited | TrackingAreaOption::MouseMoved
+                                             | TrackingAreaOption::ActiveAlways);
+    }
+    std::vector<QPointF> points;
+    for (int i = 0; i < 256; ++i)
+        points.emplace_back(random.bounded(1280), random.bounded(860));
+    size_t i = 0;
+    for (auto _ : state)
+        sendMouse(view, QEvent::MouseMove, points[i++ & 255], Qt::NoButton, Qt::NoButton);
+    benchmark::DoNotOptimize(owner.calls);
+}
+BENCHMARK(BM_PointerMove)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Arg 1: a pan step of 6 pixels with the space bar held and the repaint of the strip it
+// uncovers; arg 0: a repaint of the whole viewport, the reference.
+void BM_PanStep(benchmark::State& state)
+{
+    Canvas canvas(10);
+    canvas.zoom(2);
+    ComicView& view = *canvas.view;
+    view.scrollPoint(Point(1500, 200));
+    const QRect all = view.viewport()->rect();
+    canvas.repaint(all);
+    const bool pan = state.range(0) != 0;
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QCoreApplication::sendEvent(&view, &space);
+    QPointF position(640, 430);
+    sendMouse(view, QEvent::MouseButtonPress, position, Qt::LeftButton, Qt::LeftButton);
+    int step = 0;
+    for (auto _ : state) {
+        if (!pan) {
+            canvas.repaint(all);
+            continue;
+        }
+        // Back and forth, so the view never reaches an edge.
+        const int dx = (step++ / 20) % 2 == 0 ? 6 : -6;
+        position.rx() += dx;
+        sendMouse(view, QEvent::MouseMove, position, Qt::NoButton, Qt::LeftButton);
+        // The content follows the pointer: moving right uncovers the left edge.
+        canvas.repaint(dx > 0 ? QRect(0, 0, dx, all.height()) : QRect(all.width() + dx, 0, -dx, all.height()));
+    }
+    sendMouse(view, QEvent::MouseButtonRelease, position, Qt::LeftButton, Qt::NoButton);
+}
+BENCHMARK(BM_PanStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

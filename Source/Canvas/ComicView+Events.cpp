@@ -29,9 +29,9 @@ public:
         const float scale = _view->screenScale();
         if (delta.isNull() || !(scale > 0))
             return;
+        // The scroll moves the pixels already drawn and repaints what it uncovers.
         const Rect visible = _view->documentVisibleRect();
         _view->scrollRectToVisible(OffsetRect(visible, float(-delta.x()) / scale, float(-delta.y()) / scale));
-        _view->setNeedsDisplay();
     }
     void finish(Point, Qt::KeyboardModifiers, bool) override {}
     std::optional<QCursor> cursor() const override { return QCursor(Qt::ClosedHandCursor); }
@@ -193,6 +193,15 @@ void ComicView::_autoscrollStep()
     _dragSession->move(event.locationInView, event);
     if (guard)
         _inAutoscrollStep = false;
+}
+
+void ComicView::scrollContentsBy(int dx, int dy)
+{
+    // Everything drawn is anchored to the content: the drawn pixels move along and only the
+    // uncovered strips are painted.
+    viewport()->scroll(dx, dy);
+    if (_inSpaceBarToPanMode)
+        invalidateCursorRects();   // the open hand covers the visible area
 }
 
 // ---- Hand tool ----
