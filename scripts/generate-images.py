@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the application's small interface images: the four resize cursors, the count badges
-and the style-chooser handle, written as PNG files to Resources/images/. Only Python's standard library is used;
+"""Draws the application's small interface images: the four resize cursors, the count badges,
+the style-chooser handle and the editors' resize handle, written as PNG files to Resources/images/. Only Python's standard library is used;
 shapes are drawn by supersampling signed-distance tests, so the edges are anti-aliased.
 
 Run from anywhere: python3 scripts/generate-images.py
@@ -154,8 +154,18 @@ def style_chooser_handle():
     write_png(os.path.join(OUT, "handle_stylechooser.png"), size, size, render(size, size, layers))
 
 
+def editor_handles():
+    # The square an editor draws on each resize handle: 8 x 8, white with a dark rim.
+    layers = [
+        (lambda x, y: 0 <= x <= 8 and 0 <= y <= 8, (48, 48, 48, 255)),
+        (lambda x, y: 1 <= x <= 7 and 1 <= y <= 7, (255, 255, 255, 255)),
+    ]
+    write_png(os.path.join(OUT, "editor-resize-handle.png"), 8, 8, render(8, 8, layers))
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     cursors()
     badges()
     style_chooser_handle()
+    editor_handles()

@@ -1,5 +1,6 @@
 #include "Canvas/ComicView.h"
 
+#include "Canvas/Editor.h"
 #include "Foundation/DrawingContext.h"
 #include "Foundation/Object+DWAdditions.h"
 #include "Model/Element.h"
@@ -337,13 +338,40 @@ void ComicView::paintContents(QPainter& painter, const Rect& dirty, bool toScree
             sheet->drawElementsInRect(painter, onSheet);
         }
     }
-    // The editors of the selected elements are drawn over all sheets here, on screen only and
-    // while nothing is being moved, once the canvas has editors that draw.
+    // The editors over all sheets, on screen only and while nothing is being moved.
+    if (toScreen && drawingContext->state() == DrawingContext::NoInteraction)
+        _drawEditors(painter);
 
     _endDirtyArea();
     drawingContext->setPrinting(wasPrinting);
     if (toScreen && _delegate)
         _delegate->drawRectAfterElements(painter, dirty, this);
+}
+
+void ComicView::_drawEditors(QPainter& painter)
+{
+    const qsizetype count = _countOfSheets();
+    float left = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const std::shared_ptr<Sheet> sheet = _delegate->sheetAtIndex(i);
+        if (!sheet)
+            continue;
+        const Rect frame = sheet->frame();
+        const float originX = left - frame.origin.x;
+        left += frame.size.width + _delegate->spaceAfterSheet(sheet.get());
+        PaintingStateSaver saver(painter);
+        // The sheet's own coordinates: the elements' editors draw in their container's.
+        painter.translate(qreal(originX), 0);
+        for (const std::shared_ptr<Element>& element : sheet->elements()) {
+            const std::shared_ptr<Editor> editor = std::dynamic_pointer_cast<Editor>(element->editor());
+            if (!editor || editor->editingState() == Editor::kIdle)
+                continue;
+            if (!needsToDrawRect(editor->boundsOfRectFromEditor(editor->redrawRect(), editor->center())))
+                continue;
+            PaintingStateSaver editorSaver(painter);
+            editor->draw(painter);
+        }
+    }
 }
 
 void ComicView::_drawSheetBackground(QPainter& painter, Sheet& sheet, const Rect& rect)
@@ -458,8 +486,10 @@ Rect ComicView::_convertRectForRedraw(const Rect& rect, Object* object) const
 {
     const Element* element = qobject_cast<Element*>(object);
     Rect result = rect;
+    if (const auto* editor = qobject_cast<Editor*>(object))
+        return InsetRect(editor->boundsOfRectFromEditor(rect, editor->center()), -kRedrawOutset, -kRedrawOutset);
     if (!element) {
-        // Until editors report rectangles of their own, an editor covers its element.
+        // A model-side editor covers its element.
         const auto* editor = qobject_cast<ElementEditor*>(object);
         element = editor ? editor->element() : nullptr;
         if (!element)
@@ -476,6 +506,10 @@ Rect ComicView::_convertRectForRedraw(const Rect& rect, Object* object) const
 
 void ComicView::objectNeedsRedraw(Object* object)
 {
+    if (const auto* editor = qobject_cast<Editor*>(object)) {
+        setNeedsDisplayInRect(_convertRectForRedraw(editor->redrawRect(), object));
+        return;
+    }
     if (const auto* styled = qobject_cast<StyledObject*>(object))
         setNeedsDisplayInRect(_convertRectForRedraw(styled->redrawRect(), object));
     else
@@ -532,8 +566,11 @@ void ComicView::comicDidAddElement(Element* element)
     if (!element)
         return;
     element->addObserver(this, RedrawRectKey, KeyValueObservingOption::New | KeyValueObservingOption::Old);
-    if (const std::shared_ptr<ElementEditor> editor = element->editor())
+    if (const std::shared_ptr<ElementEditor> editor = element->editor()) {
+        if (auto* canvasEditor = qobject_cast<Editor*>(editor.get()))
+            canvasEditor->setView(this);
         addPropertyObserver(*editor, this, KeyValueObservingOption::New | KeyValueObservingOption::Old, nullptr);
+    }
     elementDidChange(element);
 }
 
@@ -547,9 +584,12 @@ void ComicView::comicDidAddElements(const std::vector<std::shared_ptr<Element>>&
             elementDidChange(element.get());
     for (const std::shared_ptr<Element>& element : elements)
         if (element)
-            if (const std::shared_ptr<ElementEditor> editor = element->editor())
+            if (const std::shared_ptr<ElementEditor> editor = element->editor()) {
+                if (auto* canvasEditor = qobject_cast<Editor*>(editor.get()))
+                    canvasEditor->setView(this);
                 addPropertyObserver(*editor, this, KeyValueObservingOption::New | KeyValueObservingOption::Old,
                                     nullptr);
+            }
 }
 
 void ComicView::comicDidDeleteElement(Element* element)
@@ -558,8 +598,11 @@ void ComicView::comicDidDeleteElement(Element* element)
         return;
     elementDidChange(element);
     element->removeObserver(this, RedrawRectKey);
-    if (const std::shared_ptr<ElementEditor> editor = element->editor())
+    if (const std::shared_ptr<ElementEditor> editor = element->editor()) {
         removePropertyObserver(*editor, this);
+        if (auto* canvasEditor = qobject_cast<Editor*>(editor.get()); canvasEditor && canvasEditor->view() == this)
+            canvasEditor->setView(nullptr);
+    }
 }
 
 // ============================================================================================

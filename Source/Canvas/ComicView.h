@@ -276,6 +276,8 @@ private:
     void _scheduleFullRedraw(const std::shared_ptr<Sheet>& sheet);
     // The sheet's background inside the rectangle (sheet coordinates), in pieces.
     void _drawSheetBackground(QPainter& painter, Sheet& sheet, const Rect& rect);
+    // The editors of the elements placed on the sheets, each sheet in its own coordinates.
+    void _drawEditors(QPainter& painter);
 
     ComicViewDelegate* _delegate = nullptr;
     Object* _observedDelegate = nullptr;

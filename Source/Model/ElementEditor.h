@@ -63,6 +63,10 @@ public:
     virtual void clean();
     bool isClean() const { return _clean; }
 
+    // 0 idle, 1 revealing its handles, 2 editing (the element is being moved or resized); the
+    // canvas's editors answer their own, this one is idle.
+    virtual int editingState() const { return 0; }
+
     // The element's contents changed its frame (a container was turned): editors recompute
     // their handles and tracking area. Nothing here.
     virtual void updateFrameFromContents();

@@ -1,0 +1,285 @@
+#include "EditorTestSupport.h"
+
+#include "Model/ElementEditor.h"
+#include "Platform/Geometry/DWGeometry.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+void EditorTestDocument::moveElement(Element* element, ElementContext* context, bool)
+{
+    FakeComicDocument::moveElement(element, context, false);
+    ElementContext* old = element->context();
+    if (!old || old == context)
+        return;
+    const std::shared_ptr<Element> keep = std::static_pointer_cast<Element>(element->shared_from_this());
+    old->deleteElement(element);
+    context->addElement(keep);
+}
+
+int HostComicView::addTrackingArea(const Rect& rect, TrackingAreaOwner* owner, TrackingAreaOptions)
+{
+    areas.push_back({_nextArea, rect, owner});
+    return _nextArea++;
+}
+
+void HostComicView::removeTrackingArea(int identifier)
+{
+    areas.erase(std::remove_if(areas.begin(), areas.end(),
+                               [identifier](const AreaRecord& a) { return a.identifier == identifier; }),
+                areas.end());
+}
+
+bool HostComicView::beginDragSession(std::unique_ptr<DragSession> newSession)
+{
+    if (session)
+        return false;
+    ++sessionsBegun;
+    session = std::move(newSession);
+    return true;
+}
+
+namespace {
+
+CanvasEvent mouseEvent(CanvasEvent::Type type, Point point, Qt::KeyboardModifiers modifiers)
+{
+    CanvasEvent event;
+    event.type = type;
+    event.locationInView = point;
+    event.modifiers = modifiers;
+    event.buttons = type == CanvasEvent::Type::MouseUp ? Qt::NoButton : Qt::LeftButton;
+    event.clickCount = type == CanvasEvent::Type::MouseDown ? 1 : 0;
+    return event;
+}
+
+}  // namespace
+
+bool HostComicView::press(Editor& editor, Point point, Qt::KeyboardModifiers modifiers)
+{
+    _undo->beginUndoGrouping();
+    _groupOpen = true;
+    const bool answer = editor.processMouseDownAtPoint(point, mouseEvent(CanvasEvent::Type::MouseDown, point, modifiers));
+    if (!session) {
+        _undo->endUndoGrouping();
+        _groupOpen = false;
+    }
+    return answer;
+}
+
+void HostComicView::drag(Point point, Qt::KeyboardModifiers modifiers)
+{
+    if (session)
+        session->move(point, mouseEvent(CanvasEvent::Type::MouseDragged, point, modifiers));
+}
+
+void HostComicView::release(Point point, Qt::KeyboardModifiers modifiers)
+{
+    if (session) {
+        std::unique_ptr<DragSession> ending = std::move(session);
+        ending->finish(point, modifiers, false);
+    }
+    if (_groupOpen) {
+        _undo->endUndoGrouping();
+        _groupOpen = false;
+    }
+}
+
+bool HostComicView::key(Editor& editor, char16_t character, Qt::KeyboardModifiers modifiers)
+{
+    CanvasEvent event;
+    event.type = CanvasEvent::Type::KeyDown;
+    event.modifiers = modifiers;
+    event.characters = QString(QChar(character));
+    _undo->beginUndoGrouping();
+    const bool handled = editor.processKeyDown(event);
+    _undo->endUndoGrouping();
+    return handled;
+}
+
+// ---- The test editor ----
+
+Rect TestElementEditor::frame() const
+{
+    return element() ? element()->frame() : ZeroRect;
+}
+
+float TestElementEditor::angle() const
+{
+    return element() ? element()->angle() : 0;
+}
+
+float TestElementEditor::contextAngle() const
+{
+    const ElementContext* context = element() ? element()->context() : nullptr;
+    return context && !context->isSheet() ? context->globalAngle() : 0;
+}
+
+Rect TestElementEditor::contentsBounds() const
+{
+    return view() && element() ? view()->convertElementFrameToView(element()) : frame();
+}
+
+Point TestElementEditor::convertPointToEditor(Point point) const
+{
+    const Element* e = element();
+    if (!view() || !e || !e->sheet())
+        return point;
+    Point p = view()->convertPointToSheet(point, e->sheet());
+    if (const ElementContext* context = e->context(); context && !context->isSheet())
+        p = context->convertPointFromSheetToContext(p);
+    return p;
+}
+
+Point TestElementEditor::convertPointFromEditor(Point point) const
+{
+    const Element* e = element();
+    if (!view() || !e || !e->sheet())
+        return point;
+    Point p = point;
+    if (const ElementContext* context = e->context(); context && !context->isSheet())
+        p = context->convertPointFromContextToSheet(p);
+    return view()->convertPointFromSheet(p, e->sheet());
+}
+
+Rect TestElementEditor::boundsOfRectFromEditor(const Rect& rect, Point) const
+{
+    const Point corners[] = {Point(MinX(rect), MinY(rect)), Point(MaxX(rect), MinY(rect)),
+                             Point(MaxX(rect), MaxY(rect)), Point(MinX(rect), MaxY(rect))};
+    float left = 1e30f, top = 1e30f, right = -1e30f, bottom = -1e30f;
+    for (const Point& corner : corners) {
+        const Point p = convertPointFromEditor(corner);
+        left = std::min(left, p.x);
+        top = std::min(top, p.y);
+        right = std::max(right, p.x);
+        bottom = std::max(bottom, p.y);
+    }
+    return Rect(left, top, right - left, bottom - top);
+}
+
+bool TestElementEditor::containsPoint(Point editorPoint) const
+{
+    return PointInRect(editorPoint, frame());
+}
+
+void TestElementEditor::setView(ComicView* view)
+{
+    Editor::setView(view);
+    recalcRedrawRect();
+}
+
+void TestElementEditor::_moveContentsByDelta(Point delta, std::optional<Point> atPoint)
+{
+    _moveElement(element(), delta, atPoint);
+    recalcRedrawRect();
+}
+
+void TestElementEditor::_resizeContentsByDelta(Point delta, Point, EditorHandle* handle, bool preserveAspectRatio,
+                                               bool)
+{
+    Element* e = element();
+    if (!e)
+        return;
+    const Rect before = e->frame();
+    Rect r = _resizeElementRect(before, delta, handle);
+    if (preserveAspectRatio) {
+        r = _rectFromRect(r, originalAspectRatio(), handle, delta);
+        // The opposite handle stays where it was.
+        const int32_t id = handle->handleID();
+        if (id == kResizeTopLeft || id == kResizeMiddleLeft || id == kResizeBottomLeft)
+            r.origin.x = MaxX(before) - r.size.width;
+        if (id == kResizeTopLeft || id == kResizeTopMiddle || id == kResizeTopRight)
+            r.origin.y = MaxY(before) - r.size.height;
+    }
+    e->setFrame(r);
+    recalcRedrawRect();
+}
+
+TestEditorRegistration::TestEditorRegistration()
+{
+    ElementEditor::registerFactory(u"Element"_s, [](Element* element) -> std::shared_ptr<ElementEditor> {
+        return std::make_shared<TestElementEditor>(element);
+    });
+}
+
+TestEditorRegistration::~TestEditorRegistration()
+{
+    ElementEditor::unregisterFactory(u"Element"_s);
+}
+
+// ---- The fixture ----
+
+EditorFixture::EditorFixture(QSize viewport)
+{
+    document.paintOverlay = false;
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setFrameShape(QFrame::NoFrame);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(viewport);
+    view.show();
+    QCoreApplication::processEvents();
+    view.setDelegate(&document);
+    document.view = &view;
+    view.awakeFromNib();
+    view.adjustBoundsIfNeeded();
+}
+
+EditorFixture::~EditorFixture()
+{
+    view.stopObservingDelegate();
+    document.view = nullptr;
+}
+
+QImage EditorFixture::grab()
+{
+    QImage image(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    view.viewport()->render(&image);
+    return image;
+}
+
+std::shared_ptr<TestElementEditor> EditorFixture::editorOf(const std::shared_ptr<Element>& element) const
+{
+    return std::dynamic_pointer_cast<TestElementEditor>(element->editor());
+}
+
+// ---- The sound player ----
+
+bool RecordingSoundPlayer::play()
+{
+    *_calls << u"play"_s;
+    _playing = true;
+    _paused = false;
+    return true;
+}
+
+bool RecordingSoundPlayer::pause()
+{
+    *_calls << u"pause"_s;
+    if (!_playing)
+        return false;
+    _playing = false;
+    _paused = true;
+    return true;
+}
+
+bool RecordingSoundPlayer::resume()
+{
+    *_calls << u"resume"_s;
+    if (!_paused)
+        return false;
+    _paused = false;
+    _playing = true;
+    return true;
+}
+
+bool RecordingSoundPlayer::stop()
+{
+    *_calls << u"stop"_s;
+    _playing = false;
+    _paused = false;
+    return true;
+}

@@ -1,0 +1,154 @@
+// A canvas that gives editors its services the way the comic window does (drag sessions with
+// one undo group per press, cursor rectangles, tracking areas, snapping through functions the
+// test sets), a document that really moves elements between containers, and a small editor over
+// a plain element.
+#pragma once
+
+#include "CanvasTestSupport.h"
+
+#include "Canvas/Editor.h"
+#include "Foundation/DWSound.h"
+#include "Platform/Runtime/UndoManager.h"
+
+#include <QStringList>
+
+#include <functional>
+
+class EditorTestDocument : public FakeComicDocument
+{
+public:
+    UndoManager* undoManager() override { return &undo; }
+    // Moves the element into the container for real (the canvas keeps its place on the page).
+    void moveElement(Element* element, ElementContext* context, bool warnAboutImages) override;
+
+    UndoManager undo;
+};
+
+class HostComicView : public RecordingComicView, public EditorHost
+{
+public:
+    explicit HostComicView(UndoManager* undo) : _undo(undo) {}
+
+    int addTrackingArea(const Rect& rect, TrackingAreaOwner* owner, TrackingAreaOptions) override;
+    void removeTrackingArea(int identifier) override;
+    void addCursorRect(const Rect& rect, const QCursor& cursor) override { cursorRects.push_back({rect, cursor}); }
+    void invalidateCursorRects() override { ++cursorInvalidations; }
+    bool beginDragSession(std::unique_ptr<DragSession> session) override;
+    bool autoscroll(const CanvasEvent&) override { return false; }
+    std::optional<Point> smartGuideDragOfRect(const Rect& rect, Point delta, Point) override
+    {
+        return guideOfRect ? std::optional<Point>(guideOfRect(rect, delta)) : std::nullopt;
+    }
+    std::optional<Point> smartGuideDragOfPoint(Point point, Point delta) override
+    {
+        return guideOfPoint ? std::optional<Point>(guideOfPoint(point, delta)) : std::nullopt;
+    }
+    std::optional<Point> gridDragOfRect(const Rect& rect, Point delta) override
+    {
+        return gridOfRect ? std::optional<Point>(gridOfRect(rect, delta)) : std::nullopt;
+    }
+    std::optional<Point> gridDragOfPoint(Point point, Point delta, Point along) override
+    {
+        lastAlongVector = along;
+        return gridOfPoint ? std::optional<Point>(gridOfPoint(point, delta)) : std::nullopt;
+    }
+    void clearGuideLines() override { ++guideClears; }
+
+    // The canvas's side of a press: one undo group from the press to the end of its session.
+    bool press(Editor& editor, Point point, Qt::KeyboardModifiers modifiers = {});
+    void drag(Point point, Qt::KeyboardModifiers modifiers = {});
+    void release(Point point, Qt::KeyboardModifiers modifiers = {});
+    // A key press as its own undo group; whether the editor handled it.
+    bool key(Editor& editor, char16_t character, Qt::KeyboardModifiers modifiers = {});
+
+    struct AreaRecord
+    {
+        int identifier;
+        Rect rect;
+        TrackingAreaOwner* owner;
+    };
+    std::vector<AreaRecord> areas;
+    struct CursorRecord
+    {
+        Rect rect;
+        QCursor cursor;
+    };
+    std::vector<CursorRecord> cursorRects;
+    int cursorInvalidations = 0;
+    int guideClears = 0;
+    int sessionsBegun = 0;
+    Point lastAlongVector;
+    std::unique_ptr<DragSession> session;
+    std::function<Point(const Rect&, Point)> guideOfRect, gridOfRect;
+    std::function<Point(Point, Point)> guideOfPoint, gridOfPoint;
+
+private:
+    UndoManager* _undo;
+    bool _groupOpen = false;
+    int _nextArea = 1;
+};
+
+// The editor of a plain element: the element's frame in its container, not turned.
+class TestElementEditor : public Editor
+{
+public:
+    using Editor::Editor;
+    using Editor::boundsOfRectFromEditor;
+
+    Rect frame() const override;
+    float angle() const override;
+    float contextAngle() const override;
+    Rect contentsBounds() const override;
+    Point convertPointToEditor(Point point) const override;
+    Point convertPointFromEditor(Point point) const override;
+    Rect boundsOfRectFromEditor(const Rect& rect, Point center) const override;
+    bool containsPoint(Point editorPoint) const override;
+    void setView(ComicView* view) override;
+    void updateFrameFromContents() override { recalcRedrawRect(); }
+    std::vector<std::shared_ptr<Element>> determineAttractedElements() override { return attract; }
+    bool shouldPreserveAspectRatioDuringResize() const override { return keepRatio; }
+    void _moveContentsByDelta(Point delta, std::optional<Point> atPoint) override;
+    void _resizeContentsByDelta(Point delta, Point newPoint, EditorHandle* handle, bool preserveAspectRatio,
+                                bool aroundCenter) override;
+
+    std::vector<std::shared_ptr<Element>> attract;
+    bool keepRatio = false;
+};
+
+// Registers the test editor for plain elements while it lives.
+struct TestEditorRegistration
+{
+    TestEditorRegistration();
+    ~TestEditorRegistration();
+};
+
+// A document with a host canvas of the given viewport size at dpi 72, observing.
+struct EditorFixture
+{
+    explicit EditorFixture(QSize viewport = QSize(500, 400));
+    ~EditorFixture();
+
+    QImage grab();
+    std::shared_ptr<TestElementEditor> editorOf(const std::shared_ptr<Element>& element) const;
+
+    TestEditorRegistration registration;
+    EditorTestDocument document;
+    HostComicView view{&document.undo};
+};
+
+// A sound player that records what it is asked.
+class RecordingSoundPlayer : public DWSoundPlayer
+{
+public:
+    explicit RecordingSoundPlayer(QStringList* calls) : _calls(calls) {}
+    bool play() override;
+    bool pause() override;
+    bool resume() override;
+    bool stop() override;
+    bool isPlaying() const override { return _playing; }
+
+private:
+    QStringList* _calls;
+    bool _playing = false;
+    bool _paused = false;
+};
