@@ -187,11 +187,8 @@ bool ComicView::performDrop(const QMimeData* data, Point point)
             _delegate->addImageAtPath(path, sheetPoint, sheet.get(), isPropPath(path));
             added = true;
         }
-        if (added) {
-            // The user goes on working with the added picture from the keyboard.
-            setFocus(Qt::OtherFocusReason);
-            activateWindow();
-        }
+        if (added)
+            setFocus(Qt::OtherFocusReason);   // the user goes on with the keyboard here
         return added;
     }
     if (data->hasFormat(PDFType))

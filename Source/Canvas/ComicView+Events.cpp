@@ -51,8 +51,12 @@ void ComicView::_setUpEvents()
     viewport()->setAcceptDrops(true);
     _autoscrollTimer.setInterval(kAutoscrollInterval);
     connect(&_autoscrollTimer, &QTimer::timeout, this, [this] { _autoscrollStep(); });
-    // Rectangles are made pixel-aligned at the zoom they were added at.
-    connect(this, &RZZoomView::scaleChanged, this, [this] { invalidateCursorRects(); });
+    // Rectangles are made pixel-aligned at the zoom they were added at, and the editors' areas
+    // follow their handles, which keep their size on screen.
+    connect(this, &RZZoomView::scaleChanged, this, [this] {
+        invalidateCursorRects();
+        updateTrackingAreas();
+    });
 }
 
 Point ComicView::_pointFromViewport(QPointF position) const
@@ -124,6 +128,10 @@ void ComicView::_endDragSession(Point point, Qt::KeyboardModifiers modifiers, bo
     session->finish(point, modifiers, cancelled);
     if (!guard)
         return;
+    // Ended from inside its own move (a question asked mid-drag runs an event loop that takes
+    // the focus away): it goes once that move has returned.
+    if (_sessionMoveDepth > 0)
+        _endedSessions.push_back(std::move(session));
     session.reset();
     if (_sessionPushedCursor) {
         _sessionPushedCursor = false;
@@ -190,9 +198,21 @@ void ComicView::_autoscrollStep()
     _lastDragEvent = event;
     _inAutoscrollStep = true;
     QPointer<ComicView> guard(this);
-    _dragSession->move(event.locationInView, event);
+    _moveSession(event.locationInView, event);
     if (guard)
         _inAutoscrollStep = false;
+}
+
+void ComicView::_moveSession(Point point, const CanvasEvent& event)
+{
+    DragSession* session = _dragSession.get();
+    ++_sessionMoveDepth;
+    QPointer<ComicView> guard(this);
+    session->move(point, event);
+    if (!guard)
+        return;
+    if (--_sessionMoveDepth == 0)
+        _endedSessions.clear();
 }
 
 void ComicView::scrollContentsBy(int dx, int dy)
@@ -272,7 +292,7 @@ void ComicView::mouseMoveEvent(QMouseEvent* event)
         }
         const CanvasEvent canvasEvent = CanvasEvent::mouseEvent(CanvasEvent::Type::MouseDragged, *event, point);
         _lastDragEvent = canvasEvent;
-        _dragSession->move(point, canvasEvent);
+        _moveSession(point, canvasEvent);
         return;
     }
     if (leftHeld) {

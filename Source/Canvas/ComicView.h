@@ -291,6 +291,7 @@ private:
     bool _scrollTowards(QPointF viewportPosition);
     void _press(QMouseEvent* event, int clickCount);
     void _endDragSession(Point point, Qt::KeyboardModifiers modifiers, bool cancelled);
+    void _moveSession(Point point, const CanvasEvent& event);
     void _openUndoGroup();
     void _closeUndoGroup();
     void _autoscrollStep();
@@ -298,6 +299,9 @@ private:
     void _pointerLeft();
     Point _pointFromViewport(QPointF position) const;
     std::unique_ptr<DragSession> _dragSession;
+    // Sessions ended while their move ran, kept until it returns.
+    std::vector<std::unique_ptr<DragSession>> _endedSessions;
+    int _sessionMoveDepth = 0;
     QPointer<UndoManager> _pressUndoManager;
     bool _undoGroupOpen = false;
     bool _handlingPress = false;

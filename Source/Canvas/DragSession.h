@@ -25,7 +25,9 @@ public:
     // A move with the button held; the point in canvas coordinates.
     virtual void move(Point point, const CanvasEvent& event) = 0;
     // Called once, last. cancelled: the drag was broken off and point is the last one known;
-    // the session ends there as if released at that point.
+    // the session ends there as if released at that point. It may come while move runs (a
+    // question asked mid-drag takes the focus away); the session lives on until that move
+    // returns and gets nothing more.
     virtual void finish(Point point, Qt::KeyboardModifiers modifiers, bool cancelled) = 0;
     // The cursor shown while the session runs; none keeps the cursor of the cursor rectangles.
     virtual std::optional<QCursor> cursor() const { return std::nullopt; }

@@ -370,3 +370,39 @@ TEST(ComicViewEvents, AutoscrollWhileThePointerIsOutside)
     EXPECT_EQ(moves.size(), movesInside);
     f.mouse(QEvent::MouseButtonRelease, QPoint(200, 150), Qt::LeftButton, Qt::NoButton);
 }
+
+TEST(ComicViewEvents, ASessionEndedDuringItsOwnMoveLivesUntilTheMoveReturns)
+{
+    EventCanvasFixture f;
+    f.document.addSheet(Size(612, 792));
+    f.settle();
+    struct AskingSession : DragSession
+    {
+        AskingSession(ComicView* view, std::vector<QString>* log) : view(view), log(log) {}
+        ~AskingSession() override { log->push_back(u"gone"_qs); }
+        void move(Point, const CanvasEvent&) override
+        {
+            // A question mid-drag: its window takes the focus.
+            QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+            QCoreApplication::sendEvent(view, &out);
+            log->push_back(u"answered"_qs);
+        }
+        void finish(Point, Qt::KeyboardModifiers, bool cancelled) override
+        {
+            log->push_back(cancelled ? u"broken off"_qs : u"released"_qs);
+        }
+        ComicView* view;
+        std::vector<QString>* log;
+    };
+    std::vector<QString> log;
+    f.document.onMouseDown = [&](ComicView* view, Point, const CanvasEvent&) {
+        view->beginDragSession(std::make_unique<AskingSession>(view, &log));
+        return true;
+    };
+    f.mouse(QEvent::MouseButtonPress, QPoint(50, 50), Qt::LeftButton, Qt::LeftButton);
+    f.mouse(QEvent::MouseMove, QPoint(60, 60), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(log, (std::vector<QString>{u"broken off"_qs, u"answered"_qs, u"gone"_qs}));
+    EXPECT_FALSE(f.view.inDragSession());
+    f.mouse(QEvent::MouseButtonRelease, QPoint(60, 60), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(log.size(), 3u);
+}
