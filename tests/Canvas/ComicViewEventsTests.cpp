@@ -406,3 +406,31 @@ TEST(ComicViewEvents, ASessionEndedDuringItsOwnMoveLivesUntilTheMoveReturns)
     f.mouse(QEvent::MouseButtonRelease, QPoint(60, 60), Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(log.size(), 3u);
 }
+
+TEST(ComicViewEvents, ThePannedPictureFollowsThePointer)
+{
+    EventCanvasFixture f;
+    f.document.paintOverlay = false;
+    auto sheet = f.document.addSheet(Size(612, 792));
+    const float x0 = sheet->frame().origin.x;
+    f.document.addElement(sheet.get(), Rect(x0 + 150, 150, 120, 90), Qt::red);
+    f.document.addElement(sheet.get(), Rect(x0 + 300, 260, 80, 140), Qt::blue);
+    f.settle();
+    f.view.scrollPoint(Point(100, 100));
+    auto grab = [&] {
+        QImage image(f.view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        f.view.viewport()->render(&image);
+        return image;
+    };
+    const QImage before = grab();
+    QTest::keyPress(&f.view, Qt::Key_Space);
+    f.mouse(QEvent::MouseButtonPress, QPoint(200, 150), Qt::LeftButton, Qt::LeftButton);
+    f.mouse(QEvent::MouseMove, QPoint(230, 170), Qt::NoButton, Qt::LeftButton);
+    f.mouse(QEvent::MouseButtonRelease, QPoint(230, 170), Qt::LeftButton, Qt::NoButton);
+    QTest::keyRelease(&f.view, Qt::Key_Space);
+    const QImage after = grab();
+    const QRect overlap(30, 20, before.width() - 30, before.height() - 20);
+    EXPECT_EQ(countDifferingPixels(after.copy(overlap), before.copy(overlap.translated(-30, -20)), 2), 0);
+    EXPECT_GT(countPixelsNear(after, Qt::red, 10), 1000);
+}
