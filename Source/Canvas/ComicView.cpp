@@ -1,6 +1,8 @@
 #include "Canvas/ComicView.h"
 
 #include "Canvas/Editor.h"
+#include "Canvas/GridSnapper.h"
+#include "Canvas/SmartGuideLiner.h"
 #include "Foundation/DrawingContext.h"
 #include "Foundation/Object+DWAdditions.h"
 #include "Model/Element.h"
@@ -334,8 +336,13 @@ void ComicView::paintContents(QPainter& painter, const Rect& dirty, bool toScree
                 _quickDrawnSheets.push_back(sheet);
         } else {
             _drawSheetBackground(painter, *sheet, onSheet);
-            // The grid and the manual guides go here on screen once the window has them.
+            GridSnapper* gridSnapper = toScreen ? grid() : nullptr;
+            const std::shared_ptr<ViewSettings> settings = gridSnapper ? _delegate->viewSettings() : nullptr;
+            if (gridSnapper && settings)
+                gridSnapper->drawGridOnSheet(painter, sheet.get(), settings->scale());
             sheet->drawElementsInRect(painter, onSheet);
+            if (SmartGuideLiner* liner = toScreen ? sgl() : nullptr)
+                liner->drawManualGuidesOnSheet(painter, sheet.get());
         }
     }
     // The editors over all sheets, on screen only and while nothing is being moved.

@@ -80,8 +80,8 @@ public:
     float spaceRightOfSheets() override { return right; }
     float spaceAboveSheets() override { return above; }
     float spaceLeftOfSheets() override { return left; }
-    GridSnapper* grid() override { return nullptr; }
-    SmartGuideLiner* sgl() override { return nullptr; }
+    GridSnapper* grid() override { return gridSnapper; }
+    SmartGuideLiner* sgl() override { return liner; }
     std::shared_ptr<ViewSettings> viewSettings() override { return comic.viewSettings(); }
     std::shared_ptr<PageSettings> pageSettings() override { return comic.pageSettings(); }
     QItemSelectionModel* elementsController() override { return nullptr; }
@@ -103,6 +103,9 @@ public:
     float above = 36;
     float below = 36;
     ComicView* view = nullptr;
+    // The window's grid and smart guides, when a test gives it some (not owned).
+    GridSnapper* gridSnapper = nullptr;
+    SmartGuideLiner* liner = nullptr;
     std::shared_ptr<Sheet> selected;
     bool paintOverlay = true;
     std::optional<Point> zoomCentre;  // the point the document keeps centred, when set
