@@ -128,6 +128,17 @@ Point GridSnapper::_snapOffsetForSheet(const Sheet* sheet) const
                  h * 0.5f - std::trunc(h * 0.5f / spacing + 1.0f) * spacing + frame.origin.y);
 }
 
+void GridSnapper::_snapFrame(const Sheet* sheet, Point canvasPoint, Point* origin, Point* point) const
+{
+    // Measured from the sheet's frame origin, so that the whole-point positions snapped to are
+    // the same on every sheet wherever its frame lies (truncation goes towards zero).
+    const Point frameOrigin = sheet->frame().origin;
+    const Point offset = _snapOffsetForSheet(sheet);
+    const Point q = _view->convertPointToSheet(canvasPoint, sheet);
+    *origin = Point(offset.x - frameOrigin.x, offset.y - frameOrigin.y);
+    *point = Point(q.x - frameOrigin.x, q.y - frameOrigin.y);
+}
+
 BezierPath GridSnapper::_gridPathForSheet(const Sheet* sheet) const
 {
     BezierPath path;
@@ -194,8 +205,8 @@ Point GridSnapper::guideDragOfPoint(Point point, Point delta) const
     if (!sheet)
         return delta;
     const int n = int(std::trunc(spacing));
-    const Point origin = _snapOffsetForSheet(sheet.get());
-    const Point q = _view->convertPointToSheet(point, sheet.get());
+    Point origin, q;
+    _snapFrame(sheet.get(), point, &origin, &q);
     return Point(snapAxis(q.x, delta.x, origin.x, n), snapAxis(q.y, delta.y, origin.y, n));
 }
 
@@ -213,8 +224,8 @@ Point GridSnapper::guideDragOfPoint(Point point, Point delta, Point alongVector)
     if (!sheet)
         return delta;
     const int n = int(std::trunc(spacing));
-    const Point origin = _snapOffsetForSheet(sheet.get());
-    const Point q = _view->convertPointToSheet(point, sheet.get());
+    Point origin, q;
+    _snapFrame(sheet.get(), point, &origin, &q);
     const Point proposed(q.x + delta.x, q.y + delta.y);
     float loX = 0, hiX = 0, loY = 0, hiY = 0;
     gridLinesAround(proposed.x, origin.x, n, &loX, &hiX);
@@ -254,7 +265,7 @@ Point GridSnapper::guideDragOfRect(const Rect& rect, Point delta) const
 
 void GridSnapper::run()
 {
-    if (_sheet) {
+    if (_sheet && _sheet->isVisible()) {
         _sheet->raise();
         return;
     }

@@ -82,6 +82,8 @@ public:
 private:
     // The spacing of the view settings; 0 (after one logged line per bad value) below a point.
     float _usableSpacing() const;
+    // The grid origin and the canvas point, both relative to the sheet's frame origin.
+    void _snapFrame(const Sheet* sheet, Point canvasPoint, Point* origin, Point* point) const;
 
     QPointer<QDialog> _sheet;
     QPointer<QDoubleSpinBox> _spacingField;
