@@ -40,10 +40,10 @@ class BenchDocument : public ComicViewDelegate, public DocumentServices
 public:
     float spaceAfterSheet(Sheet*) override { return 36; }
     void updateTrackingAreas() override {}
-    bool processKeyDownInView(ComicView*, QKeyEvent*) override { return false; }
-    bool processMouseDownInView(ComicView*, Point, QMouseEvent*) override { return false; }
-    bool processMouseUpInView(ComicView*, Point, QMouseEvent*) override { return false; }
-    bool processMouseDraggedInView(ComicView*, Point, QMouseEvent*) override { return false; }
+    bool processKeyDownInView(ComicView*, const CanvasEvent&) override { return false; }
+    bool processMouseDownInView(ComicView*, Point, const CanvasEvent&) override { return false; }
+    bool processMouseUpInView(ComicView*, Point, const CanvasEvent&) override { return false; }
+    bool processMouseDraggedInView(ComicView*, Point, const CanvasEvent&) override { return false; }
     void addCursorRectsInView(ComicView*) override {}
     void drawRectAfterElements(QPainter&, const Rect&, ComicView*) override {}
     void addElementFromPrototype(const std::shared_ptr<Element>&, const Rect&, Sheet*, Element*) override {}
@@ -78,6 +78,7 @@ public:
     qsizetype countOfSheets() override { return qsizetype(sheets.size()); }
     qsizetype countOfPages() override { return qsizetype(sheets.size()); }
     bool shouldRedrawRect(const Rect&, Sheet*) override { return true; }
+    UndoManager* undoManager() override { return nullptr; }
 
     Comic comic;
     std::vector<std::shared_ptr<Sheet>> sheets;

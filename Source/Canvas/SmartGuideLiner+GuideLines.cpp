@@ -2,6 +2,7 @@
 #include "Canvas/SmartGuideLiner.h"
 
 #include "Canvas/ComicView.h"
+#include "Canvas/DragSession.h"
 #include "Model/ElementContext.h"
 #include "Model/Page.h"
 #include "Model/Sheet.h"
@@ -11,11 +12,7 @@
 #include "Platform/Geometry/AffineTransform+DWAdditions.h"
 #include "Platform/Geometry/DWGeometry.h"
 
-#include <QApplication>
 #include <QCursor>
-#include <QEvent>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -244,7 +241,7 @@ bool SmartGuideLiner::pointOnGuideLine(Point point)
     return _clickOnHorizontalGuide(point, &index) || _clickOnVerticalGuide(point, &index);
 }
 
-bool SmartGuideLiner::processMouseDownAtPoint(Point point, QMouseEvent*)
+bool SmartGuideLiner::processMouseDownAtPoint(Point point, const CanvasEvent*)
 {
     const std::shared_ptr<ViewSettings> settings = _viewSettings();
     if (!settings || settings->manualGuidesLocked() || !_view || _drag)
@@ -262,13 +259,24 @@ bool SmartGuideLiner::processMouseDownAtPoint(Point point, QMouseEvent*)
     drag->sheet = _view->sheetAtPointInView(point);
     if (!drag->sheet)
         return false;
-    drag->watched = _view->viewport();
     _drag = std::move(drag);
-    QApplication::setOverrideCursor(QCursor(horizontal ? Qt::SizeVerCursor : Qt::SizeHorCursor));
-    // The drag takes every move and the release of the canvas until the button goes up.
-    _drag->watched->installEventFilter(this);
-    if (QWidget* window = _view->window())
-        window->installEventFilter(this);
+    // The canvas hands the session every move and the release until the button goes up; the
+    // whole press is one undo step there. Moves store positions; the release stores nothing.
+    QPointer<SmartGuideLiner> guard(this);
+    auto session = std::make_unique<FunctionDragSession>(
+        [guard](Point at, const CanvasEvent&) {
+            if (guard)
+                guard->_guideDragMovedTo(at);
+        },
+        [guard](Point, Qt::KeyboardModifiers, bool) {
+            if (guard)
+                guard->_guideDragEnded();
+        },
+        QCursor(horizontal ? Qt::SizeVerCursor : Qt::SizeHorCursor));
+    if (!_view->beginDragSession(std::move(session))) {
+        _drag.reset();
+        return false;
+    }
     return true;
 }
 
@@ -285,62 +293,7 @@ void SmartGuideLiner::_guideDragMovedTo(Point point)
 
 void SmartGuideLiner::_guideDragEnded()
 {
-    if (_drag)
-        _endDrag(true);
-}
-
-void SmartGuideLiner::_endDrag(bool)
-{
-    std::unique_ptr<GuideDrag> drag = std::move(_drag);
-    if (drag->watched)
-        drag->watched->removeEventFilter(this);
-    if (_view)
-        if (QWidget* window = _view->window())
-            window->removeEventFilter(this);
-    QApplication::restoreOverrideCursor();
-}
-
-bool SmartGuideLiner::eventFilter(QObject* watched, QEvent* event)
-{
-    if (!_drag)
-        return QObject::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::MouseMove:
-        if (watched == _drag->watched && _view) {
-            const QPointF pos = static_cast<QMouseEvent*>(event)->position();
-            _guideDragMovedTo(_view->convertPointFromViewport(Point(float(pos.x()), float(pos.y()))));
-            return true;
-        }
-        break;
-    case QEvent::MouseButtonRelease:
-        // The release ends the drag where the last move left the line.
-        if (watched == _drag->watched) {
-            _guideDragEnded();
-            return true;
-        }
-        break;
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-        // Nothing else reaches the canvas while a line is dragged.
-        if (watched == _drag->watched)
-            return true;
-        break;
-    case QEvent::KeyPress:
-        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            _guideDragEnded();
-            return true;
-        }
-        break;
-    case QEvent::WindowDeactivate:
-    case QEvent::FocusOut:
-    case QEvent::Hide:
-        _guideDragEnded();
-        break;
-    default:
-        break;
-    }
-    return QObject::eventFilter(watched, event);
+    _drag.reset();
 }
 
 void SmartGuideLiner::_dragHorizontalGuide(int index, Point toPoint, Sheet*)

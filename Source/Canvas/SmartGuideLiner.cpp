@@ -8,17 +8,9 @@
 #include "Model/Page.h"
 #include "Model/Sheet.h"
 #include "Model/ViewSettings.h"
-#include "Platform/Drawing/Color.h"
 #include "Platform/Geometry/AffineTransform+DWAdditions.h"
 #include "Platform/Geometry/DWGeometry.h"
 
-#include <QApplication>
-#include <QCursor>
-#include <QEvent>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 #include <cfloat>
@@ -58,11 +50,7 @@ SmartGuideLiner::SmartGuideLiner(ComicView* view, const std::shared_ptr<ViewSett
 {
 }
 
-SmartGuideLiner::~SmartGuideLiner()
-{
-    if (_drag)
-        _endDrag(true);
-}
+SmartGuideLiner::~SmartGuideLiner() = default;
 
 void SmartGuideLiner::reset()
 {

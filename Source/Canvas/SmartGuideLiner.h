@@ -25,16 +25,14 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QWidget>
 
 #include <memory>
 #include <vector>
 
+struct CanvasEvent;
 class ComicView;
 class Element;
 class ElementContext;
-class QEvent;
-class QMouseEvent;
 class QPainter;
 class Sheet;
 class ViewSettings;
@@ -80,16 +78,17 @@ public:
 
     // Whether a canvas point lies on a manual line that may be dragged.
     bool pointOnGuideLine(Point point);
-    // Starts dragging the manual line under the press; YES when there is one. Each drag position
-    // is stored at once; the release stores nothing; nothing is selected.
-    bool processMouseDownAtPoint(Point point, QMouseEvent* event = nullptr);
+    // Starts dragging the manual line under the press as the canvas's drag session; YES when
+    // there is one. Each drag position is stored at once; the release stores nothing; nothing
+    // is selected.
+    bool processMouseDownAtPoint(Point point, const CanvasEvent* event = nullptr);
     // Whether a manual line is being dragged.
     bool isDraggingGuide() const { return _drag != nullptr; }
     bool _clickOnHorizontalGuide(Point point, int* index);
     bool _clickOnVerticalGuide(Point point, int* index);
     void _dragHorizontalGuide(int index, Point toPoint, Sheet* onSheet);
     void _dragVerticalGuide(int index, Point toPoint, Sheet* onSheet);
-    // Drag steps of a manual line, canvas points (the canvas's events arrive here too).
+    // Drag steps of a manual line, canvas points.
     void _guideDragMovedTo(Point point);
     void _guideDragEnded();
 
@@ -169,15 +168,12 @@ public:
     void _drawHorizontalDistanceGuideInRect(QPainter& painter, const Rect& rect, float leftAnchor,
                                             float rightAnchor);
 
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     // The container a step works in; nil when the delta stays unchanged.
     ElementContext* _contextForPoint(Point canvasPoint) const;
     // A canvas rectangle in the container's coordinates (origin converted, size kept).
     Rect _rectInContext(const Rect& canvasRect, ElementContext* ctx) const;
     std::shared_ptr<ViewSettings> _viewSettings() const { return _settings.lock(); }
-    void _endDrag(bool storeNothing);
 
     bool _showSheetVerticalGuide = false;
     Rect _sheetVerticalGuide;
@@ -208,7 +204,6 @@ private:
         bool horizontal = true;
         int index = 0;
         std::shared_ptr<Sheet> sheet;
-        QPointer<QWidget> watched;
     };
     std::unique_ptr<GuideDrag> _drag;
 };

@@ -1,5 +1,7 @@
 #include "CanvasTestSupport.h"
 
+#include "Canvas/SmartGuideLiner.h"
+
 #include "Model/ElementTestSupport.h"
 #include "Platform/Drawing/Color.h"
 #include "Styles/StyleDef.h"
@@ -82,6 +84,11 @@ void FakeComicDocument::drawRectAfterElements(QPainter& painter, const Rect& rec
     ++overlayDraws;
     if (paintOverlay)
         painter.fillRect(rect.toQRectF(), QColor(255, 0, 255));
+}
+
+bool FakeComicDocument::processMouseDownInView(ComicView*, Point point, const CanvasEvent& event)
+{
+    return liner && liner->pointOnGuideLine(point) && liner->processMouseDownAtPoint(point, &event);
 }
 
 void FakeComicDocument::moveElement(Element* element, ElementContext* context, bool)

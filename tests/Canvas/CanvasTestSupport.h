@@ -52,7 +52,8 @@ public:
     float spaceAfterSheet(Sheet*) override { return spaceAfter; }
     void updateTrackingAreas() override { ++trackingAreaUpdates; }
     bool processKeyDownInView(ComicView*, const CanvasEvent&) override { return false; }
-    bool processMouseDownInView(ComicView*, Point, const CanvasEvent&) override { return false; }
+    // A press on a manual guide line goes to the liner first, as in the document.
+    bool processMouseDownInView(ComicView*, Point point, const CanvasEvent& event) override;
     bool processMouseUpInView(ComicView*, Point, const CanvasEvent&) override { return false; }
     bool processMouseDraggedInView(ComicView*, Point, const CanvasEvent&) override { return false; }
     void addCursorRectsInView(ComicView*) override {}

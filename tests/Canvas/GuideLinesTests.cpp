@@ -50,10 +50,12 @@ struct GuideFixture
         const Point v = fixture.view.convertPointToViewport(canvas);
         return QPoint(int(std::floor(v.x)), int(std::floor(v.y)));
     }
-    // Presses where the document would: the liner first.
+    // A press on the canvas, which hands it to the document and so to the liner; whether a
+    // line drag began.
     bool press(Point canvas)
     {
-        return liner->pointOnGuideLine(canvas) && liner->processMouseDownAtPoint(canvas);
+        QTest::mousePress(fixture.view.viewport(), Qt::LeftButton, Qt::NoModifier, toViewport(canvas));
+        return liner->isDraggingGuide();
     }
     // A move with the button held, as the window system delivers it.
     void move(Point canvas)
@@ -238,25 +240,24 @@ TEST(ManualGuides, EarlierLineWinsAndHorizontalBeforeVertical)
     // At a crossing the horizontal line is dragged.
     f.settings->setVerticalGuides({QVariant(f.sx(200))});
     ASSERT_TRUE(f.press(Point(200, 100.5f)));
-    EXPECT_EQ(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor,
-              Qt::SizeVerCursor);
+    EXPECT_EQ(f.fixture.view.cursorForPoint(Point(0, 0)).shape(), Qt::SizeVerCursor);
     f.move(Point(260, 150));
     f.release(Point(260, 150));
     EXPECT_EQ(floats(f.settings->horizontalGuides()), (std::vector<float>{150, 100}));
     EXPECT_EQ(floats(f.settings->verticalGuides()), (std::vector<float>{f.sx(200)}));
     EXPECT_FALSE(f.liner->isDraggingGuide());
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(f.fixture.view.pushedCursorCount(), 0);
 
     // A vertical line under the left-right cursor, each move stored, the release adding nothing.
     ASSERT_TRUE(f.press(Point(200, 300)));
-    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::SizeHorCursor);
+    EXPECT_EQ(f.fixture.view.cursorForPoint(Point(0, 0)).shape(), Qt::SizeHorCursor);
     f.move(Point(230, 300));
     EXPECT_EQ(floats(f.settings->verticalGuides()), (std::vector<float>{f.sx(230)}));
     f.move(Point(-20, 310));  // past the sheet's edge: kept as given
     EXPECT_EQ(floats(f.settings->verticalGuides()), (std::vector<float>{f.sx(-20)}));
     f.release(Point(400, 300));
     EXPECT_EQ(floats(f.settings->verticalGuides()), (std::vector<float>{f.sx(-20)}));
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(f.fixture.view.pushedCursorCount(), 0);
 }
 
 TEST(ManualGuides, RightPageCopyOfASpreadMovesBoth)
@@ -289,7 +290,7 @@ TEST(ManualGuides, PressWithoutMotionChangesNothingAndLockedLinesPassThePressOn)
     EXPECT_FALSE(f.liner->pointOnGuideLine(Point(50, 100)));
     EXPECT_FALSE(f.liner->processMouseDownAtPoint(Point(50, 100)));
     EXPECT_FALSE(f.liner->isDraggingGuide());
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(f.fixture.view.pushedCursorCount(), 0);
 
     // A press off every line starts nothing.
     f.settings->setManualGuidesLocked(false);
@@ -303,9 +304,9 @@ TEST(ManualGuides, EscapeEndsTheDragWhereTheLastMoveLeftIt)
     f.settings->setHorizontalGuides({QVariant(100.0f)});
     ASSERT_TRUE(f.press(Point(50, 100)));
     f.move(Point(50, 120));
-    QTest::keyClick(f.fixture.view.viewport(), Qt::Key_Escape);
+    QTest::keyClick(&f.fixture.view, Qt::Key_Escape);
     EXPECT_FALSE(f.liner->isDraggingGuide());
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(f.fixture.view.pushedCursorCount(), 0);
     f.move(Point(50, 160));
     EXPECT_EQ(floats(f.settings->horizontalGuides()), (std::vector<float>{120}));
 }
