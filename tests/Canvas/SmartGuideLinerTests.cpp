@@ -4,6 +4,7 @@
 
 #include "Canvas/Array+ElementExtras.h"
 #include "Canvas/SmartGuideLiner.h"
+#include "Model/ElementEditor.h"
 #include "Platform/Geometry/BezierPath.h"
 #include "Platform/Geometry/DWGeometry.h"
 
@@ -357,4 +358,32 @@ TEST(SmartGuideLiner, ComposedDeltaTakesTheGuidesWhereTheyChangedAnAxis)
     EXPECT_EQ(composeSnappedDelta(Point(3, 4), Point(1, 4), Point(9, 9)), Point(1, 9));
     EXPECT_EQ(composeSnappedDelta(Point(3, 4), Point(3, 4), Point(2, 6)), Point(2, 6));
     EXPECT_EQ(composeSnappedDelta(Point(3, 4), Point(5, 0), Point(2, 6)), Point(5, 0));
+}
+
+namespace {
+
+// The editor of a panel that is being moved or resized.
+class EditingEditor : public ElementEditor
+{
+public:
+    using ElementEditor::ElementEditor;
+    int editingState() const override { return 2; }
+};
+
+} // namespace
+
+TEST(SmartGuideLiner, APanelBeingEditedSnapsAgainstItsSheet)
+{
+    LinerFixture f;
+    auto panel = f.addPanel(Rect(300, 100, 200, 200));
+    // Inside the panel 4 points from its left edge, 2 from the sheet's centre.
+    Point d = f.liner->guideDragOfPoint(Point(304, 250), Point(0, 0));
+    EXPECT_EQ(f.liner->context(), panel.get());
+    EXPECT_FLOAT_EQ(d.x, -4);
+    panel->setEditor(std::make_shared<EditingEditor>(panel.get()));
+    d = f.liner->guideDragOfPoint(Point(304, 250), Point(0, 0));
+    EXPECT_EQ(f.liner->context(), f.sheet.get());
+    EXPECT_FLOAT_EQ(d.x, 2);
+    EXPECT_TRUE(f.liner->showSheetHorizontalGuide());
+    panel->setEditor(nullptr);
 }
