@@ -623,6 +623,10 @@ bool ComicDocument::writeToURL(const QUrl& url, const QString& type, QString* er
         error->clear();
     if (!url.isLocalFile() || type != FYDocumentType || !_comic)
         return false;
+    // Pictures still on their way are not in the store yet and would be left out of the
+    // package: a save waits for them.
+    waitForPictureRestore();
+    const bool wasBusy = _busyAnimating;
     startBusyAnimation();
     const QString destination = QDir::cleanPath(QFileInfo(url.toLocalFile()).absoluteFilePath());
     const QFileInfo destinationInfo(destination);
@@ -673,7 +677,8 @@ bool ComicDocument::writeToURL(const QUrl& url, const QString& type, QString* er
         if (error)
             *error = why;
     }
-    stopBusyAnimation();
+    if (!wasBusy)
+        stopBusyAnimation();
     DelayedPerform::performAfterDelay(this, u"_postUpdateRecentsNotification"_s, QVariant(), 0.1,
                                       [this] { _postUpdateRecentsNotification(); });
     return ok;

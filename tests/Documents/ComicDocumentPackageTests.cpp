@@ -358,6 +358,18 @@ TEST_F(PackageFixture, OpenSaveReopenGivesTheSameXML)
     EXPECT_EQ(reopened->fileURL(), packageURL(u"Again.fyn"_s));
 }
 
+// A save right after opening, while pictures are still on their way, keeps every picture.
+TEST_F(PackageFixture, SavingDuringARestoreKeepsEveryPicture)
+{
+    ASSERT_TRUE(save());
+    ComicDocument reader;
+    ASSERT_TRUE(reader.openURL(packageURL()));
+    ASSERT_TRUE(reader.writeToURL(packageURL(u"Soon.fyn"_s), FYDocumentType));
+    EXPECT_TRUE(reader.resourcesLoaded());
+    EXPECT_EQ(readAll(packagePath(u"Soon.fyn"_s) + u"/red.png"_s), readAll(packagePath() + u"/red.png"_s));
+    EXPECT_EQ(readAll(packagePath(u"Soon.fyn"_s) + u"/blue.png"_s), readAll(packagePath() + u"/blue.png"_s));
+}
+
 TEST_F(PackageFixture, OpenShowsThumbnailsAtOnceAndWithoutThemStillOpens)
 {
     ASSERT_TRUE(save());
