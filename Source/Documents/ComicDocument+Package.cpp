@@ -36,8 +36,10 @@
 #include <QPointer>
 #include <QPrinterInfo>
 #include <QSaveFile>
-#include <QtConcurrent/QtConcurrentMap>
+#include <QThread>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +47,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -513,16 +517,25 @@ bool ComicDocument::_writeThumbnail(Sheet* sheet, const QString& path)
 bool ComicDocument::_writeThumbnails(const std::vector<std::pair<QImage, QString>>& thumbnails)
 {
     // The pictures are rendered (or taken from the sheets) on this thread; encoding and writing
-    // them is independent work for the pool.
+    // them is independent work for a few threads.
     std::vector<QString> errors(thumbnails.size());
-    std::vector<size_t> indexes(thumbnails.size());
-    for (size_t i = 0; i < indexes.size(); ++i)
-        indexes[i] = i;
-    QtConcurrent::blockingMap(indexes, [&](size_t i) {
-        QString error;
-        if (!_writeTIFF(thumbnails[i].first, thumbnails[i].second, &error))
-            errors[i] = error.isEmpty() ? u"unknown error"_s : error;
-    });
+    std::atomic<size_t> next = 0;
+    auto work = [&] {
+        for (size_t i = next++; i < thumbnails.size(); i = next++) {
+            QString error;
+            if (!_writeTIFF(thumbnails[i].first, thumbnails[i].second, &error))
+                errors[i] = error.isEmpty() ? u"unknown error"_s : error;
+        }
+    };
+    const size_t helpers = std::min<size_t>({thumbnails.size() > 0 ? thumbnails.size() - 1 : 0,
+                                              size_t(std::max(1, QThread::idealThreadCount()) - 1), 7});
+    std::vector<std::thread> threads;
+    threads.reserve(helpers);
+    for (size_t t = 0; t < helpers; ++t)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
     bool ok = true;
     for (size_t i = 0; i < thumbnails.size(); ++i) {
         if (errors[i].isEmpty())
