@@ -253,10 +253,9 @@ void Balloon::adjustTail(TailPart* tail)
 {
     if (!tail)
         return;
-    if (tail->isBILBed())
-        tail->setBilbedPath(tail->bilbedPath());
-    else
-        tail->_dropCachedPath();
+    // A bent spine is carried over to the tail's ends each time it is made, so dropping the
+    // outline is enough; the head stays where it is.
+    tail->_dropCachedPath();
     tail->_refreshFrame();
 }
 

@@ -56,7 +56,7 @@ public:
     CompoundElement* deletePart(const std::shared_ptr<Part>& part) override;
     // Tails keep their heads on the page (connection tails recompute); other parts move.
     void adjustPart(Part* part, Point offset) override;
-    // The tail's outline is made again; a bent spine moves its head to its last corner.
+    // The tail's outline (and frame) is made again.
     void adjustTail(TailPart* tail);
     // Tails of all kinds, in list order.
     std::vector<std::shared_ptr<TailPart>> tails() const;

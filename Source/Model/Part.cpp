@@ -200,12 +200,6 @@ void Part::_discardAngle()
     _angle = 0;
 }
 
-void Part::_setBilbedPathDirectly(const BezierPath& path)
-{
-    std::lock_guard lock(_partMutex);
-    _bilbedPath = path;
-}
-
 void Part::_setFrameDirectly(const Rect& newFrame)
 {
     std::lock_guard lock(_partMutex);

@@ -164,9 +164,6 @@ protected:
     void _setFrameDirectly(const Rect& frame);
     // For the decoders of parts that cannot rotate: an archived "_angle" is not theirs.
     void _discardAngle();
-    // The stored bent path replaced without announcing or touching the frame (a tail's bent
-    // spine following its ends).
-    void _setBilbedPathDirectly(const BezierPath& path);
 
 private:
     CompoundElement* _compound = nullptr;

@@ -90,8 +90,10 @@ QString TailPart::shapeType() const
 void TailPart::setValueForUndefinedKey(const QVariant& value, const QString& key)
 {
     Part::setValueForUndefinedKey(value, key);
-    if (key == StyleBalloonTailID)
+    if (key == StyleBalloonTailID) {
         _dropCachedPath();
+        _refreshFrame();
+    }
 }
 
 void TailPart::_observeElement(CompoundElement* element)
@@ -220,8 +222,11 @@ void TailPart::setBilbedPath(const BezierPath& newPath)
 {
     _dropCachedPath();
     Part::setBilbedPath(newPath);
+    // An undo or redo brings the head back through its own recorded change: a spine given back
+    // then may end where the head was when it was bent.
+    const CompoundElement* element = compound();
     const std::vector<Point> points = cornerPoints(newPath);
-    if (points.size() >= 2)
+    if (points.size() >= 2 && !(element && element->_isUndoing()))
         setHead(points.back());
     // Saved files and refits see the frame of the outline, not of the spine.
     _refreshFrame();
@@ -301,10 +306,10 @@ BezierPath TailPart::baseLine() const
         return bent;
     const Point f = points.front();
     const Point l = points.back();
-    if (!DWEqualPoints(f, start, kSpineEndTolerance) || !DWEqualPoints(l, end, kSpineEndTolerance)) {
+    // Carried over from the spine as the user bent it, not stored: moving the ends there and
+    // back (an undo) gives the same spine again, with no rounding left behind.
+    if (!DWEqualPoints(f, start, kSpineEndTolerance) || !DWEqualPoints(l, end, kSpineEndTolerance))
         bent.transformUsingAffineTransform(transformFromLineFrom(f, l, start, end));
-        const_cast<TailPart*>(this)->_setBilbedPathDirectly(bent);
-    }
     return bent;
 }
 
@@ -364,9 +369,13 @@ void TailPart::removePropertyObserver(KeyValueObserver* observer)
         removeObserver(observer, key);
 }
 
-void TailPart::observeValueForKeyPath(const QString&, Object*, const ChangeRecord&, void*)
+void TailPart::observeValueForKeyPath(const QString&, Object*, const ChangeRecord& change, void*)
 {
     _dropCachedPath();
+    // The frame is the outline's bounds: it follows at once, so refits and files never see a
+    // frame of an outline that is gone.
+    if (!change.isPrior)
+        _refreshFrame();
 }
 
 [[maybe_unused]] static const bool registeredTailPart = (ClassRegistry::registerClass<TailPart>(), true);

@@ -68,13 +68,14 @@ public:
     void setFrameOrigin(Point origin) override;
     // Part's setter, then the element refits.
     void setFrame(const Rect& frame) override;
-    // Drops the outline; a bent spine moves the head to its last corner.
+    // Drops the outline; a bent spine moves the head to its last corner (not while undoing or
+    // redoing, which restore the head themselves).
     void setBilbedPath(const BezierPath& path) override;
 
     // The tail outline, cached; empty without a tail resource or a bubble.
     BezierPath path() const override;
     // The spine: the line from the bubble's centroid to the head, or the bent spine carried
-    // over to those ends (stored so).
+    // over to those ends (moved, turned and stretched along the line between them).
     BezierPath baseLine() const;
     // The bend tools bend the spine, not the outline.
     BezierPath bilbablePath() const override { return baseLine(); }

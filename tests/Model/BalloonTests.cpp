@@ -23,6 +23,7 @@
 #include "Styles/StyleDef.h"
 
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QPainterPath>
 
 #include <gtest/gtest.h>
@@ -550,4 +551,84 @@ TEST(BalloonPixels, EachBubbleWithATailIsOneOutlineWithTextOnTop)
     bubble->setText(balloon->_styleText(AttributedString(u"HELLO"_s)));
     EXPECT_GT(countDark(renderBalloon(f, *balloon, QSize(340, 280))), 20);
     f.sheet->deleteElement(balloon.get());
+}
+
+TEST(BalloonUndo, SeededEditingSessionUndoneAndRedoneToIdenticalXML)
+{
+    BalloonFixture f;
+    auto balloon = f.make(Rect(60, 80, 200, 110));
+    UndoManager& undo = f.document.undo;
+    runOnePass();
+    undo.removeAllActions();
+    const QStringList tailIDs = [] {
+        QStringList uuids;
+        for (const auto& record : ResourcesManager::sharedResourcesManager().tails())
+            uuids << record->uuid();
+        return uuids;
+    }();
+    QRandomGenerator random(26);
+    auto any = [&](int n) { return int(random.bounded(n)); };
+    std::vector<QByteArray> states{BalloonFixture::xml(*balloon)};
+    for (int step = 0; step < 40; ++step) {
+        SCOPED_TRACE(step);
+        const int groups = undo.undoCount();
+        undo.beginUndoGrouping();
+        const std::vector<std::shared_ptr<BubblePart>> bubbles = balloon->bubbles();
+        const std::vector<std::shared_ptr<TailPart>> tails = partsOf<TailPart>(*balloon);
+        switch (any(6)) {
+        case 0:
+            BalloonFixture::addBubble(*balloon, Rect(float(any(300)) - 100, float(any(200)) - 100, 80, 50));
+            break;
+        case 1: {
+            auto tail = std::make_shared<TailPart>(balloon.get(), Rect());
+            tail->setBubble(bubbles[size_t(any(int(bubbles.size())))]);
+            tail->setHead(Point(float(any(300)), float(any(200)) + 120));
+            balloon->addPart(tail);
+            break;
+        }
+        case 2:
+            balloon->deletePart(balloon->parts()[size_t(any(int(balloon->parts().size())))]);
+            break;
+        case 3: {
+            const auto& part = balloon->parts()[size_t(any(int(balloon->parts().size())))];
+            const Point at = part->frameOrigin();
+            part->setFrameOrigin(Point(at.x + float(any(40)) - 20, at.y + float(any(40)) - 20));
+            balloon->partDidAdjustFrame(part.get());
+            break;
+        }
+        case 4: {
+            auto tail = tails[size_t(any(int(tails.size())))];
+            const std::vector<Point> ends = cornerPoints(tail->baseLine());
+            BezierPath spine;
+            spine.moveToPoint(ends.front());
+            spine.curveToPoint(ends.back(), Point(ends.front().x + 30, ends.front().y + 10),
+                               Point(ends.back().x - 20, ends.back().y - 30));
+            tail->setBilbedPath(spine);
+            balloon->partDidAdjustFrame(tail.get());
+            break;
+        }
+        default:
+            balloon->setValueForKey(tailIDs[any(int(tailIDs.size()))], StyleBalloonTailID);
+            break;
+        }
+        undo.endUndoGrouping();
+        runOnePass();
+        const QByteArray now = BalloonFixture::xml(*balloon);
+        if (now != states.back()) {
+            ASSERT_GT(undo.undoCount(), groups) << "a change without its undo";
+            states.push_back(now);
+        } else if (undo.undoCount() > groups) {
+            undo.undo();  // a refused edit: its group changes nothing
+            ASSERT_EQ(BalloonFixture::xml(*balloon), states.back());
+        }
+    }
+    ASSERT_GT(states.size(), 20u);
+    for (size_t i = states.size() - 1; i > 0; --i) {
+        undo.undo();
+        ASSERT_EQ(BalloonFixture::xml(*balloon), states[i - 1]) << "undo to state " << i - 1;
+    }
+    for (size_t i = 1; i < states.size(); ++i) {
+        undo.redo();
+        ASSERT_EQ(BalloonFixture::xml(*balloon), states[i]) << "redo to state " << i;
+    }
 }
