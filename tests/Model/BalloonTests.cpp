@@ -632,3 +632,40 @@ TEST(BalloonUndo, SeededEditingSessionUndoneAndRedoneToIdenticalXML)
         ASSERT_EQ(BalloonFixture::xml(*balloon), states[i]) << "redo to state " << i;
     }
 }
+
+TEST(BalloonPixels, ReadBackDrawsTheSame)
+{
+    BalloonFixture f;
+    f.style->setBoolValue(true, StyleStrokeEnabled);
+    f.style->setFloatValue(2, StyleStrokeWidth);
+    f.style->setValueForKey(QVariant::fromValue(Color::colorWithCalibratedRed(1, 1, 0.6f, 1)), StyleFillColor);
+    auto balloon = f.make(Rect(30, 60, 180, 110));
+    BalloonFixture::addBubble(*balloon, Rect(170, -50, 110, 60));
+    auto tail = std::static_pointer_cast<TailPart>(balloon->parts()[1]);
+    const std::vector<Point> ends = cornerPoints(tail->baseLine());
+    BezierPath spine;
+    spine.moveToPoint(ends.front());
+    spine.curveToPoint(ends.back(), Point(ends.front().x + 60, ends.front().y + 20),
+                       Point(ends.back().x + 40, ends.back().y - 30));
+    tail->setBilbedPath(spine);
+    balloon->partDidAdjustFrame(tail.get());
+    const QImage drawn = renderBalloon(f, *balloon, QSize(340, 260));
+
+    auto read = BalloonFixture::read(BalloonFixture::xml(*balloon));
+    ASSERT_TRUE(read);
+    f.sheet->addElement(read);
+    const QImage again = renderBalloon(f, *read, QSize(340, 260));
+    int differing = 0, inked = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QRgb p = drawn.pixel(x, y), q = again.pixel(x, y);
+            inked += p != qRgb(255, 255, 255) ? 1 : 0;
+            differing += (std::abs(qRed(p) - qRed(q)) > 8 || std::abs(qGreen(p) - qGreen(q)) > 8
+                          || std::abs(qBlue(p) - qBlue(q)) > 8)
+                             ? 1
+                             : 0;
+        }
+    EXPECT_GT(inked, 5000);
+    EXPECT_LE(differing, 5);
+    f.sheet->deleteElement(read.get());
+}
