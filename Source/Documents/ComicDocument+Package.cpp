@@ -770,14 +770,6 @@ void ComicDocument::_readSheetThumbnails(Comic& comic, const QString& path)
     }
 }
 
-bool ComicDocument::readLegacyXMLArchiveFromURL(const QUrl& url, QString* error)
-{
-    logFailure(u"Documents of the older format cannot be read here: %1"_s.arg(url.toString()));
-    if (error)
-        *error = u"Documents of the older format cannot be read."_s;
-    return false;
-}
-
 void ComicDocument::_replaceComic(const std::shared_ptr<Comic>& comic)
 {
     std::shared_ptr<Comic> previous = _comic;

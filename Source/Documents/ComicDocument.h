@@ -195,8 +195,26 @@ public:
     void _dirtySheet(Sheet* sheet);
     void _postUpdateRecentsNotification();
 
-    // The older archive's reader; answers false (logged) where it is not built in.
+    // ---- Older ".frambly" archives (ComicDocument+LegacyFileFormats.cpp) ----
+
+    // Imports the older archive: extracts it into a fresh folder of its own inside the
+    // temporary folder, builds the comic from its comic data file on the blank template,
+    // registers its pictures and sets the sheet thumbnails. False (logged, *error telling why)
+    // when the URL is not a file, extraction was cancelled or no comic could be read. readFromURL
+    // then makes the document untitled and counts its pictures as loaded.
     virtual bool readLegacyXMLArchiveFromURL(const QUrl& url, QString* error);
+    // The extraction folder of the import under way: made on first use with a unique name
+    // ("Legacy-XXXXXX") inside the temporary folder; empty when it cannot be made.
+    QString tempFile();
+    // Reads the extracted folder: the comic from "ComicData.fyc" (else "ComicData~.fyc"), a
+    // regular file; its pictures; the thumbnails "Thumbnails/Page_<n>.tif".
+    bool loadXMLFileWrapperRepresentation(const QString& folder);
+    // Registers every regular file of the folder's "Images" as a picture of the document.
+    bool loadImagesFromWrapper(const QString& folder);
+    // Turns the old picture file names of the comic's images into the pictures' uuids.
+    void reconnectImagesToResources();
+    // The template older comics are built on: the blank template of the resources.
+    static QString blankComicTemplatePath();
 
     // Whether the pictures of the last read are all in the temporary folder; saving, printing
     // and exporting wait for it.
@@ -289,6 +307,9 @@ private:
     QString _tempFolder;
     bool _tempFolderFailed = false;
     bool _closing = false;
+    // The import under way: its extraction folder and old picture names to uuids.
+    QString _legacyTempFile;
+    QHash<QString, QString> _legacyImageDict;
     std::atomic<bool> _resourcesLoaded = true;
     bool _convertedFromFY1 = false;
     bool _busyAnimating = false;
