@@ -14,7 +14,7 @@
 #include "Platform/Core/Log.h"
 #include "TestSupport.h"
 
-#include <QCoreApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -41,31 +41,28 @@ const QByteArray kComicData =
     "<setting name=\"master\">4</setting></attributes><text><tspan style=\"\">Hi</tspan></text></element>"
     "</elements></element></pages></comic>";
 
+// Picture bytes encoded in memory (tests run in parallel; no shared scratch file).
+QByteArray encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
 QByteArray pngBytes(QColor colour)
 {
     QImage image(24, 16, QImage::Format_ARGB32);
     image.fill(colour);
-    QByteArray bytes;
-    QFile::remove(QDir::tempPath() + u"/legacy-import-test.png"_s);
-    image.save(QDir::tempPath() + u"/legacy-import-test.png"_s);
-    QFile file(QDir::tempPath() + u"/legacy-import-test.png"_s);
-    file.open(QIODevice::ReadOnly);
-    bytes = file.readAll();
-    file.remove();
-    return bytes;
+    return encoded(image, "PNG");
 }
 
 QByteArray tiffBytes()
 {
     QImage image(30, 40, QImage::Format_RGB32);
     image.fill(Qt::green);
-    const QString path = QDir::tempPath() + u"/legacy-import-test.tif"_s;
-    image.save(path, "TIFF");
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    const QByteArray bytes = file.readAll();
-    file.remove();
-    return bytes;
+    return encoded(image, "TIFF");
 }
 
 struct ImportFixture
