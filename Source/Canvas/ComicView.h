@@ -18,6 +18,7 @@
 #include "Canvas/CanvasEvent.h"
 #include "Canvas/ComicViewDelegate.h"
 #include "Canvas/DragSession.h"
+#include "Canvas/EditorHost.h"
 #include "Canvas/RZZoomView.h"
 #include "Canvas/TrackingArea.h"
 #include "Platform/Runtime/KeyValueObserving.h"
@@ -39,7 +40,7 @@ class QMimeData;
 class Sheet;
 class UndoManager;
 
-class ComicView : public RZZoomView, public KeyValueObserver
+class ComicView : public RZZoomView, public KeyValueObserver, public EditorHost
 {
     Q_OBJECT
 
@@ -170,6 +171,14 @@ public:
     // The editors' move loop passes every proposed move through here; unchanged.
     Point adjustProposedDelta(Point delta, const Element* forElement) const;
 
+    // ---- Snapping of the editors' drag steps (canvas coordinates) ----
+
+    std::optional<Point> smartGuideDragOfRect(const Rect& rect, Point delta, Point usingPoint) override;
+    std::optional<Point> smartGuideDragOfPoint(Point point, Point delta) override;
+    std::optional<Point> gridDragOfRect(const Rect& rect, Point delta) override;
+    std::optional<Point> gridDragOfPoint(Point point, Point delta, Point alongVector) override;
+    void clearGuideLines() override;
+
     // ---- Events and drag sessions ----
     //
     // A left press goes to the pan session in hand-tool mode, else to the delegate, inside an
@@ -180,7 +189,7 @@ public:
 
     // Starts the drag of the press being handled (or of none: it then opens its own undo
     // group). Refused, with a logged line, while another runs.
-    bool beginDragSession(std::unique_ptr<DragSession> session);
+    bool beginDragSession(std::unique_ptr<DragSession> session) override;
     DragSession* dragSession() const { return _dragSession.get(); }
     bool inDragSession() const { return _dragSession != nullptr; }
     // Ends the running session at the last point known, as a release there (cancelled = true).
@@ -188,7 +197,7 @@ public:
     // While a session runs and the pointer is outside the visible area: scrolls towards it
     // and keeps scrolling on a timer, handing the session a move at each step, until the
     // pointer comes back, the session ends or the edge is reached. Whether it scrolled.
-    bool autoscroll(const CanvasEvent& event);
+    bool autoscroll(const CanvasEvent& event) override;
     // Points per autoscroll step at most, and the step interval.
     static constexpr float kAutoscrollMaximumStep = 40.0f;
     static constexpr int kAutoscrollInterval = 30;
@@ -203,11 +212,11 @@ public:
 
     // Adds a rectangle (canvas coordinates) over which the pointer shows the cursor; the
     // rectangle is made pixel-aligned in the viewport and inset by half a point.
-    void addCursorRect(const Rect& rect, const QCursor& cursor);
+    void addCursorRect(const Rect& rect, const QCursor& cursor) override;
     void discardCursorRects();
     // Marks the rectangles stale; they are rebuilt through resetCursorRects before the cursor is
     // next chosen (on the next pointer move, or on the next pass of the event loop).
-    void invalidateCursorRects();
+    void invalidateCursorRects() override;
     // In hand-tool mode the open hand over the visible area; otherwise the delegate's.
     virtual void resetCursorRects();
     struct CursorRect
@@ -228,8 +237,8 @@ public:
     // ---- Tracking areas ----
 
     // Returns the area's identifier (never 0).
-    int addTrackingArea(const Rect& rect, TrackingAreaOwner* owner, TrackingAreaOptions options);
-    void removeTrackingArea(int identifier);
+    int addTrackingArea(const Rect& rect, TrackingAreaOwner* owner, TrackingAreaOptions options) override;
+    void removeTrackingArea(int identifier) override;
     // Every area of the owner; an owner calls it before it goes away.
     void removeTrackingAreasOfOwner(const TrackingAreaOwner* owner);
     const std::vector<TrackingArea>& trackingAreas() const { return _trackingAreas; }

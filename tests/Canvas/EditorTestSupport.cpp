@@ -4,6 +4,10 @@
 #include "Platform/Geometry/DWGeometry.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <cmath>
 
 #include <algorithm>
 
@@ -16,87 +20,9 @@ void EditorTestDocument::moveElement(Element* element, ElementContext* context, 
     if (!old || old == context)
         return;
     const std::shared_ptr<Element> keep = std::static_pointer_cast<Element>(element->shared_from_this());
+    undo.registerUndo(element, [keep, old] { keep->setContext(old); });
     old->deleteElement(element);
     context->addElement(keep);
-}
-
-int HostComicView::addTrackingArea(const Rect& rect, TrackingAreaOwner* owner, TrackingAreaOptions)
-{
-    areas.push_back({_nextArea, rect, owner});
-    return _nextArea++;
-}
-
-void HostComicView::removeTrackingArea(int identifier)
-{
-    areas.erase(std::remove_if(areas.begin(), areas.end(),
-                               [identifier](const AreaRecord& a) { return a.identifier == identifier; }),
-                areas.end());
-}
-
-bool HostComicView::beginDragSession(std::unique_ptr<DragSession> newSession)
-{
-    if (session)
-        return false;
-    ++sessionsBegun;
-    session = std::move(newSession);
-    return true;
-}
-
-namespace {
-
-CanvasEvent mouseEvent(CanvasEvent::Type type, Point point, Qt::KeyboardModifiers modifiers)
-{
-    CanvasEvent event;
-    event.type = type;
-    event.locationInView = point;
-    event.modifiers = modifiers;
-    event.buttons = type == CanvasEvent::Type::MouseUp ? Qt::NoButton : Qt::LeftButton;
-    event.clickCount = type == CanvasEvent::Type::MouseDown ? 1 : 0;
-    return event;
-}
-
-}  // namespace
-
-bool HostComicView::press(Editor& editor, Point point, Qt::KeyboardModifiers modifiers)
-{
-    _undo->beginUndoGrouping();
-    _groupOpen = true;
-    const bool answer = editor.processMouseDownAtPoint(point, mouseEvent(CanvasEvent::Type::MouseDown, point, modifiers));
-    if (!session) {
-        _undo->endUndoGrouping();
-        _groupOpen = false;
-    }
-    return answer;
-}
-
-void HostComicView::drag(Point point, Qt::KeyboardModifiers modifiers)
-{
-    if (session)
-        session->move(point, mouseEvent(CanvasEvent::Type::MouseDragged, point, modifiers));
-}
-
-void HostComicView::release(Point point, Qt::KeyboardModifiers modifiers)
-{
-    if (session) {
-        std::unique_ptr<DragSession> ending = std::move(session);
-        ending->finish(point, modifiers, false);
-    }
-    if (_groupOpen) {
-        _undo->endUndoGrouping();
-        _groupOpen = false;
-    }
-}
-
-bool HostComicView::key(Editor& editor, char16_t character, Qt::KeyboardModifiers modifiers)
-{
-    CanvasEvent event;
-    event.type = CanvasEvent::Type::KeyDown;
-    event.modifiers = modifiers;
-    event.characters = QString(QChar(character));
-    _undo->beginUndoGrouping();
-    const bool handled = editor.processKeyDown(event);
-    _undo->endUndoGrouping();
-    return handled;
 }
 
 // ---- The test editor ----
@@ -239,6 +165,55 @@ QImage EditorFixture::grab()
     image.fill(Qt::black);
     view.viewport()->render(&image);
     return image;
+}
+
+std::shared_ptr<Element> EditorFixture::addElement(ElementContext* container, const Rect& frame, const QColor& fill)
+{
+    std::shared_ptr<Element> element = document.addElement(container, frame, fill);
+    document.comic.insertObjectInElementsAtIndex(element, document.comic.countOfElements());
+    return element;
+}
+
+void EditorFixture::settle()
+{
+    QCoreApplication::processEvents();
+    document.undo.removeAllActions();
+}
+
+QPoint EditorFixture::viewportPoint(Point canvasPoint) const
+{
+    const Point p = view.convertPointToViewport(canvasPoint);
+    return QPoint(int(std::lround(p.x)), int(std::lround(p.y)));
+}
+
+void EditorFixture::mouse(QEvent::Type type, Point point, Qt::MouseButton button, Qt::MouseButtons buttons,
+                          Qt::KeyboardModifiers modifiers)
+{
+    const Point p = view.convertPointToViewport(point);
+    const QPointF local(p.x, p.y);
+    QMouseEvent event(type, local, view.viewport()->mapToGlobal(local), button, buttons, modifiers);
+    QCoreApplication::sendEvent(view.viewport(), &event);
+}
+
+void EditorFixture::press(Point point, Qt::KeyboardModifiers modifiers)
+{
+    mouse(QEvent::MouseButtonPress, point, Qt::LeftButton, Qt::LeftButton, modifiers);
+}
+
+void EditorFixture::drag(Point point, Qt::KeyboardModifiers modifiers)
+{
+    mouse(QEvent::MouseMove, point, Qt::NoButton, Qt::LeftButton, modifiers);
+}
+
+void EditorFixture::release(Point point, Qt::KeyboardModifiers modifiers)
+{
+    mouse(QEvent::MouseButtonRelease, point, Qt::LeftButton, Qt::NoButton, modifiers);
+}
+
+void EditorFixture::key(int key, Qt::KeyboardModifiers modifiers)
+{
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(&view, &event);
 }
 
 std::shared_ptr<TestElementEditor> EditorFixture::editorOf(const std::shared_ptr<Element>& element) const

@@ -10,6 +10,7 @@
 #include "Foundation/DWSound.h"
 #include "Platform/Runtime/UndoManager.h"
 
+#include <QEvent>
 #include <QStringList>
 
 #include <functional>
@@ -18,23 +19,30 @@ class EditorTestDocument : public FakeComicDocument
 {
 public:
     UndoManager* undoManager() override { return &undo; }
+    // Presses and keys go to the current editor, as the document routes them.
+    bool processMouseDownInView(ComicView*, Point point, const CanvasEvent& event) override
+    {
+        return currentEditor && currentEditor->processMouseDownAtPoint(point, event);
+    }
+    bool processKeyDownInView(ComicView*, const CanvasEvent& event) override
+    {
+        return currentEditor && currentEditor->processKeyDown(event);
+    }
+    void addCursorRectsInView(ComicView*) override
+    {
+        if (currentEditor)
+            currentEditor->addCursorRects();
+    }
+    Editor* currentEditor = nullptr;
     // Moves the element into the container for real (the canvas keeps its place on the page).
     void moveElement(Element* element, ElementContext* context, bool warnAboutImages) override;
 
     UndoManager undo;
 };
 
-class HostComicView : public RecordingComicView, public EditorHost
+class HostComicView : public RecordingComicView
 {
 public:
-    explicit HostComicView(UndoManager* undo) : _undo(undo) {}
-
-    int addTrackingArea(const Rect& rect, TrackingAreaOwner* owner, TrackingAreaOptions) override;
-    void removeTrackingArea(int identifier) override;
-    void addCursorRect(const Rect& rect, const QCursor& cursor) override { cursorRects.push_back({rect, cursor}); }
-    void invalidateCursorRects() override { ++cursorInvalidations; }
-    bool beginDragSession(std::unique_ptr<DragSession> session) override;
-    bool autoscroll(const CanvasEvent&) override { return false; }
     std::optional<Point> smartGuideDragOfRect(const Rect& rect, Point delta, Point) override
     {
         return guideOfRect ? std::optional<Point>(guideOfRect(rect, delta)) : std::nullopt;
@@ -54,38 +62,10 @@ public:
     }
     void clearGuideLines() override { ++guideClears; }
 
-    // The canvas's side of a press: one undo group from the press to the end of its session.
-    bool press(Editor& editor, Point point, Qt::KeyboardModifiers modifiers = {});
-    void drag(Point point, Qt::KeyboardModifiers modifiers = {});
-    void release(Point point, Qt::KeyboardModifiers modifiers = {});
-    // A key press as its own undo group; whether the editor handled it.
-    bool key(Editor& editor, char16_t character, Qt::KeyboardModifiers modifiers = {});
-
-    struct AreaRecord
-    {
-        int identifier;
-        Rect rect;
-        TrackingAreaOwner* owner;
-    };
-    std::vector<AreaRecord> areas;
-    struct CursorRecord
-    {
-        Rect rect;
-        QCursor cursor;
-    };
-    std::vector<CursorRecord> cursorRects;
-    int cursorInvalidations = 0;
     int guideClears = 0;
-    int sessionsBegun = 0;
     Point lastAlongVector;
-    std::unique_ptr<DragSession> session;
     std::function<Point(const Rect&, Point)> guideOfRect, gridOfRect;
     std::function<Point(Point, Point)> guideOfPoint, gridOfPoint;
-
-private:
-    UndoManager* _undo;
-    bool _groupOpen = false;
-    int _nextArea = 1;
 };
 
 // The editor of a plain element: the element's frame in its container, not turned.
@@ -111,8 +91,18 @@ public:
     void _resizeContentsByDelta(Point delta, Point newPoint, EditorHandle* handle, bool preserveAspectRatio,
                                 bool aroundCenter) override;
 
+    // Records what the release saw.
+    bool processMouseUpAtPoint(Point point, EditorHandle* handle, const CanvasEvent& event) override
+    {
+        contextChangedAtRelease = contextChangedDuringDrag();
+        receivedDragAtRelease = receivedDragEvent();
+        return Editor::processMouseUpAtPoint(point, handle, event);
+    }
+
     std::vector<std::shared_ptr<Element>> attract;
     bool keepRatio = false;
+    bool contextChangedAtRelease = false;
+    bool receivedDragAtRelease = false;
 };
 
 // Registers the test editor for plain elements while it lives.
@@ -129,11 +119,24 @@ struct EditorFixture
     ~EditorFixture();
 
     QImage grab();
+    // An element listed in the comic, whose changes the comic records for undo.
+    std::shared_ptr<Element> addElement(ElementContext* container, const Rect& frame, const QColor& fill);
     std::shared_ptr<TestElementEditor> editorOf(const std::shared_ptr<Element>& element) const;
 
     TestEditorRegistration registration;
     EditorTestDocument document;
-    HostComicView view{&document.undo};
+    HostComicView view;
+
+    // Lets the set-up's undo registrations close and forgets them.
+    void settle();
+    QPoint viewportPoint(Point canvasPoint) const;
+    // Mouse events sent to the viewport, canvas points.
+    void press(Point point, Qt::KeyboardModifiers modifiers = {});
+    void drag(Point point, Qt::KeyboardModifiers modifiers = {});
+    void release(Point point, Qt::KeyboardModifiers modifiers = {});
+    void key(int key, Qt::KeyboardModifiers modifiers = {});
+    void mouse(QEvent::Type type, Point point, Qt::MouseButton button, Qt::MouseButtons buttons,
+               Qt::KeyboardModifiers modifiers);
 };
 
 // A sound player that records what it is asked.

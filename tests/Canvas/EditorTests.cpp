@@ -1,6 +1,7 @@
 // The editor base: handles, hit tests, cursors, the redraw rectangle, drawing, sounds.
 #include "EditorTestSupport.h"
 
+#include "Foundation/Cursor+DWAdditions.h"
 #include "Foundation/Object+DWAdditions.h"
 #include "Platform/Geometry/DWGeometry.h"
 #include "Platform/Runtime/UserDefaults.h"
@@ -233,19 +234,20 @@ TEST(EditorStates, RevealingOnMouseOverAndTrackingArea)
 
     // Without a view nothing is added; with one a single area covers the redraw rectangle.
     editor.updateTrackingArea();
-    EXPECT_TRUE(f.view.areas.empty());
-    const int before = f.view.cursorInvalidations;
+    EXPECT_TRUE(f.view.trackingAreas().empty());
+    f.view.cursorForPoint(Point(0, 0));
+    ASSERT_TRUE(f.view.cursorRectsValid());
     editor.setView(&f.view);
-    EXPECT_GT(f.view.cursorInvalidations, before);
+    EXPECT_FALSE(f.view.cursorRectsValid());
     editor.recalcRedrawRect();
     editor.updateTrackingArea();
     editor.updateTrackingArea();
-    ASSERT_EQ(f.view.areas.size(), 1u);
-    EXPECT_EQ(f.view.areas[0].rect, editor.redrawRect());
-    EXPECT_EQ(f.view.areas[0].owner, &editor);
+    ASSERT_EQ(f.view.trackingAreas().size(), 1u);
+    EXPECT_EQ(f.view.trackingAreas()[0].rect, editor.redrawRect());
+    EXPECT_EQ(f.view.trackingAreas()[0].owner, &editor);
     editor.clean();
     editor.clean();
-    EXPECT_TRUE(f.view.areas.empty());
+    EXPECT_TRUE(f.view.trackingAreas().empty());
     EXPECT_EQ(editor.view(), nullptr);
 }
 
@@ -255,13 +257,17 @@ TEST(EditorCursors, CursorRectanglesOnlyForRevealedResizeHandles)
     FrameEditor editor(Rect(50, 50, 100, 100));
     editor.addCursorRects();
     editor.setView(&f.view);
-    editor.addCursorRects();
-    EXPECT_TRUE(f.view.cursorRects.empty());
+    f.document.currentEditor = &editor;
+    f.view.cursorForPoint(Point(0, 0));
+    EXPECT_TRUE(f.view.cursorRects().empty());
     editor.setEditingState(Editor::kEditing);
-    editor.addCursorRects();
-    EXPECT_EQ(f.view.cursorRects.size(), 8u);
-    for (const auto& record : f.view.cursorRects)
-        EXPECT_EQ(Width(record.rect), 8.0f);
+    f.view.cursorForPoint(Point(0, 0));
+    EXPECT_EQ(f.view.cursorRects().size(), 8u);
+    for (const auto& record : f.view.cursorRects())
+        EXPECT_NEAR(Width(record.rect), 8.0f, 1.0f);
+    // Over the top-middle handle the vertical resize cursor shows.
+    EXPECT_EQ(f.view.cursorForPoint(Point(100, 50)).pixmap().toImage(), resizeVerticalCursor().pixmap().toImage());
+    f.document.currentEditor = nullptr;
 }
 
 TEST(EditorSounds, ADragsSoundPausesAfterItAndResumesWithTheNext)
