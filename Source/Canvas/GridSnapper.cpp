@@ -60,22 +60,23 @@ void forEachGridLine(const Sheet* sheet, float spacing, Point origin, const Rect
 }
 
 // The grid positions around the proposed coordinate on one axis (whole points).
-void gridLinesAround(float proposed, float origin, int spacing, float* lo, float* hi)
+void gridLinesAround(float proposed, float origin, float spacing, float* lo, float* hi)
 {
-    const float k = std::trunc((proposed - origin) / float(spacing));
-    *lo = std::trunc(origin + k * float(spacing));
-    *hi = *lo + float(spacing);
+    const float k = std::trunc((proposed - origin) / spacing);
+    *lo = std::trunc(origin + k * spacing);
+    *hi = *lo + spacing;
 }
 
-float snapAxis(float position, float delta, float origin, int spacing)
+// spacing: whole points, kept as a float so that no spacing overflows an integer.
+float snapAxis(float position, float delta, float origin, float spacing)
 {
-    const int half = spacing / 2;
+    const float half = std::floor(spacing / 2);
     const float proposed = position + delta;
     float lo = 0, hi = 0;
     gridLinesAround(proposed, origin, spacing, &lo, &hi);
-    if (std::fabs(proposed - lo) < float(half))
+    if (std::fabs(proposed - lo) < half)
         return lo - position;
-    if (std::fabs(hi - proposed) < float(half))
+    if (std::fabs(hi - proposed) < half)
         return hi - position;
     return delta;
 }
@@ -103,7 +104,8 @@ float GridSnapper::_usableSpacing() const
     const float spacing = settings->gridSpacingInterval();
     if (spacing >= kMinimumSpacing && std::isfinite(spacing))
         return spacing;
-    if (!_hasLoggedBadSpacing || !(_loggedBadSpacing == spacing)) {
+    const bool sameAsLogged = _loggedBadSpacing == spacing || (std::isnan(_loggedBadSpacing) && std::isnan(spacing));
+    if (!_hasLoggedBadSpacing || !sameAsLogged) {
         logFailure(u"GridSnapper: grid spacing %1 is below one point; no grid snapping or drawing"_s.arg(
             formatShortest(spacing)));
         _hasLoggedBadSpacing = true;
@@ -204,7 +206,7 @@ Point GridSnapper::guideDragOfPoint(Point point, Point delta) const
     const std::shared_ptr<Sheet> sheet = _view->sheetAtPointInView(point);
     if (!sheet)
         return delta;
-    const int n = int(std::trunc(spacing));
+    const float n = std::trunc(spacing);
     Point origin, q;
     _snapFrame(sheet.get(), point, &origin, &q);
     return Point(snapAxis(q.x, delta.x, origin.x, n), snapAxis(q.y, delta.y, origin.y, n));
@@ -223,7 +225,7 @@ Point GridSnapper::guideDragOfPoint(Point point, Point delta, Point alongVector)
     const std::shared_ptr<Sheet> sheet = _view->sheetAtPointInView(point);
     if (!sheet)
         return delta;
-    const int n = int(std::trunc(spacing));
+    const float n = std::trunc(spacing);
     Point origin, q;
     _snapFrame(sheet.get(), point, &origin, &q);
     const Point proposed(q.x + delta.x, q.y + delta.y);

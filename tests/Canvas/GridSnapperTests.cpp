@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 // One sheet of the size; canvas x = the x measured from the sheet's left edge.
@@ -210,7 +213,7 @@ TEST(GridSnapper, SpacingBelowOnePointNeitherSnapsNorDrawsAndLogsOnce)
 {
     GridFixture f(Size(100, 100));
     f.settings->setGridEnabled(true);
-    for (float bad : {0.0f, 0.5f, -3.0f}) {
+    for (float bad : {0.0f, 0.5f, -3.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
         f.settings->setGridSpacingInterval(bad);
         LogCapture log;
         EXPECT_EQ(f.grid->guideDragOfPoint(Point(40, 50), Point(4.9f, 1)), Point(4.9f, 1)) << bad;
@@ -221,6 +224,16 @@ TEST(GridSnapper, SpacingBelowOnePointNeitherSnapsNorDrawsAndLogsOnce)
         EXPECT_EQ(differingRowsInColumn(image, 14, QColor(0, 0, 0), 0), 0) << bad;
         EXPECT_EQ(log.lines().size(), 1) << bad;
     }
+}
+
+TEST(GridSnapper, HugeSpacingFromADamagedFileGivesFiniteMoves)
+{
+    GridFixture f;
+    f.settings->setGridSpacingInterval(3e30f);
+    const Point d = f.grid->guideDragOfPoint(Point(300, 390), Point(1, 1));
+    EXPECT_TRUE(std::isfinite(d.x) && std::isfinite(d.y));
+    const Point r = f.grid->guideDragOfRect(Rect(33, 198, 11, 18), Point(4, 0));
+    EXPECT_TRUE(std::isfinite(r.x) && std::isfinite(r.y));
 }
 
 TEST(GridSnapper, DialogShowsTheSpacingInForceAndOkWritesIt)
