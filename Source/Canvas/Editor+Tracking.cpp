@@ -8,6 +8,7 @@
 #include "Canvas/Editor.h"
 
 #include "Canvas/ComicView.h"
+#include "Canvas/SmartGuideLiner.h"
 #include "Foundation/DWSound.h"
 #include "Foundation/DrawingContext.h"
 #include "Model/Element.h"
@@ -42,9 +43,7 @@ float rotationOfContext(const ElementContext* context)
 // Per axis: the smart guides' answer where it changed that axis, else the grid's.
 Point composeDelta(Point proposed, std::optional<Point> guided, std::optional<Point> gridded)
 {
-    const Point s = guided.value_or(proposed);
-    const Point g = gridded.value_or(proposed);
-    return Point(s.x != proposed.x ? s.x : g.x, s.y != proposed.y ? s.y : g.y);
+    return composeSnappedDelta(proposed, guided.value_or(proposed), gridded.value_or(proposed));
 }
 
 }  // namespace

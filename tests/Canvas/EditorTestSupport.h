@@ -7,6 +7,7 @@
 #include "CanvasTestSupport.h"
 
 #include "Canvas/Editor.h"
+#include "Canvas/GridSnapper.h"
 #include "Foundation/DWSound.h"
 #include "Platform/Runtime/UndoManager.h"
 
@@ -33,7 +34,9 @@ public:
         if (currentEditor)
             currentEditor->addCursorRects();
     }
+    GridSnapper* grid() override { return gridSnapper.get(); }
     Editor* currentEditor = nullptr;
+    std::unique_ptr<GridSnapper> gridSnapper;
     // Moves the element into the container for real (the canvas keeps its place on the page).
     void moveElement(Element* element, ElementContext* context, bool warnAboutImages) override;
 
@@ -43,24 +46,31 @@ public:
 class HostComicView : public RecordingComicView
 {
 public:
-    std::optional<Point> smartGuideDragOfRect(const Rect& rect, Point delta, Point) override
+    std::optional<Point> smartGuideDragOfRect(const Rect& rect, Point delta, Point usingPoint) override
     {
-        return guideOfRect ? std::optional<Point>(guideOfRect(rect, delta)) : std::nullopt;
+        return guideOfRect ? std::optional<Point>(guideOfRect(rect, delta))
+                           : RecordingComicView::smartGuideDragOfRect(rect, delta, usingPoint);
     }
     std::optional<Point> smartGuideDragOfPoint(Point point, Point delta) override
     {
-        return guideOfPoint ? std::optional<Point>(guideOfPoint(point, delta)) : std::nullopt;
+        return guideOfPoint ? std::optional<Point>(guideOfPoint(point, delta))
+                            : RecordingComicView::smartGuideDragOfPoint(point, delta);
     }
     std::optional<Point> gridDragOfRect(const Rect& rect, Point delta) override
     {
-        return gridOfRect ? std::optional<Point>(gridOfRect(rect, delta)) : std::nullopt;
+        return gridOfRect ? std::optional<Point>(gridOfRect(rect, delta)) : RecordingComicView::gridDragOfRect(rect, delta);
     }
     std::optional<Point> gridDragOfPoint(Point point, Point delta, Point along) override
     {
         lastAlongVector = along;
-        return gridOfPoint ? std::optional<Point>(gridOfPoint(point, delta)) : std::nullopt;
+        return gridOfPoint ? std::optional<Point>(gridOfPoint(point, delta))
+                           : RecordingComicView::gridDragOfPoint(point, delta, along);
     }
-    void clearGuideLines() override { ++guideClears; }
+    void clearGuideLines() override
+    {
+        ++guideClears;
+        RecordingComicView::clearGuideLines();
+    }
 
     int guideClears = 0;
     Point lastAlongVector;

@@ -4,6 +4,7 @@
 
 #include "Foundation/DWXMLArchiver.h"
 #include "Foundation/DrawingContext.h"
+#include "Model/ViewSettings.h"
 #include "Platform/Geometry/DWGeometry.h"
 
 #include <QCoreApplication>
@@ -179,6 +180,43 @@ TEST(EditorTracking, AGridHeldDragCatchesUpOnceThePointerHasGoneFarEnough)
     EXPECT_EQ(f.view.convertElementFrameToView(element.get()).origin, Point(40, 33));
     f.release(Point(start.x + 22, start.y + 12));
     EXPECT_GE(f.view.guideClears, 1);
+}
+
+TEST(EditorTracking, TheWindowsGridHoldsTheDraggedElementOnItsLines)
+{
+    EditorFixture f;
+    auto sheet = f.document.addSheet(Size(400, 300));
+    const float x0 = sheet->frame().origin.x;
+    auto element = f.addElement(sheet.get(), Rect(x0 + 22, 27, 60, 40), Qt::red);
+    auto editor = f.editorOf(element);
+    f.document.currentEditor = editor.get();
+    const std::shared_ptr<ViewSettings> settings = f.document.comic.viewSettings();
+    settings->setGridSpacingInterval(10);
+    settings->setSnapEnabled(true);
+    f.document.gridSnapper = std::make_unique<GridSnapper>(&f.view, settings);
+    f.settle();
+    const Point offset = f.document.gridSnapper->_snapOffsetForSheet(sheet.get());
+    const auto onLine = [&](float value, float origin) {
+        const float r = std::fmod(std::fabs(value - origin), 10.0f);
+        return r < 1e-3f || r > 10 - 1e-3f;
+    };
+
+    const Point start = centreInCanvas(f, *element);
+    f.press(start);
+    for (const Point step : {Point(2, 1), Point(7, 3), Point(18, 16), Point(31, 24)}) {
+        f.drag(Point(start.x + step.x, start.y + step.y));
+        const Rect r = f.view.convertElementFrameToView(element.get());
+        SCOPED_TRACE(StringFromRect(r).toStdString());
+        EXPECT_TRUE(onLine(MinX(r), offset.x) || onLine(MaxX(r), offset.x));
+        EXPECT_TRUE(onLine(MinY(r), offset.y) || onLine(MaxY(r), offset.y));
+        // Never further from the pointer than half a spacing on each axis.
+        EXPECT_LE(std::fabs(MinX(r) - (f.view.convertRectFromSheet(Rect(x0 + 22, 27, 60, 40), sheet.get()).origin.x +
+                                       step.x)),
+                  5.0f);
+    }
+    f.release(Point(start.x + 31, start.y + 24));
+    f.document.undo.undo();
+    EXPECT_EQ(element->frame(), Rect(x0 + 22, 27, 60, 40));
 }
 
 TEST(EditorTracking, ResizedRectanglesForEveryHandle)
