@@ -6,9 +6,16 @@
 // 20 microseconds). Input: a pointer move among 100 cursor rectangles and 50 tracking areas
 // against a move over an empty canvas (aim: under 50 microseconds), and one step of the hand
 // tool's pan over 10 sheets at zoom 2 with the repaint it causes, against the same repaint
-// without the pan (aim: under 8 ms).
+// without the pan (aim: under 8 ms). Editors: one drag step of an element among the 30 with
+// smart guides and grid on, the move and the repaint of the rectangles it dirtied at zoom 1,
+// against the repaint of one element's redraw rectangle (aim: under 4 ms); a pointer over 20
+// editors showing their handles (each editor's hit test and the cursor), against the cursor
+// alone (aim: under 50 microseconds).
 #include "Canvas/ComicView.h"
 #include "Canvas/ComicViewDelegate.h"
+#include "Canvas/Editor.h"
+#include "Canvas/GridSnapper.h"
+#include "Canvas/SmartGuideLiner.h"
 #include "Foundation/DrawingContext.h"
 #include "Model/Comic.h"
 #include "Model/DocumentServices.h"
@@ -19,6 +26,7 @@
 #include "Model/Sheet.h"
 #include "Model/ViewSettings.h"
 #include "Platform/Drawing/Color.h"
+#include "Platform/Runtime/UndoManager.h"
 #include "Platform/Threads/MainThread.h"
 #include "Styles/StyleDef.h"
 #include "Styles/Stylesheet.h"
@@ -51,10 +59,17 @@ public:
     float spaceAfterSheet(Sheet*) override { return 36; }
     void updateTrackingAreas() override {}
     bool processKeyDownInView(ComicView*, const CanvasEvent&) override { return false; }
-    bool processMouseDownInView(ComicView*, Point, const CanvasEvent&) override { return false; }
+    bool processMouseDownInView(ComicView*, Point point, const CanvasEvent& event) override
+    {
+        return currentEditor && currentEditor->processMouseDownAtPoint(point, event);
+    }
     bool processMouseUpInView(ComicView*, Point, const CanvasEvent&) override { return false; }
     bool processMouseDraggedInView(ComicView*, Point, const CanvasEvent&) override { return false; }
-    void addCursorRectsInView(ComicView*) override {}
+    void addCursorRectsInView(ComicView*) override
+    {
+        for (Editor* editor : cursorEditors)
+            editor->addCursorRects();
+    }
     void drawRectAfterElements(QPainter&, const Rect&, ComicView*) override {}
     void addElementFromPrototype(const std::shared_ptr<Element>&, const Rect&, Sheet*, Element*) override {}
     void addElement(const std::shared_ptr<Element>&, Sheet*) override {}
@@ -78,8 +93,8 @@ public:
     float spaceRightOfSheets() override { return 36; }
     float spaceAboveSheets() override { return 36; }
     float spaceLeftOfSheets() override { return 36; }
-    GridSnapper* grid() override { return nullptr; }
-    SmartGuideLiner* sgl() override { return nullptr; }
+    GridSnapper* grid() override { return gridSnapper.get(); }
+    SmartGuideLiner* sgl() override { return liner.get(); }
     std::shared_ptr<ViewSettings> viewSettings() override { return comic.viewSettings(); }
     std::shared_ptr<PageSettings> pageSettings() override { return comic.pageSettings(); }
     QItemSelectionModel* elementsController() override { return nullptr; }
@@ -87,7 +102,7 @@ public:
     QItemSelectionModel* sheetsController() override { return nullptr; }
     qsizetype countOfSheets() override { return qsizetype(sheets.size()); }
     qsizetype countOfPages() override { return qsizetype(sheets.size()); }
-    UndoManager* undoManager() override { return nullptr; }
+    UndoManager* undoManager() override { return &undo; }
     bool shouldRedrawRect(const Rect& rect, Sheet* fromSheet) override
     {
         return view ? view->shouldRedrawRect(rect, fromSheet) : true;
@@ -96,6 +111,64 @@ public:
     Comic comic;
     std::vector<std::shared_ptr<Sheet>> sheets;  // the comic's, kept for quick answers
     ComicView* view = nullptr;
+    UndoManager undo;
+    Editor* currentEditor = nullptr;
+    std::vector<Editor*> cursorEditors;
+    std::unique_ptr<GridSnapper> gridSnapper;
+    std::unique_ptr<SmartGuideLiner> liner;
+};
+
+// The editor of an element on a sheet: its frame in the sheet, moved by drags.
+class BenchEditor : public Editor
+{
+public:
+    using Editor::Editor;
+    using Editor::boundsOfRectFromEditor;
+    Rect frame() const override { return element() ? element()->frame() : ZeroRect; }
+    Rect contentsBounds() const override { return view() ? view()->convertElementFrameToView(element()) : frame(); }
+    Point convertPointToEditor(Point point) const override
+    {
+        return view() && element() ? view()->convertPointToSheet(point, element()->sheet()) : point;
+    }
+    Point convertPointFromEditor(Point point) const override
+    {
+        return view() && element() ? view()->convertPointFromSheet(point, element()->sheet()) : point;
+    }
+    Rect boundsOfRectFromEditor(const Rect& rect, Point) const override
+    {
+        return view() && element() ? view()->convertRectFromSheet(rect, element()->sheet()) : rect;
+    }
+    bool containsPoint(Point point) const override { return PointInRect(point, frame()); }
+    void setView(ComicView* view) override
+    {
+        Editor::setView(view);
+        recalcRedrawRect();
+    }
+    void _moveContentsByDelta(Point delta, std::optional<Point> atPoint) override
+    {
+        _moveElement(element(), delta, atPoint);
+        recalcRedrawRect();
+    }
+};
+
+[[maybe_unused]] const bool benchEditorsRegistered = [] {
+    ElementEditor::registerFactory(QStringLiteral("Element"), [](Element* element) -> std::shared_ptr<ElementEditor> {
+        return std::make_shared<BenchEditor>(element);
+    });
+    return true;
+}();
+
+// A canvas that repaints, like the window, what it was asked to.
+class DirtyRecordingView : public ComicView
+{
+public:
+    DirtyRecordingView() : ComicView(nullptr, 72) {}
+    void setNeedsDisplayInRect(const Rect& rect) override
+    {
+        dirty += convertRectToViewport(rect).toQRectF().toAlignedRect();
+        ComicView::setNeedsDisplayInRect(rect);
+    }
+    QRegion dirty;
 };
 
 std::shared_ptr<StyleDef> makeStyle()
@@ -164,7 +237,7 @@ struct Canvas
                 elements.push_back(element);
             }
         }
-        view = std::make_unique<ComicView>(nullptr, 72);
+        view = std::make_unique<DirtyRecordingView>();
         view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         view->setFrameShape(QFrame::NoFrame);
@@ -355,6 +428,90 @@ void BM_PanStep(benchmark::State& state)
     sendMouse(view, QEvent::MouseButtonRelease, position, Qt::LeftButton, Qt::NoButton);
 }
 BENCHMARK(BM_PanStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Arg 1: one drag step of an element among the 30 (smart guides and grid on), the move and the
+// repaint of what it dirtied, zoom 1; arg 0: the repaint of one element's redraw rectangle.
+void BM_EditorDragStep(benchmark::State& state)
+{
+    Canvas canvas(1);
+    canvas.zoom(1);
+    ComicView& view = *canvas.view;
+    auto& recorder = static_cast<DirtyRecordingView&>(view);
+    const std::shared_ptr<ViewSettings> settings = canvas.document.comic.viewSettings();
+    settings->setGridSpacingInterval(10);
+    settings->setSnapEnabled(true);
+    canvas.document.gridSnapper = std::make_unique<GridSnapper>(&view, settings);
+    canvas.document.liner = std::make_unique<SmartGuideLiner>(&view, settings);
+    const QRect all = view.viewport()->rect();
+    canvas.repaint(all);
+    const std::shared_ptr<Element>& element = canvas.elements[5];
+    auto* editor = dynamic_cast<BenchEditor*>(element->editor().get());
+    if (!editor) {
+        state.SkipWithError("no editor");
+        return;
+    }
+    if (state.range(0) == 0) {
+        const QRect area = view.convertRectToViewport(view.convertElementRedrawRectToView(element.get())).toQRectF()
+                               .toAlignedRect();
+        for (auto _ : state)
+            canvas.repaint(area);
+        return;
+    }
+    canvas.document.currentEditor = editor;
+    const Point start = view.convertRectToViewport(view.convertElementFrameToView(element.get())).origin;
+    QPointF position(start.x + 10, start.y + 10);
+    sendMouse(view, QEvent::MouseButtonPress, position, Qt::LeftButton, Qt::LeftButton);
+    int step = 0;
+    for (auto _ : state) {
+        // Back and forth, so the element stays in view.
+        position.rx() += (step++ / 30) % 2 == 0 ? 3 : -3;
+        recorder.dirty = QRegion();
+        sendMouse(view, QEvent::MouseMove, position, Qt::NoButton, Qt::LeftButton);
+        const QRegion dirty = recorder.dirty.intersected(all);
+        view.viewport()->render(&canvas.image, dirty.boundingRect().topLeft(), dirty);
+        benchmark::DoNotOptimize(canvas.image.constBits());
+    }
+    sendMouse(view, QEvent::MouseButtonRelease, position, Qt::LeftButton, Qt::NoButton);
+    canvas.document.currentEditor = nullptr;
+}
+BENCHMARK(BM_EditorDragStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Arg 1: a pointer over 20 editors showing their handles: every editor's hit test and the
+// cursor under the pointer; arg 0: the cursor alone, without editors.
+void BM_PointerOverEditors(benchmark::State& state)
+{
+    Canvas canvas(1);
+    ComicView& view = *canvas.view;
+    if (state.range(0) != 0) {
+        for (int i = 0; i < 20; ++i) {
+            auto* editor = dynamic_cast<Editor*>(canvas.elements[size_t(i)]->editor().get());
+            if (!editor)
+                continue;
+            editor->setEditingState(Editor::kEditing);
+            canvas.document.cursorEditors.push_back(editor);
+        }
+        view.invalidateCursorRects();
+    }
+    view.cursorForPoint(Point(0, 0));
+    QRandomGenerator random(11);
+    std::vector<Point> points;
+    const Rect visible = view.documentVisibleRect();
+    for (int i = 0; i < 256; ++i)
+        points.emplace_back(MinX(visible) + float(random.bounded(1200)), MinY(visible) + float(random.bounded(800)));
+    size_t i = 0;
+    int hits = 0;
+    for (auto _ : state) {
+        const Point p = points[i++ & 255];
+        for (Editor* editor : canvas.document.cursorEditors)
+            hits += editor->handleUnderPoint(p) != nullptr;
+        benchmark::DoNotOptimize(view.cursorForPoint(p));
+    }
+    benchmark::DoNotOptimize(hits);
+    for (Editor* editor : canvas.document.cursorEditors)
+        editor->setEditingState(Editor::kIdle);
+    canvas.document.cursorEditors.clear();
+}
+BENCHMARK(BM_PointerOverEditors)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
