@@ -391,6 +391,8 @@ void ComicDocument::_hideOpenProgressWindow()
 void ComicDocument::setResourcesLoaded(bool loaded)
 {
     _resourcesLoaded.store(loaded);
+    // Menus read it: announce on the main thread, whoever stored it.
+    QMetaObject::invokeMethod(this, [this] { _announceValidationInputs(); }, Qt::AutoConnection);
 }
 
 QPageLayout ComicDocument::printInfo() const

@@ -3,10 +3,12 @@
 #include "Documents/Alerts.h"
 #include "Documents/AppController.h"
 #include "Documents/ModelHooks.h"
+#include "Documents/ObjectListModel.h"
 #include "Foundation/DWImageRep.h"
 #include "Foundation/FileManager+DWAdditions.h"
 #include "Foundation/String+DWAdditions.h"
 #include "Model/Comic.h"
+#include "Model/ElementEditor.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Threads/MainThread.h"
 #include "Platform/Threads/Operation.h"
@@ -43,14 +45,39 @@ QString lastPathComponent(const QString& path)
 
 }
 
+namespace {
+
+quint64 nextDocumentSerial()
+{
+    static std::atomic<quint64> serial{0};
+    return ++serial;
+}
+
+}
+
 ComicDocument::ComicDocument()
     : _allMyImages(std::make_shared<DocumentImageStore>())
+    , _editorLink(std::make_shared<EditorLink>())
+    , _delayedCalls(std::make_shared<DelayedCalls>())
+    , _serial(nextDocumentSerial())
 {
+    _elementsList = new ObjectListModel(this);
+    _sheetsList = new ObjectListModel(this);
+    _elementsController = new QItemSelectionModel(_elementsList, this);
+    _sheetsController = new QItemSelectionModel(_sheetsList, this);
+    connect(_elementsController, &QItemSelectionModel::selectionChanged, this, [this] { _selectionDidChange(); });
+    connect(_elementsList, &QAbstractItemModel::modelReset, this, [this] { _selectionDidChange(); });
+    connect(_sheetsController, &QItemSelectionModel::selectionChanged, this, [this] { _announceValidationInputs(); });
+    connect(undoManager(), &UndoManager::changed, this, [this] { _announceValidationInputs(); });
+    _publishSelectionSnapshot();
 }
 
 ComicDocument::~ComicDocument()
 {
     close();
+    _endEditing();
+    _disconnectComicWithDocumentAndView();
+    setComicView(nullptr);
     if (_comic) {
         if (_comic->document() == this)
             _comic->setDocument(nullptr);
@@ -68,7 +95,11 @@ void ComicDocument::setComic(const std::shared_ptr<Comic>& comic)
     if (_comic == comic)
         return;
     const QString oldID = _allMyImages->providerID();
+    _endEditing();
+    _stopObservingSettings();
+    _stopObservingAllLocks();
     _comic = comic;
+    _buildListModels();
     const QString newID = comic ? comic->uuid() : QString();
     if (oldID == newID)
         return;

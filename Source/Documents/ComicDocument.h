@@ -16,12 +16,20 @@
 // workers and the picture-restore worker use them); everything else is main thread only.
 #pragma once
 
+#include "Canvas/ComicView.h"
+#include "Canvas/ComicViewDelegate.h"
 #include "Documents/Document.h"
 #include "Documents/DocumentImageStore.h"
+#include "Documents/DocumentLinks.h"
 #include "Model/DocumentServices.h"
+#include "Platform/Runtime/KeyValueObserving.h"
 #include "Styles/ResourcesProvider.h"
 
 #include <QHash>
+#include <QAbstractTableModel>
+#include <QItemSelectionModel>
+#include <QPointer>
+
 #include <QImage>
 #include <QPageLayout>
 #include <QString>
@@ -33,12 +41,18 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 class Comic;
+class ComicView;
 class DWImage;
 class Element;
+class ElementEditor;
+class ObjectListModel;
+class QWidget;
 class Operation;
 class OperationQueue;
 class Sheet;
@@ -53,7 +67,37 @@ extern const QString FY1DocumentExtension;  // "frambly"
 // Posted 0.1 s after every read and write: the start window refreshes its recent comics.
 extern const QString FYUpdateRecentComicsNotification;  // "FYUpdateRecentComicsNotification"
 
-class ComicDocument : public Document, public DocumentServices, public ResourcesProvider
+// Enabled state of a menu action and, for switch actions, the check mark it shows.
+struct MenuItemValidation
+{
+    bool enabled = false;
+    std::optional<bool> checked;
+};
+
+// The warnings gathered while a document was read, as a table: one row per warning, the
+// columns "type" and "description".
+class DocumentWarningsModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    static const QStringList& columnIdentifiers();  // "type", "description"
+    explicit DocumentWarningsModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    void setWarnings(const QVariantList& warnings);
+
+private:
+    QVariantList _warnings;
+};
+
+class ComicDocument : public Document,
+                      public DocumentServices,
+                      public ResourcesProvider,
+                      public ComicViewDelegate,
+                      public KeyValueObserver
 {
     Q_OBJECT
 
@@ -131,6 +175,170 @@ public:
     // ---- DocumentServices ----
 
     UndoManager* undoManager() override { return Document::undoManager(); }
+    QWidget* comicView() override;
+
+    // ---- Model callbacks (ComicDocument+ModelCallbacks.cpp) ----
+    //
+    // Every change of the comic's sheets, elements and extras reaches the window through these,
+    // undo and redo included.
+
+    void comicWillAddSheet(Comic* comic, Sheet* sheet) override;
+    void comicDidAddSheet(Comic* comic, Sheet* sheet) override;
+    void comicWillRemoveSheet(Comic* comic, Sheet* sheet) override;
+    void comicDidRemoveSheet(Comic* comic, Sheet* sheet) override;
+    void comicWillAddElement(Comic* comic, Element* element) override;
+    void comicDidAddElement(Comic* comic, Element* element) override;
+    // An added element becomes the only selection unless it comes back through undo or redo
+    // while something else is selected; observe starts watching its "locked".
+    void comicDidAddElementObserve(Comic* comic, Element* element, bool observe);
+    void comicWillRemoveElement(Comic* comic, Element* element) override;
+    void comicDidRemoveElement(Comic* comic, Element* element) override;
+    void comicWillAddExtra(Comic* comic, StyledObject* extra) override;
+    void comicDidAddExtra(Comic* comic, StyledObject* extra) override;
+    void comicWillRemoveExtra(Comic* comic, StyledObject* extra) override;
+    void comicDidRemoveExtra(Comic* comic, StyledObject* extra) override;
+    // Only for elements of this document's comic: the canvas redraws it, its sheet is dirtied.
+    void contextDidReorderElement(ElementContext* context, Element* element) override;
+    // The sheet's background contents are made again.
+    void _sheetChanged(Sheet* sheet);
+
+    // ---- The window's pieces ----
+
+    ComicView* canvas() const { return _comicView; }
+    // Not owned. The canvas gets the document as its delegate.
+    void setComicView(ComicView* view);
+    void setPageStrip(PageStripLink* strip) { _overview = strip; }
+    void setSmartGuides(SmartGuidesLink* guides) { _sgl = guides; }
+    void setStyleBrowser(ExtrasLink* browser) { _styleBrowser = browser; }
+    void setEditorLink(std::shared_ptr<EditorLink> link);
+    EditorLink& editorLink() { return *_editorLink; }
+    void setDelayedCalls(std::shared_ptr<DelayedCalls> calls);
+    // Makes the editor of a selection of several elements; the canvas's multi-editor registers
+    // here. Without one the selection of several has a plain editor that edits no element.
+    using MultiEditorMaker = std::function<std::shared_ptr<ElementEditor>(ComicDocument* document)>;
+    static void setMultiEditorMaker(MultiEditorMaker maker);
+
+    // ---- Selection (ComicDocument+Selection.cpp) ----
+    //
+    // The elements controller lists the comic's flat element list; its selection is the
+    // selection. States: 0 none, 1 one, 2 many. Transitions: 0 clear, 1 select only, 2 keep,
+    // 3 add (no element: switch to many over what is selected), 4 remove.
+
+    QItemSelectionModel* elementsController() override { return _elementsController; }
+    QItemSelectionModel* sheetsController() override { return _sheetsController; }
+    ObjectListModel* elementsList() const { return _elementsList; }
+    ObjectListModel* sheetsList() const { return _sheetsList; }
+    // The selected sheet; the first sheet when none is selected; nil without sheets.
+    std::shared_ptr<Sheet> selectedSheet() override;
+    void selectSheet(Sheet* sheet);
+
+    // The selected elements in the order of the comic's element list.
+    const std::vector<std::shared_ptr<Element>>& selectedObjects() const { return _selectedObjects; }
+    unsigned selectedElementCount() const { return unsigned(_selectedObjects.size()); }
+    int _currentState() const;
+    std::shared_ptr<ElementEditor> editor() const { return _editor; }
+    bool editorIsMultiEditor() const { return _editor && _editorIsMulti; }
+    void _startEditing(Element* element);
+    void _startMultiEditing();
+    void _endEditing();
+    int _changeFromState(int state, int transition, Element* element);
+    // Selection controller edits the machine uses.
+    void _selectOnly(Element* element);
+    void _addToSelection(Element* element);
+    void _removeFromSelection(Element* element);
+    void _removeAllSelectedObjects();
+    void _adjustViewBounds();
+
+    // Any thread: answered from the selection as last published by the main thread.
+    bool elementIsSelected(Element* element) override;
+    bool elementIsFocused(Element* element) override;
+
+    bool selectionSpansContexts() const;
+    // The class name of the selected elements when all have exactly one class; empty otherwise.
+    QString selectedElementClass() const;
+    void updateSelectionBasedProperties();
+    bool elementsAreAlignable() const { return _elementsAreAlignable; }
+    void setElementsAreAlignable(bool alignable);
+    bool spraying() const { return _spraying; }
+    // Also rebuilds the cursor areas; switching on clears the selection.
+    void setSpraying(bool spraying);
+    bool focusMode() const { return _focusMode; }
+    void setFocusMode(bool focusMode);
+    // Selects all elements of the comic; clears the selection.
+    void selectAllInDocument();
+    void deselectAll();
+
+    // ---- Redraw, observation and services (ComicDocument+Services.cpp) ----
+
+    bool shouldRedrawRect(const Rect& rect, Sheet* fromSheet) override;
+    void style(StyleDef* style, const QString& changedKeyPath, const QVariant& oldValue) override;
+    void _updateAllCachedImages();
+    void _updateEditorFrames();
+    void observeValueForKeyPath(const QString& keyPath, Object* object, const ChangeRecord& change,
+                                void* context) override;
+    // The document of the view's window, else the current document.
+    static ComicDocument* documentForView(QWidget* view);
+    void _connectComicWithDocumentAndView();
+    void _disconnectComicWithDocumentAndView();
+    bool isObservingLockOf(const Element* element) const { return _lockObserved.contains(element); }
+    // The warnings table, filled from the warnings read.
+    DocumentWarningsModel* warningsModel();
+    void clearAllDocumentWarnings();
+
+    // ---- Menu validation (ComicDocument+Validation.cpp) ----
+
+    // By the action's name ("cut:", "zoomIn:", ...); the first matching rule decides.
+    MenuItemValidation validateMenuItem(const QString& action);
+    bool _selectionIsComprisedOfElementsInClass(const QString& className) const;
+    bool _selectionIsEditableInNixel();
+    bool _selectionIsAtOriginalSize() const;
+    bool _selectionIsAtOriginalAspectRatio() const;
+    bool _isUndoable();
+    bool _isRedoable();
+    bool selectionCanBeGrouped() const;
+    // No two-page spread follows the sheet (also for nil or a sheet not in the comic).
+    bool _noTwoPageSpreadAfterSheet(const Sheet* sheet) const;
+
+    // ---- ComicViewDelegate ----
+
+    float spaceAfterSheet(Sheet* sheet) override;
+    void updateTrackingAreas() override;
+    bool processKeyDownInView(ComicView* view, const CanvasEvent& event) override;
+    bool processMouseDownInView(ComicView* view, Point point, const CanvasEvent& event) override;
+    bool processMouseUpInView(ComicView* view, Point point, const CanvasEvent& event) override;
+    bool processMouseDraggedInView(ComicView* view, Point point, const CanvasEvent& event) override;
+    void addCursorRectsInView(ComicView* view) override;
+    void drawRectAfterElements(QPainter& painter, const Rect& rect, ComicView* view) override;
+    void addElementFromPrototype(const std::shared_ptr<Element>& prototype, const Rect& frame, Sheet* sheet,
+                                 Element* overElement) override;
+    void addElement(const std::shared_ptr<Element>& element, Sheet* sheet) override;
+    void moveElement(Element* element, ElementContext* context, bool warnAboutImages) override;
+    std::shared_ptr<Sheet> sheetAtIndex(qsizetype index) override;
+    qsizetype indexOfSheet(const Sheet* sheet) override;
+    void insertSheetsFromThemeAtIndexes(const QList<int>& indexes, qsizetype proposedIndex) override;
+    void insertLayoutSheets(const std::vector<std::shared_ptr<Sheet>>& sheets, qsizetype proposedIndex) override;
+    Page* pageAtIndex(qsizetype index) override;
+    Point adjustCenterOfZoom(Point point) override;
+    void openStyleCarrouselForElement(Element* element) override;
+    void openResourceCarrouselForElement(Element* element, StyledObject* part, const QString& propertyName,
+                                         const QString& resourcesType) override;
+    void openResourcePaletteForElement(Element* element, StyledObject* part, const QString& propertyName,
+                                       const QString& resourcesType) override;
+    void addPartToCompoundElement(Element* element) override;
+    bool addImageAtPath(const QString& path, Point point, Sheet* sheet, bool isProp) override;
+    bool addImageWithData(const QByteArray& data, Point point, Sheet* sheet, const QString& extension) override;
+    bool userAcceptsDropOfImage(Element* element, Element* panel, int* replacedIndex) override;
+    Qt::DropAction draggingUpdated(QDragMoveEvent* info, Sheet* sheet, Element* overElement) override;
+    float spaceBelowSheets() override;
+    float spaceRightOfSheets() override;
+    float spaceAboveSheets() override;
+    float spaceLeftOfSheets() override;
+    GridSnapper* grid() override { return nullptr; }
+    SmartGuideLiner* sgl() override { return nullptr; }
+    std::shared_ptr<ViewSettings> viewSettings() override;
+    std::shared_ptr<PageSettings> pageSettings() override;
+    qsizetype countOfSheets() override;
+    qsizetype countOfPages() override;
 
     // Closing, once: a running picture restore is waited for, undo registration stops, the
     // sheets' background work ends, the registry forgets the pictures and the shared picture
@@ -257,6 +465,12 @@ signals:
     void documentReverted();
     // A sheet's pictures arrived in the temporary folder (main thread).
     void sheetPicturesRestored(Sheet* sheet);
+    // Something menu validation reads changed (selection, locks, focus mode, spraying, undo,
+    // pictures loaded): actions are validated again.
+    void validationInputsChanged();
+    void elementsAreAlignableChanged(bool alignable);
+    // A feedback sound the document asked for ("lock", "unlock").
+    void soundRequested(const QString& name);
 
 private:
     // _createTempFolder without the alert; *error tells why it failed.
@@ -321,4 +535,53 @@ private:
     QString _saveDestination;  // while a save runs
     // The restore of the last read, waited for at close.
     std::shared_ptr<Operation> _restoreOperation;
+
+    // ---- Window, selection and observation ----
+
+    struct SelectionSnapshot;
+    void _buildListModels();
+    void _selectionDidChange();
+    void _publishSelectionSnapshot();
+    std::shared_ptr<const SelectionSnapshot> _readSnapshot() const;
+    void _observeLock(Element* element);
+    void _stopObservingLock(Element* element);
+    void _stopObservingAllLocks();
+    void _observeSettings();
+    void _stopObservingSettings();
+    void _zoomScaleChanged(float scale);
+    void _playSound(const QString& name);
+    void _announceValidationInputs();
+    // Main thread: whether the element is in the selection now.
+    bool _selectionContains(const Element* element) const;
+
+    QPointer<ComicView> _comicView;
+    PageStripLink* _overview = nullptr;
+    SmartGuidesLink* _sgl = nullptr;
+    ExtrasLink* _styleBrowser = nullptr;
+    std::shared_ptr<EditorLink> _editorLink;
+    std::shared_ptr<DelayedCalls> _delayedCalls;
+
+    ObjectListModel* _elementsList = nullptr;
+    ObjectListModel* _sheetsList = nullptr;
+    QItemSelectionModel* _elementsController = nullptr;
+    QItemSelectionModel* _sheetsController = nullptr;
+    std::vector<std::shared_ptr<Element>> _selectedObjects;
+    std::shared_ptr<ElementEditor> _editor;
+    bool _editorIsMulti = false;
+    bool _elementsAreAlignable = false;
+    bool _spraying = false;
+    bool _focusMode = false;
+
+    // Drawing threads read the selection from here: a generation counter they compare with
+    // their own copy, and the snapshot itself under a lock they take only when it changed.
+    const quint64 _serial;
+    std::atomic<quint64> _snapshotGeneration{0};
+    mutable std::mutex _snapshotLock;  // guards _snapshot
+    std::shared_ptr<const SelectionSnapshot> _snapshot;
+
+    // Elements whose "locked" is observed; the guard tells whether one is still there.
+    std::unordered_map<const Element*, QPointer<Object>> _lockObserved;
+    Object* _observedComic = nullptr;
+    Object* _observedViewSettings = nullptr;
+    DocumentWarningsModel _warningsModel;
 };

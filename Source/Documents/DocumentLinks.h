@@ -1,0 +1,86 @@
+// The pieces of a comic window that the document drives besides the canvas itself, each as the
+// few calls the document makes of it. The document owns none of them; the window hands them in
+// and takes them away again (a null link means the piece is not there).
+//
+//   EditorLink       what the selection does to an editor: its editing state, the notice that
+//                    it is being replaced, removal of its element, its bounds on the canvas,
+//                    its view, its frame, and its teardown. The default reaches any editor that
+//                    declares the properties "editingState" and "redrawRect"; the canvas's own
+//                    editors install a link that calls them directly.
+//   PageStripLink    the page strip, told of sheets added and removed.
+//   SmartGuidesLink  the smart guides, told before sheets and elements go.
+//   ExtrasLink       the style browser, told of every change of the comic's extras.
+//   DelayedCalls     one-shot calls later on the main loop, cancellable by target and action;
+//                    the default is DelayedPerform, tests put a clock of their own in.
+#pragma once
+
+#include "Platform/Geometry/Geometry.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class ComicView;
+class Element;
+class ElementEditor;
+class Sheet;
+class StyledObject;
+
+class EditorLink
+{
+public:
+    virtual ~EditorLink() = default;
+
+    // 0 idle, 1 revealing, 2 editing.
+    virtual void setEditingState(ElementEditor& editor, int state);
+    virtual int editingState(ElementEditor& editor);
+    virtual void editorWillBeReplaced(ElementEditor& editor);
+    // The element leaves the comic: the editor drops its editing state, tracking area and view.
+    virtual void comicWillRemoveElement(ElementEditor& editor);
+    // The editor's redraw rectangle about its centre, in canvas coordinates.
+    virtual Rect canvasBounds(ElementEditor& editor);
+    virtual void setView(ElementEditor& editor, ComicView* view);
+    virtual void updateFrameFromContents(ElementEditor& editor);
+    // Whether the picture the editor edits can open in the image-editing mode.
+    virtual bool canOpenInNixel(ElementEditor& editor);
+    // Once, when a multi-editor is left.
+    virtual void clean(ElementEditor& editor);
+};
+
+class PageStripLink
+{
+public:
+    virtual ~PageStripLink() = default;
+    virtual void comicDidAddSheet(Sheet* sheet) = 0;
+    virtual void comicDidAddSheets(const std::vector<std::shared_ptr<Sheet>>& sheets) = 0;
+    virtual void comicDidDeleteSheet(Sheet* sheet) = 0;
+};
+
+class SmartGuidesLink
+{
+public:
+    virtual ~SmartGuidesLink() = default;
+    virtual void comicWillRemoveSheet(Sheet* sheet) = 0;
+    virtual void comicWillRemoveElement(Element* element) = 0;
+};
+
+class ExtrasLink
+{
+public:
+    virtual ~ExtrasLink() = default;
+    virtual void comicWillAddExtra(StyledObject* extra) = 0;
+    virtual void comicDidAddExtra(StyledObject* extra) = 0;
+    virtual void comicWillRemoveExtra(StyledObject* extra) = 0;
+    virtual void comicDidRemoveExtra(StyledObject* extra) = 0;
+};
+
+class DelayedCalls
+{
+public:
+    virtual ~DelayedCalls() = default;
+    virtual void performAfterDelay(const void* target, const QString& action, double delaySeconds,
+                                   std::function<void()> call);
+    virtual void cancelPreviousPerformRequests(const void* target, const QString& action);
+};
