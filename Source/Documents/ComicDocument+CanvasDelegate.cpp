@@ -11,6 +11,8 @@
 #include "Model/Sheet.h"
 #include "Model/ViewSettings.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr float kSpaceAfterOddSheet = 36.0f;
@@ -135,4 +137,32 @@ qsizetype ComicDocument::countOfSheets()
 qsizetype ComicDocument::countOfPages()
 {
     return _comic ? qsizetype(_comic->countOfPages()) : 0;
+}
+
+// ---- The page strip ----
+
+void ComicDocument::moveSheetAtIndex(qsizetype from, qsizetype to)
+{
+    if (!_comic)
+        return;
+    _comic->moveSheetAtIndex(from, to);
+    _updateEditorFrames();
+}
+
+// Sheets of another comic take this comic's page settings when they are inserted.
+void ComicDocument::prepareSheetForAddition(Sheet*) {}
+
+void ComicDocument::insertSheet(const std::shared_ptr<Sheet>& sheet, qsizetype index)
+{
+    if (!_comic || !sheet)
+        return;
+    _comic->insertSheet(sheet, std::clamp<qsizetype>(index, 0, _comic->countOfSheets()));
+    _updateEditorFrames();
+}
+
+void ComicDocument::openStyleCarrouselForSheet(Sheet*) {}
+
+std::vector<std::shared_ptr<Page>> ComicDocument::pages()
+{
+    return _comic ? _comic->pages() : std::vector<std::shared_ptr<Page>>{};
 }

@@ -4,6 +4,7 @@
 #include "Documents/ComicDocument.h"
 
 #include "Canvas/ComicView.h"
+#include "Canvas/Editor.h"
 #include "Documents/AppController.h"
 #include "Documents/ObjectListModel.h"
 #include "Foundation/DWSound.h"
@@ -32,31 +33,45 @@ constexpr double kZoomRenderDelay = 3.0;
 
 // ---- Editor link: properties any editor may declare ----
 
+// ---- Editor link: the canvas's editors ----
+
 void EditorLink::setEditingState(ElementEditor& editor, int state)
 {
-    if (editor.metaObject()->indexOfProperty("editingState") >= 0)
-        editor.setProperty("editingState", state);
+    if (auto* e = dynamic_cast<Editor*>(&editor))
+        e->setEditingState(state);
 }
 
 int EditorLink::editingState(ElementEditor& editor)
 {
-    return editor.property("editingState").toInt();
+    return editor.editingState();
 }
 
-void EditorLink::editorWillBeReplaced(ElementEditor&) {}
+void EditorLink::editorWillBeReplaced(ElementEditor& editor)
+{
+    if (auto* e = dynamic_cast<Editor*>(&editor))
+        e->editorWillBeReplaced();
+}
 
 void EditorLink::comicWillRemoveElement(ElementEditor& editor)
 {
-    setEditingState(editor, 0);
+    if (auto* e = dynamic_cast<Editor*>(&editor)) {
+        e->setEditingState(Editor::kIdle);
+        e->setView(nullptr);
+    }
 }
 
 Rect EditorLink::canvasBounds(ElementEditor& editor)
 {
-    const QVariant rect = editor.property("redrawRect");
-    return rect.canConvert<Rect>() ? rect.value<Rect>() : ZeroRect;
+    if (const auto* e = dynamic_cast<const Editor*>(&editor))
+        return e->boundsOfRectFromEditor(e->redrawRect(), e->center());
+    return ZeroRect;
 }
 
-void EditorLink::setView(ElementEditor&, ComicView*) {}
+void EditorLink::setView(ElementEditor& editor, ComicView* view)
+{
+    if (auto* e = dynamic_cast<Editor*>(&editor))
+        e->setView(view);
+}
 
 void EditorLink::updateFrameFromContents(ElementEditor& editor)
 {
@@ -99,8 +114,30 @@ void ComicDocument::setComicView(ComicView* view)
     if (_comicView && _comicView->delegate() == this)
         _comicView->setDelegate(nullptr);
     _comicView = view;
+    _makeGuides();
     if (view)
         view->setDelegate(this);
+}
+
+void ComicDocument::_makeGuides()
+{
+    _sgl.reset();
+    _gs.reset();
+    if (_comicView && _comic && _comic->viewSettings()) {
+        _sgl = std::make_unique<SmartGuideLiner>(_comicView, _comic->viewSettings());
+        _gs = std::make_unique<GridSnapper>(_comicView, _comic->viewSettings());
+    }
+}
+
+void ComicDocument::setPageStrip(Overview* strip)
+{
+    if (_overview == strip)
+        return;
+    if (_overview)
+        _overview->setDelegate(nullptr);
+    _overview = strip;
+    if (strip)
+        strip->setDelegate(this);
 }
 
 void ComicDocument::setEditorLink(std::shared_ptr<EditorLink> link)

@@ -77,6 +77,7 @@ ComicDocument::~ComicDocument()
     close();
     _endEditing();
     _disconnectComicWithDocumentAndView();
+    setPageStrip(nullptr);
     setComicView(nullptr);
     if (_comic) {
         if (_comic->document() == this)
@@ -100,6 +101,7 @@ void ComicDocument::setComic(const std::shared_ptr<Comic>& comic)
     _stopObservingAllLocks();
     _comic = comic;
     _buildListModels();
+    _makeGuides();
     const QString newID = comic ? comic->uuid() : QString();
     if (oldID == newID)
         return;

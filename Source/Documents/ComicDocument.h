@@ -16,8 +16,13 @@
 // workers and the picture-restore worker use them); everything else is main thread only.
 #pragma once
 
+#include "Model/ElementContext.h"
 #include "Canvas/ComicView.h"
 #include "Canvas/ComicViewDelegate.h"
+#include "Canvas/GridSnapper.h"
+#include "Canvas/Overview.h"
+#include "Canvas/OverviewDelegate.h"
+#include "Canvas/SmartGuideLiner.h"
 #include "Documents/Document.h"
 #include "Documents/DocumentImageStore.h"
 #include "Documents/DocumentLinks.h"
@@ -97,6 +102,7 @@ class ComicDocument : public Document,
                       public DocumentServices,
                       public ResourcesProvider,
                       public ComicViewDelegate,
+                      public OverviewDelegate,
                       public KeyValueObserver
 {
     Q_OBJECT
@@ -205,10 +211,12 @@ public:
     // ---- The window's pieces ----
 
     ComicView* canvas() const { return _comicView; }
-    // Not owned. The canvas gets the document as its delegate.
+    // Not owned. The canvas gets the document as its delegate; the window's smart guides and
+    // grid are made with it.
     void setComicView(ComicView* view);
-    void setPageStrip(PageStripLink* strip) { _overview = strip; }
-    void setSmartGuides(SmartGuidesLink* guides) { _sgl = guides; }
+    // Not owned. The strip gets the document as its delegate.
+    void setPageStrip(Overview* strip);
+    Overview* pageStrip() const { return _overview; }
     void setStyleBrowser(ExtrasLink* browser) { _styleBrowser = browser; }
     void setEditorLink(std::shared_ptr<EditorLink> link);
     EditorLink& editorLink() { return *_editorLink; }
@@ -230,7 +238,12 @@ public:
     ObjectListModel* sheetsList() const { return _sheetsList; }
     // The selected sheet; the first sheet when none is selected; nil without sheets.
     std::shared_ptr<Sheet> selectedSheet() override;
-    void selectSheet(Sheet* sheet);
+    std::shared_ptr<Sheet> sheetAtIndex(qsizetype index) override;
+    qsizetype indexOfSheet(const Sheet* sheet) override;
+    std::shared_ptr<PageSettings> pageSettings() override;
+    qsizetype countOfSheets() override;
+    qsizetype countOfPages() override;
+    void selectSheet(Sheet* sheet) override;
 
     // The selected elements in the order of the comic's element list.
     const std::vector<std::shared_ptr<Element>>& selectedObjects() const { return _selectedObjects; }
@@ -313,8 +326,6 @@ public:
                                  Element* overElement) override;
     void addElement(const std::shared_ptr<Element>& element, Sheet* sheet) override;
     void moveElement(Element* element, ElementContext* context, bool warnAboutImages) override;
-    std::shared_ptr<Sheet> sheetAtIndex(qsizetype index) override;
-    qsizetype indexOfSheet(const Sheet* sheet) override;
     void insertSheetsFromThemeAtIndexes(const QList<int>& indexes, qsizetype proposedIndex) override;
     void insertLayoutSheets(const std::vector<std::shared_ptr<Sheet>>& sheets, qsizetype proposedIndex) override;
     Page* pageAtIndex(qsizetype index) override;
@@ -333,12 +344,19 @@ public:
     float spaceRightOfSheets() override;
     float spaceAboveSheets() override;
     float spaceLeftOfSheets() override;
-    GridSnapper* grid() override { return nullptr; }
-    SmartGuideLiner* sgl() override { return nullptr; }
+    GridSnapper* grid() override { return _gs.get(); }
+    SmartGuideLiner* sgl() override { return _sgl.get(); }
     std::shared_ptr<ViewSettings> viewSettings() override;
-    std::shared_ptr<PageSettings> pageSettings() override;
-    qsizetype countOfSheets() override;
-    qsizetype countOfPages() override;
+
+    // ---- OverviewDelegate (besides the members shared with the canvas) ----
+
+    void moveSheetAtIndex(qsizetype from, qsizetype to) override;
+    void prepareSheetForAddition(Sheet* sheet) override;
+    void insertSheet(const std::shared_ptr<Sheet>& sheet, qsizetype index) override;
+    void openStyleCarrouselForSheet(Sheet* sheet) override;
+    // False while spray-can mode takes the clicks.
+    bool dragReorderAllowed() override { return !_spraying; }
+    std::vector<std::shared_ptr<Page>> pages() override;
 
     // Closing, once: a running picture restore is waited for, undo registration stops, the
     // sheets' background work ends, the registry forgets the pictures and the shared picture
@@ -554,9 +572,12 @@ private:
     // Main thread: whether the element is in the selection now.
     bool _selectionContains(const Element* element) const;
 
+    void _makeGuides();
+
     QPointer<ComicView> _comicView;
-    PageStripLink* _overview = nullptr;
-    SmartGuidesLink* _sgl = nullptr;
+    QPointer<Overview> _overview;
+    std::unique_ptr<SmartGuideLiner> _sgl;
+    std::unique_ptr<GridSnapper> _gs;
     ExtrasLink* _styleBrowser = nullptr;
     std::shared_ptr<EditorLink> _editorLink;
     std::shared_ptr<DelayedCalls> _delayedCalls;

@@ -4,11 +4,8 @@
 //
 //   EditorLink       what the selection does to an editor: its editing state, the notice that
 //                    it is being replaced, removal of its element, its bounds on the canvas,
-//                    its view, its frame, and its teardown. The default reaches any editor that
-//                    declares the properties "editingState" and "redrawRect"; the canvas's own
-//                    editors install a link that calls them directly.
-//   PageStripLink    the page strip, told of sheets added and removed.
-//   SmartGuidesLink  the smart guides, told before sheets and elements go.
+//                    its view, its frame, and its teardown. The default reaches every editor that
+//                    is a canvas Editor; tests put a recording one in.
 //   ExtrasLink       the style browser, told of every change of the comic's extras.
 //   DelayedCalls     one-shot calls later on the main loop, cancellable by target and action;
 //                    the default is DelayedPerform, tests put a clock of their own in.
@@ -47,23 +44,6 @@ public:
     virtual bool canOpenInNixel(ElementEditor& editor);
     // Once, when a multi-editor is left.
     virtual void clean(ElementEditor& editor);
-};
-
-class PageStripLink
-{
-public:
-    virtual ~PageStripLink() = default;
-    virtual void comicDidAddSheet(Sheet* sheet) = 0;
-    virtual void comicDidAddSheets(const std::vector<std::shared_ptr<Sheet>>& sheets) = 0;
-    virtual void comicDidDeleteSheet(Sheet* sheet) = 0;
-};
-
-class SmartGuidesLink
-{
-public:
-    virtual ~SmartGuidesLink() = default;
-    virtual void comicWillRemoveSheet(Sheet* sheet) = 0;
-    virtual void comicWillRemoveElement(Element* element) = 0;
 };
 
 class ExtrasLink
