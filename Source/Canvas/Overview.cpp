@@ -161,6 +161,7 @@ void Overview::setDelegate(OverviewDelegate* delegate)
     if (delegate == _delegate)
         return;
     stopObserving();
+    _thumbnails.clear();
     _delegate = delegate;
 }
 
@@ -461,10 +462,13 @@ void Overview::_drawSheet(QPainter& painter, Sheet* sheet, const Rect& rect)
     if (!sheet)
         return;
     const Rect thumbnail = InsetRect(Rect(rect.origin, Size(rect.size.width, thumbnailHeight())), 1, 1);
+    const std::shared_ptr<Sheet> selected = _delegate ? _delegate->selectedSheet() : nullptr;
+    const bool isSelected = selected.get() == sheet;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     if (const std::shared_ptr<DWImage> image = sheet->frameContentsCacheIfAny()) {
-        image->drawInRect(painter, thumbnail, CompositingOperation::SourceOver, 1.0f);
+        // Other sheets than the selected one lie under a half-black veil.
+        _drawThumbnail(painter, sheet, image, thumbnail, !isSelected);
     } else {
         // Until its contents image arrives: a dashed grey card.
         QPainterPath card;
@@ -473,12 +477,10 @@ void Overview::_drawSheet(QPainter& painter, Sheet* sheet, const Rect& rect)
         QPen dashes(Qt::white, 1.0);
         dashes.setDashPattern({3.0, 3.0});
         painter.strokePath(card, dashes);
+        if (!isSelected)
+            painter.fillRect(thumbnail.toQRectF(), QColor(0, 0, 0, 128));
     }
-    const std::shared_ptr<Sheet> selected = _delegate ? _delegate->selectedSheet() : nullptr;
-    const bool isSelected = selected.get() == sheet;
-    if (!isSelected) {
-        painter.fillRect(thumbnail.toQRectF(), QColor(0, 0, 0, 128));
-    } else if (!_showingLayers) {
+    if (isSelected && !_showingLayers) {
         QPen frame(dunmoColor(kSelectionColor, 1.0f).toQColor(), qreal(kSelectionLineWidth));
         frame.setJoinStyle(Qt::MiterJoin);
         painter.setPen(frame);
@@ -496,6 +498,32 @@ void Overview::_drawSheet(QPainter& painter, Sheet* sheet, const Rect& rect)
         const Rect handle = _handleRectForSheetRect(Rect(0, rect.origin.y, rect.size.width, rect.size.height));
         StyleCarrousel::drawHandleInRect(painter, handle, PointInRect(pointer, handle));
     }
+}
+
+void Overview::_drawThumbnail(QPainter& painter, Sheet* sheet, const std::shared_ptr<DWImage>& image,
+                              const Rect& rect, bool veiled)
+{
+    if (IsEmptyRect(rect))
+        return;
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QSize pixels(int(std::ceil(qreal(Width(rect)) * ratio)), int(std::ceil(qreal(Height(rect)) * ratio)));
+    Thumbnail& thumbnail = _thumbnails[sheet];
+    if (thumbnail.source.lock() != image || thumbnail.pixels != pixels || thumbnail.veiled != veiled ||
+        thumbnail.image.isNull()) {
+        QImage made(pixels, QImage::Format_ARGB32_Premultiplied);
+        made.fill(Qt::transparent);
+        {
+            QPainter maker(&made);
+            maker.scale(qreal(pixels.width()) / qreal(Width(rect)), qreal(pixels.height()) / qreal(Height(rect)));
+            image->drawInRect(maker, Rect(0, 0, Width(rect), Height(rect)), CompositingOperation::SourceOver, 1.0f);
+            if (veiled)
+                maker.fillRect(QRectF(0, 0, qreal(Width(rect)), qreal(Height(rect))), QColor(0, 0, 0, 128));
+        }
+        made.setDevicePixelRatio(ratio);
+        thumbnail = Thumbnail{image, pixels, veiled, made};
+    }
+    // A copy pixel for pixel: the picture reaches less than a pixel beyond a fractional height.
+    painter.drawImage(rect.origin.toQPointF(), thumbnail.image);
 }
 
 QString Overview::pageNumberText(const Sheet* sheet)
@@ -532,6 +560,9 @@ void Overview::_updatePageSelection()
         const qsizetype old = _delegate->indexOfSheet(_selectedSheet);
         if (old >= 0)
             setNeedsDisplayInRect(_selectedRectForSheetAtIndex(old));
+    } else {
+        // Until now the strip drew the document's implicit choice (its first sheet), unknown here.
+        setNeedsDisplayInRect(bounds());
     }
     const std::shared_ptr<Sheet> selected = _delegate->selectedSheet();
     _selectedSheet = selected.get();
@@ -663,6 +694,7 @@ void Overview::comicDidAddSheets(const std::vector<std::shared_ptr<Sheet>>& shee
 void Overview::comicDidDeleteSheet(Sheet* sheet)
 {
     _unobserveSheet(sheet);
+    _thumbnails.erase(sheet);
     if (_showingLayers)
         return;
     _adjustBoundsIfNeeded();

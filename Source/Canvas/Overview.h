@@ -33,8 +33,10 @@
 #include <QVariantAnimation>
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
+class DWImage;
 class OverviewDelegate;
 class QDrag;
 class QItemSelectionModel;
@@ -164,8 +166,12 @@ public:
 
     // ---- Dragging ----
 
+    // -1 while no drop position is proposed.
     qsizetype dropZoneIndex() const { return _dropZoneIndex; }
+    void setDropZoneIndex(qsizetype index) { _dropZoneIndex = index; }
+    // The sheet being dragged over the strip, of this comic or another; held while it flies.
     const std::shared_ptr<Sheet>& sheetInFlight() const { return _sheetInFlight; }
+    void setSheetInFlight(const std::shared_ptr<Sheet>& sheet) { _sheetInFlight = sheet; }
     const std::vector<std::shared_ptr<SheetLayer>>& sheetLayers() const { return _sheetLayers; }
     bool _layersShown() const { return _showingLayers; }
     // Whether the strip scrolls by itself while the pointer rests in an edge zone.
@@ -250,6 +256,19 @@ private:
     Qt::DropAction _lastDragOperation = Qt::IgnoreAction;
     // Set while a drag that started here runs.
     bool _dragStartedHere = false;
+    // The contents image of a sheet drawn at its thumbnail's size, veil included, so that a
+    // repaint copies it instead of scaling the large image down and blending the veil again.
+    // Made again when the sheet's image, the thumbnail's size or the veil changes.
+    struct Thumbnail
+    {
+        std::weak_ptr<DWImage> source;
+        QSize pixels;
+        bool veiled = false;
+        QImage image;
+    };
+    void _drawThumbnail(QPainter& painter, Sheet* sheet, const std::shared_ptr<DWImage>& image, const Rect& rect,
+                        bool veiled);
+    std::unordered_map<const Sheet*, Thumbnail> _thumbnails;
     // The sheets whose contents image the strip follows.
     QHash<Sheet*, QPointer<Sheet>> _observedSheets;
     QPointer<QItemSelectionModel> _followedController;

@@ -258,6 +258,34 @@ TEST(Overview, PixelsOfFrameVeilPlaceholderAndNumbers)
     EXPECT_GT(ink(2), 2 * ink(0));
 }
 
+// A click moves the frame and the veil: the old sheet is redrawn veiled, the new one clear.
+TEST(Overview, TheVeilAndTheFrameFollowTheSelection)
+{
+    StripFixture f;
+    build(f.document, u"ss"_s);
+    FakeStripDocument::setContents(*f.document.sheetAtIndex(0), QColor(0, 200, 0));
+    FakeStripDocument::setContents(*f.document.sheetAtIndex(1), QColor(0, 0, 200));
+    QImage image = f.grab();
+    expectColour(pixelAt(f, image, f.thumbnailPoint(0)), QColor(0, 200, 0));
+    expectColour(pixelAt(f, image, f.thumbnailPoint(1)), QColor(0, 0, 100));
+
+    f.strip.invalidated.clear();
+    f.click(f.thumbnailPoint(1));
+    for (qsizetype i = 0; i < 2; ++i) {
+        const Rect column = f.strip._drawableRectForSheetAtIndex(i);
+        EXPECT_TRUE(std::any_of(f.strip.invalidated.begin(), f.strip.invalidated.end(),
+                                [&](const Rect& rect) {
+                                    return ContainsRect(rect, Rect(MinX(column), 0, Width(column), 20));
+                                }))
+            << "sheet " << i;
+    }
+    image = f.grab();
+    expectColour(pixelAt(f, image, f.thumbnailPoint(0)), QColor(0, 100, 0));
+    expectColour(pixelAt(f, image, f.thumbnailPoint(1)), QColor(0, 0, 200));
+    const Rect second = f.strip._drawableRectForSheetAtIndex(1);
+    expectColour(pixelAt(f, image, Point(MinX(second) + 1 - 4, 20)), kFrameColour, 20);
+}
+
 TEST(Overview, APlaceholderGivesWayToTheImageOnItsNoticeAlone)
 {
     StripFixture f;
