@@ -664,3 +664,34 @@ TEST(OverviewDrag, NewsDuringADragWaitsForItsEnd)
     EXPECT_GT(f.strip.bounds().size.width, width);
     EXPECT_EQ(f.strip.selectedSheet(), f.document.sheetAtIndex(2).get());
 }
+
+// Set up on the pass after the window loaded: the strip then follows the selection and the
+// sheets' pictures, and stops when told.
+TEST(Overview, AwakeningFollowsTheDocumentOnTheNextPass)
+{
+    FakeStripDocument document;
+    build(document, u"sss"_s);
+    TestOverview strip;
+    strip.setAttribute(Qt::WA_DontShowOnScreen);
+    strip.resize(400, 120);
+    strip.show();
+    strip.setDelegate(&document);
+    strip.awakeFromNib();
+    EXPECT_EQ(strip.selectedSheet(), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(strip.selectedSheet(), document.sheetAtIndex(0).get());
+    EXPECT_GT(strip.bounds().size.width, 400 - 1);
+
+    document.selectSheet(document.sheetAtIndex(2).get());
+    EXPECT_EQ(strip.selectedSheet(), document.sheetAtIndex(2).get());
+    strip.invalidated.clear();
+    FakeStripDocument::setContents(*document.sheetAtIndex(1), Qt::red);
+    EXPECT_FALSE(strip.invalidated.empty());
+
+    strip.stopObserving();
+    strip.invalidated.clear();
+    FakeStripDocument::setContents(*document.sheetAtIndex(1), Qt::blue);
+    document.selectSheet(document.sheetAtIndex(0).get());
+    EXPECT_TRUE(strip.invalidated.empty());
+    EXPECT_EQ(strip.selectedSheet(), document.sheetAtIndex(2).get());
+}
