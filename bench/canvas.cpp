@@ -412,6 +412,10 @@ void BM_PanStep(benchmark::State& state)
     QCoreApplication::sendEvent(&view, &space);
     QPointF position(640, 430);
     sendMouse(view, QEvent::MouseButtonPress, position, Qt::LeftButton, Qt::LeftButton);
+    if (!view.inDragSession()) {
+        state.SkipWithError("the press started no drag");
+        return;
+    }
     int step = 0;
     for (auto _ : state) {
         if (!pan) {
@@ -461,6 +465,10 @@ void BM_EditorDragStep(benchmark::State& state)
     const Point start = view.convertRectToViewport(view.convertElementFrameToView(element.get())).origin;
     QPointF position(start.x + 10, start.y + 10);
     sendMouse(view, QEvent::MouseButtonPress, position, Qt::LeftButton, Qt::LeftButton);
+    if (!view.inDragSession()) {
+        state.SkipWithError("the press started no drag");
+        return;
+    }
     int step = 0;
     for (auto _ : state) {
         // Back and forth, so the element stays in view.
@@ -468,7 +476,8 @@ void BM_EditorDragStep(benchmark::State& state)
         recorder.dirty = QRegion();
         sendMouse(view, QEvent::MouseMove, position, Qt::NoButton, Qt::LeftButton);
         const QRegion dirty = recorder.dirty.intersected(all);
-        view.viewport()->render(&canvas.image, dirty.boundingRect().topLeft(), dirty);
+        if (!dirty.isEmpty())
+            view.viewport()->render(&canvas.image, dirty.boundingRect().topLeft(), dirty);
         benchmark::DoNotOptimize(canvas.image.constBits());
     }
     sendMouse(view, QEvent::MouseButtonRelease, position, Qt::LeftButton, Qt::NoButton);
