@@ -336,3 +336,28 @@ TEST(EditorDrawing, HandlesKeepTheirScreenSizeAtEveryZoom)
     editor->recalcRedrawRect();
     EXPECT_FLOAT_EQ(Width(editor->redrawRect()), 80 + 2 * 2.0f);
 }
+
+TEST(EditorCanvas, TheCanvasGivesEditorsItsViewAndForgetsThemWithTheirElements)
+{
+    EditorFixture f;
+    auto sheet = f.document.addSheet(Size(400, 300));
+    const float x0 = sheet->frame().origin.x;
+    auto element = f.document.addElement(sheet.get(), Rect(x0 + 100, 100, 80, 60), QColor(200, 40, 40));
+    auto editor = f.editorOf(element);
+    ASSERT_EQ(editor->view(), &f.view);
+    EXPECT_GT(editor->observerCount(u"redrawRect"_s), 0);
+
+    // A new redraw rectangle repaints the old and the new area, each grown by the canvas's margin.
+    f.view.invalidated.clear();
+    const Rect old = editor->redrawRect();
+    element->setFrame(Rect(x0 + 110, 100, 80, 60));
+    f.view.invalidated.clear();
+    editor->recalcRedrawRect();
+    ASSERT_EQ(f.view.invalidated.size(), 2u);
+    EXPECT_EQ(f.view.invalidated[0], InsetRect(editor->boundsOfRectFromEditor(old), -8, -8));
+    EXPECT_EQ(f.view.invalidated[1], InsetRect(editor->boundsOfRectFromEditor(editor->redrawRect()), -8, -8));
+
+    f.view.comicDidDeleteElement(element.get());
+    EXPECT_EQ(editor->view(), nullptr);
+    EXPECT_EQ(editor->observerCount(u"redrawRect"_s), 0);
+}
