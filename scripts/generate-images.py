@@ -161,6 +161,18 @@ def editor_handles():
         (lambda x, y: 1 <= x <= 7 and 1 <= y <= 7, (255, 255, 255, 255)),
     ]
     write_png(os.path.join(OUT, "editor-resize-handle.png"), 8, 8, render(8, 8, layers))
+    # A locked element's handle: grey, with no white to grab.
+    layers = [
+        (lambda x, y: 0 <= x <= 8 and 0 <= y <= 8, (48, 48, 48, 255)),
+        (lambda x, y: 1 <= x <= 7 and 1 <= y <= 7, (150, 150, 150, 255)),
+    ]
+    write_png(os.path.join(OUT, "editor-locked-handle.png"), 8, 8, render(8, 8, layers))
+    # The rotate knob: a green disc with a dark rim, 10 x 10.
+    layers = [
+        (circle(5, 5, 5), (48, 48, 48, 255)),
+        (circle(5, 5, 4), (90, 200, 90, 255)),
+    ]
+    write_png(os.path.join(OUT, "editor-rotate-handle.png"), 10, 10, render(10, 10, layers))
 
 
 if __name__ == "__main__":

@@ -7,7 +7,7 @@
 #include "Foundation/Object+DWAdditions.h"
 #include "Model/Element.h"
 #include "Model/ElementContext.h"
-#include "Model/ElementEditor.h"
+#include "Model/EditorServices.h"
 #include "Model/Page.h"
 #include "Model/PageSettings.h"
 #include "Model/Sheet.h"
@@ -471,7 +471,7 @@ void ComicView::observeValueForKeyPath(const QString& keyPath, Object* object, c
         _object_changedValueForKeyPath(object, keyPath, &change);
         return;
     }
-    if (qobject_cast<ElementEditor*>(object))
+    if (qobject_cast<EditorServices*>(object))
         _object_changedValueForKeyPath(object, keyPath, &change);
 }
 
@@ -497,7 +497,7 @@ Rect ComicView::_convertRectForRedraw(const Rect& rect, Object* object) const
         return InsetRect(editor->boundsOfRectFromEditor(rect, editor->center()), -kRedrawOutset, -kRedrawOutset);
     if (!element) {
         // A model-side editor covers its element.
-        const auto* editor = qobject_cast<ElementEditor*>(object);
+        const auto* editor = qobject_cast<EditorServices*>(object);
         element = editor ? editor->element() : nullptr;
         if (!element)
             return ZeroRect;
@@ -573,7 +573,7 @@ void ComicView::comicDidAddElement(Element* element)
     if (!element)
         return;
     element->addObserver(this, RedrawRectKey, KeyValueObservingOption::New | KeyValueObservingOption::Old);
-    if (const std::shared_ptr<ElementEditor> editor = element->editor()) {
+    if (const std::shared_ptr<EditorServices> editor = element->editor()) {
         if (auto* canvasEditor = qobject_cast<Editor*>(editor.get()))
             canvasEditor->setView(this);
         addPropertyObserver(*editor, this, KeyValueObservingOption::New | KeyValueObservingOption::Old, nullptr);
@@ -591,7 +591,7 @@ void ComicView::comicDidAddElements(const std::vector<std::shared_ptr<Element>>&
             elementDidChange(element.get());
     for (const std::shared_ptr<Element>& element : elements)
         if (element)
-            if (const std::shared_ptr<ElementEditor> editor = element->editor()) {
+            if (const std::shared_ptr<EditorServices> editor = element->editor()) {
                 if (auto* canvasEditor = qobject_cast<Editor*>(editor.get()))
                     canvasEditor->setView(this);
                 addPropertyObserver(*editor, this, KeyValueObservingOption::New | KeyValueObservingOption::Old,
@@ -605,7 +605,7 @@ void ComicView::comicDidDeleteElement(Element* element)
         return;
     elementDidChange(element);
     element->removeObserver(this, RedrawRectKey);
-    if (const std::shared_ptr<ElementEditor> editor = element->editor()) {
+    if (const std::shared_ptr<EditorServices> editor = element->editor()) {
         removePropertyObserver(*editor, this);
         if (auto* canvasEditor = qobject_cast<Editor*>(editor.get()); canvasEditor && canvasEditor->view() == this)
             canvasEditor->setView(nullptr);

@@ -64,7 +64,7 @@ const QString& editingStateKey()
 // Lifecycle and state
 // ============================================================================================
 
-Editor::Editor(Element* element) : ElementEditor(element)
+Editor::Editor(Element* element) : EditorServices(element)
 {
     _resetDragPoints();
     _defaultDragSelector = &Editor::dragContentsFromHandle;
@@ -95,7 +95,7 @@ bool Editor::automaticallyNotifiesObserversForKey(const QString& key) const
 {
     if (key == u"view"_s || key == u"previousDragPoint"_s)
         return false;
-    return ElementEditor::automaticallyNotifiesObserversForKey(key);
+    return EditorServices::automaticallyNotifiesObserversForKey(key);
 }
 
 void Editor::clean()
@@ -108,7 +108,7 @@ void Editor::clean()
             host->removeTrackingArea(_trackingArea);
     _trackingArea = 0;
     setView(nullptr);
-    ElementEditor::clean();
+    EditorServices::clean();
 }
 
 EditorHost* Editor::_host() const

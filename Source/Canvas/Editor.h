@@ -30,7 +30,7 @@
 #include "Canvas/EditorHandle.h"
 #include "Canvas/EditorHost.h"
 #include "Canvas/TrackingArea.h"
-#include "Model/ElementEditor.h"
+#include "Model/EditorServices.h"
 #include "Platform/Geometry/Geometry.h"
 
 #include <QCursor>
@@ -48,7 +48,7 @@ class Element;
 class ElementContext;
 class QPainter;
 
-class Editor : public ElementEditor, public TrackingAreaOwner
+class Editor : public EditorServices, public TrackingAreaOwner
 {
     Q_OBJECT
     Q_PROPERTY(int editingState READ editingState WRITE setEditingState)

@@ -4,7 +4,7 @@
 #include "Canvas/ComicView.h"
 #include "Model/Element.h"
 #include "Model/ElementContext.h"
-#include "Model/ElementEditor.h"
+#include "Model/EditorServices.h"
 #include "Model/Page.h"
 #include "Model/Sheet.h"
 #include "Model/ViewSettings.h"
@@ -74,7 +74,7 @@ ElementContext* SmartGuideLiner::_contextForPoint(Point canvasPoint) const
         return nullptr;
     // A panel being moved or resized itself snaps against its sheet.
     if (ctx->isPanel()) {
-        const std::shared_ptr<ElementEditor> editor = ctx->editor();
+        const std::shared_ptr<EditorServices> editor = ctx->editor();
         if (editor && editor->editingState() == kEditingStateEditing && ctx->sheet())
             ctx = ctx->sheet();
     }

@@ -1,5 +1,6 @@
 #include "Documents/AppController.h"
 
+#include "Canvas/ElementEditor.h"
 #include "Documents/ComicDocument.h"
 #include "Documents/ModelHooks.h"
 #include "Foundation/Screen+DWAdditions.h"
@@ -216,6 +217,8 @@ void AppController::initialize()
     _tweakUpdateFeedURLIfNeeded();
     // Fills the resolution cache on the main thread before any background renderer asks.
     dpi(menuBarScreen());
+    // Elements made or read from now on get the canvas's editors.
+    ElementEditor::registerEditors();
 }
 
 QString AppController::_registerVideoCameraDefault(UserDefaults& defaults, const QStringList& cameraIDs)

@@ -3,7 +3,7 @@
 #include "Model/Comic.h"
 #include "Model/Element.h"
 #include "Model/ElementContext.h"
-#include "Model/ElementEditor.h"
+#include "Model/EditorServices.h"
 #include "Model/Sheet.h"
 #include "Platform/Core/Log.h"
 
@@ -29,7 +29,7 @@ bool Comic::_validateComicElements() const
     const std::vector<std::shared_ptr<Sheet>> allSheets = sheets();
     for (const std::shared_ptr<Element>& element : elements()) {
         logFailure(u"  Start validation of %1"_s.arg(element->description()));
-        const std::shared_ptr<ElementEditor> editor = element->editor();
+        const std::shared_ptr<EditorServices> editor = element->editor();
         if (!editor) {
             logFailure(u"   ERROR: Element with nil editor"_s);
             passed = false;

@@ -2,7 +2,7 @@
 
 #include "Foundation/Object+DWAdditions.h"
 #include "Model/Comic.h"
-#include "Model/ElementEditor.h"
+#include "Model/EditorServices.h"
 #include "Model/TextPart.h"
 #include "Platform/Coding/Coder.h"
 #include "Platform/Core/Log.h"
@@ -261,7 +261,7 @@ std::shared_ptr<Part> CompoundElement::partUnderPoint(Point point) const
 
 bool CompoundElement::isEditingPart(const Part* part) const
 {
-    const std::shared_ptr<ElementEditor> editor = this->editor();
+    const std::shared_ptr<EditorServices> editor = this->editor();
     return editor && editor->isEditingPart(part);
 }
 
@@ -502,7 +502,7 @@ AttributedString CompoundElement::_styleText(const AttributedString& text) const
 
 void CompoundElement::_restyleTextParts()
 {
-    const std::shared_ptr<ElementEditor> editor = this->editor();
+    const std::shared_ptr<EditorServices> editor = this->editor();
     for (const std::shared_ptr<TextPart>& part : textParts()) {
         const AttributedString source = (editor && editor->isEditingPart(part.get())) ? editor->liveText() : part->text();
         part->setText(_styleText(source));

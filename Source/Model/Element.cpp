@@ -4,7 +4,7 @@
 #include "Frameworks/BrenkPathKit/BezierPath+DWBezier.h"
 #include "Model/Comic.h"
 #include "Model/ElementContext.h"
-#include "Model/ElementEditor.h"
+#include "Model/EditorServices.h"
 #include "Model/Sheet.h"
 #include "Model/ViewSettings.h"
 #include "Platform/Coding/Coder.h"
@@ -191,7 +191,7 @@ void Element::_awakeAfterConstruction()
     if (isClean())
         return;
     if (!_editor)
-        setEditor(ElementEditor::editorForElement(this));
+        setEditor(EditorServices::editorForElement(this));
     if (std::exchange(_needsLabel, false)) {
         Comic* labeller = (_context && _context != this) ? _context->comic() : comic();
         if (labeller)
@@ -204,7 +204,7 @@ void Element::clean()
     if (isClean())
         return;
     abandonCacheRegeneration();
-    if (const std::shared_ptr<ElementEditor> editor = _editor)
+    if (const std::shared_ptr<EditorServices> editor = _editor)
         editor->clean();
     waitForAllThumbnailRegenerationsToFinish();
     setContext(nullptr);
@@ -249,12 +249,12 @@ Sheet* Element::sheet() const
     return nullptr;
 }
 
-std::shared_ptr<ElementEditor> Element::editor() const
+std::shared_ptr<EditorServices> Element::editor() const
 {
     return _editor;
 }
 
-void Element::setEditor(const std::shared_ptr<ElementEditor>& editor)
+void Element::setEditor(const std::shared_ptr<EditorServices>& editor)
 {
     PropertyChange change(this, u"editor"_s);
     _editor = editor;

@@ -38,7 +38,7 @@
 
 class Color;
 class ElementContext;
-class ElementEditor;
+class EditorServices;
 class Sheet;
 class SmartShapeResource;
 class ShapeResource;
@@ -61,7 +61,7 @@ class Element : public StyledObject
     Q_OBJECT
     Q_MOC_INCLUDE("Model/ElementContext.h")
     Q_MOC_INCLUDE("Model/Sheet.h")
-    Q_MOC_INCLUDE("Model/ElementEditor.h")
+    Q_MOC_INCLUDE("Model/EditorServices.h")
     Q_MOC_INCLUDE("Styles/ThreeDPathRenderer.h")
     // Read-write, in the order observation lists them.
     Q_PROPERTY(Point frameOrigin READ frameOrigin WRITE setFrameOrigin)
@@ -79,7 +79,7 @@ class Element : public StyledObject
     Q_PROPERTY(QString label READ label WRITE setLabel)
     Q_PROPERTY(std::shared_ptr<ThreeDPathRenderer> threeDRenderer READ threeDRenderer WRITE setThreeDRenderer)
     Q_PROPERTY(bool locked READ locked WRITE setLocked)
-    Q_PROPERTY(std::shared_ptr<ElementEditor> editor READ editor WRITE setEditor)
+    Q_PROPERTY(std::shared_ptr<EditorServices> editor READ editor WRITE setEditor)
     Q_PROPERTY(ElementContext* context READ context WRITE setContext)
     Q_PROPERTY(float angle READ angle WRITE setAngle)
     // Read-only.
@@ -159,8 +159,8 @@ public:
     virtual void establishContext(ElementContext* context);
     // The container's sheet; a sheet answers itself.
     virtual Sheet* sheet() const;
-    std::shared_ptr<ElementEditor> editor() const;
-    void setEditor(const std::shared_ptr<ElementEditor>& editor);
+    std::shared_ptr<EditorServices> editor() const;
+    void setEditor(const std::shared_ptr<EditorServices>& editor);
     bool initialized() const { return _initialized; }
     // Turning it on works the redraw rectangle out.
     virtual void setInitialized(bool initialized);
@@ -404,7 +404,7 @@ protected:
 private:
     bool _needsLabel = false;  // made by an initialiser: the comic labels it once complete
     ElementContext* _context = nullptr;
-    std::shared_ptr<ElementEditor> _editor;
+    std::shared_ptr<EditorServices> _editor;
     std::atomic<float> _angle{0.0f};
     bool _locked = false;
     mutable std::shared_ptr<ThreeDPathRenderer> _threeDRenderer;

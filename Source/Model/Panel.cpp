@@ -2,7 +2,7 @@
 
 #include "Foundation/Object+DWAdditions.h"
 #include "Model/Comic.h"
-#include "Model/ElementEditor.h"
+#include "Model/EditorServices.h"
 #include "Model/Image.h"
 #include "Model/ScriptableObject.h"
 #include "Platform/Core/Bundle.h"
@@ -215,7 +215,7 @@ void Panel::setAngle(float degrees)
 {
     ElementContext::setAngle(degrees);
     for (const std::shared_ptr<Element>& child : elements())
-        if (const std::shared_ptr<ElementEditor> editor = child->editor())
+        if (const std::shared_ptr<EditorServices> editor = child->editor())
             editor->updateFrameFromContents();
 }
 
@@ -234,7 +234,7 @@ std::shared_ptr<Element> Panel::elementAtPoint(Point point) const
             continue;
         if (child->containsPoint(inside))
             return child;
-        if (const std::shared_ptr<ElementEditor> editor = child->editor();
+        if (const std::shared_ptr<EditorServices> editor = child->editor();
             editor && editor->isPointOnRevealedHandle(editor->convertPointFromEditor(inside)))
             return child;
     }

@@ -1,6 +1,6 @@
 #include "EditorTestSupport.h"
 
-#include "Model/ElementEditor.h"
+#include "Model/EditorServices.h"
 #include "Platform/Geometry/DWGeometry.h"
 
 #include <QCoreApplication>
@@ -125,14 +125,14 @@ void TestElementEditor::_resizeContentsByDelta(Point delta, Point, EditorHandle*
 
 TestEditorRegistration::TestEditorRegistration()
 {
-    ElementEditor::registerFactory(u"Element"_s, [](Element* element) -> std::shared_ptr<ElementEditor> {
+    EditorServices::registerFactory(u"Element"_s, [](Element* element) -> std::shared_ptr<EditorServices> {
         return std::make_shared<TestElementEditor>(element);
     });
 }
 
 TestEditorRegistration::~TestEditorRegistration()
 {
-    ElementEditor::unregisterFactory(u"Element"_s);
+    EditorServices::unregisterFactory(u"Element"_s);
 }
 
 // ---- The fixture ----

@@ -4,7 +4,7 @@
 
 #include "Canvas/Array+ElementExtras.h"
 #include "Canvas/SmartGuideLiner.h"
-#include "Model/ElementEditor.h"
+#include "Model/EditorServices.h"
 #include "Platform/Geometry/BezierPath.h"
 #include "Platform/Geometry/DWGeometry.h"
 
@@ -363,10 +363,10 @@ TEST(SmartGuideLiner, ComposedDeltaTakesTheGuidesWhereTheyChangedAnAxis)
 namespace {
 
 // The editor of a panel that is being moved or resized.
-class EditingEditor : public ElementEditor
+class EditingEditor : public EditorServices
 {
 public:
-    using ElementEditor::ElementEditor;
+    using EditorServices::EditorServices;
     int editingState() const override { return 2; }
 };
 

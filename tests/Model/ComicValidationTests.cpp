@@ -2,7 +2,7 @@
 // indexed access, the element commands and the script numbers.
 #include "ComicTestSupport.h"
 
-#include "Model/ElementEditor.h"
+#include "Model/EditorServices.h"
 #include "Model/Panel.h"
 #include "Platform/Core/Log.h"
 

@@ -1,7 +1,7 @@
 #include "Model/Element.h"
 
 #include "ElementTestSupport.h"
-#include "Model/ElementEditor.h"
+#include "Model/EditorServices.h"
 #include "Model/ViewSettings.h"
 
 #include "Foundation/Object+DWAdditions.h"
@@ -566,20 +566,20 @@ TEST(Element, ChangesReachTheContainerAndTheCanvas)
 TEST(Element, EditorsByElementClass)
 {
     // A canvas editor for containers; plain elements keep the base editor.
-    class ContainerEditor : public ElementEditor
+    class ContainerEditor : public EditorServices
     {
     public:
-        using ElementEditor::ElementEditor;
+        using EditorServices::EditorServices;
         void clean() override
         {
             ++*cleans;
-            ElementEditor::clean();
+            EditorServices::clean();
         }
         bool isPointOnRevealedHandle(Point) const override { return true; }
         std::shared_ptr<int> cleans = std::make_shared<int>(0);
     };
     auto cleans = std::make_shared<int>(0);
-    ElementEditor::registerFactory<ElementContext>([cleans](Element* element) {
+    EditorServices::registerFactory<ElementContext>([cleans](Element* element) {
         auto editor = std::make_shared<ContainerEditor>(element);
         editor->cleans = cleans;
         return editor;
@@ -608,8 +608,8 @@ TEST(Element, EditorsByElementClass)
         container->clean();
         EXPECT_EQ(*cleans, 1);
     }
-    ElementEditor::unregisterFactory(u"ElementContext"_s);
-    EXPECT_FALSE(ElementEditor::hasFactory(u"ElementContext"_s));
+    EditorServices::unregisterFactory(u"ElementContext"_s);
+    EXPECT_FALSE(EditorServices::hasFactory(u"ElementContext"_s));
 }
 
 TEST(Element, StrokedBoundsFollowOutlineAndStroke)

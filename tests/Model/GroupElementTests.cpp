@@ -2,7 +2,7 @@
 // rectangle, class values and coding.
 #include "ElementTestSupport.h"
 
-#include "Model/ElementEditor.h"
+#include "Model/EditorServices.h"
 #include "Model/GroupElement.h"
 #include "Platform/Geometry/AffineTransform+DWAdditions.h"
 #include "Platform/Geometry/AffineTransform.h"
@@ -337,11 +337,11 @@ TEST(GroupElement, ClassValues)
 // The group's editor comes from the factory registered for groups, when read too.
 TEST(GroupElement, EditorFromTheGroupFactory)
 {
-    struct GroupEditorStandIn : ElementEditor
+    struct GroupEditorStandIn : EditorServices
     {
-        using ElementEditor::ElementEditor;
+        using EditorServices::EditorServices;
     };
-    ElementEditor::registerFactory<GroupElement>(
+    EditorServices::registerFactory<GroupElement>(
         [](Element* element) { return std::make_shared<GroupEditorStandIn>(element); });
     SheetFixture f;
     const auto member = f.makeElement(Rect(40, 50, 20, 30));
@@ -353,7 +353,7 @@ TEST(GroupElement, EditorFromTheGroupFactory)
     ASSERT_TRUE(read);
     EXPECT_TRUE(std::dynamic_pointer_cast<GroupEditorStandIn>(read->editor()));
     EXPECT_FALSE(std::dynamic_pointer_cast<GroupEditorStandIn>(member->editor()));
-    ElementEditor::unregisterFactory(u"GroupElement"_s);
+    EditorServices::unregisterFactory(u"GroupElement"_s);
     read->clean();
 }
 

@@ -2,7 +2,7 @@
 // what unclipped children do to caching and the redraw rectangle.
 #include "ElementTestSupport.h"
 
-#include "Model/ElementEditor.h"
+#include "Model/EditorServices.h"
 #include "Model/Panel.h"
 #include "Model/PanelSorter.h"
 #include "Platform/Core/Log.h"
@@ -314,10 +314,10 @@ TEST(Panel, ChildFrameOnTheSheetFollowsTheRotation)
 
 namespace {
 
-class CountingEditor : public ElementEditor
+class CountingEditor : public EditorServices
 {
 public:
-    using ElementEditor::ElementEditor;
+    using EditorServices::EditorServices;
     void updateFrameFromContents() override { ++updates; }
     int updates = 0;
 };
@@ -494,8 +494,8 @@ TEST(Panel, CodesExactlyWhatAContainerCodes)
 // one registered for panels.
 TEST(Panel, EditorsComeFromThePanelFactory)
 {
-    ElementEditor::registerFactory<Panel>(
-        [](Element* element) -> std::shared_ptr<ElementEditor> { return std::make_shared<CountingEditor>(element); });
+    EditorServices::registerFactory<Panel>(
+        [](Element* element) -> std::shared_ptr<EditorServices> { return std::make_shared<CountingEditor>(element); });
     SheetFixture f;
     f.comic.stylesheet()->addStyle(Stylesheet::defaultStyleForType(u"Panel"_s), u"Panel"_s);
     const auto made = makePanel(f, Rect(0, 0, 100, 100));
@@ -508,5 +508,5 @@ TEST(Panel, EditorsComeFromThePanelFactory)
     // Other elements keep the base editor.
     EXPECT_FALSE(std::dynamic_pointer_cast<CountingEditor>(f.makeElement(Rect(0, 0, 5, 5))->editor()));
     read->clean();
-    ElementEditor::unregisterFactory(u"Panel"_s);
+    EditorServices::unregisterFactory(u"Panel"_s);
 }

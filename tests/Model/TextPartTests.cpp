@@ -9,7 +9,7 @@
 #include "Foundation/DWXMLFormat.h"
 #include "Foundation/DWXMLUnarchiver.h"
 #include "Foundation/Object+DWAdditions.h"
-#include "Model/ElementEditor.h"
+#include "Model/EditorServices.h"
 #include "Model/Page.h"
 #include "Platform/Drawing/PaintingState.h"
 #include "Platform/Drawing/ParagraphStyle.h"
@@ -40,10 +40,10 @@ AttributedString styled(const QString& text)
 }
 
 // Says it edits every part in place, with its own live text.
-class EditingEditor : public ElementEditor
+class EditingEditor : public EditorServices
 {
 public:
-    using ElementEditor::ElementEditor;
+    using EditorServices::EditorServices;
     bool isEditingPart(const Object*) const override { return true; }
     AttributedString liveText() const override { return AttributedString(u"live"_s); }
 };

@@ -23,7 +23,7 @@
 class Element;
 class StyledObject;
 
-class ElementEditor : public Object
+class EditorServices : public Object
 {
     Q_OBJECT
     Q_MOC_INCLUDE("Model/Element.h")
@@ -31,11 +31,11 @@ class ElementEditor : public Object
 
 public:
     // Makes the editor of an element; the element keeps the answer as its own.
-    using Factory = std::function<std::shared_ptr<ElementEditor>(Element* element)>;
+    using Factory = std::function<std::shared_ptr<EditorServices>(Element* element)>;
 
     // The editor of the element (not owned: the element owns its editor).
-    explicit ElementEditor(Element* element);
-    ~ElementEditor() override;
+    explicit EditorServices(Element* element);
+    ~EditorServices() override;
 
     // ---- Factories by element class ----
 
@@ -51,7 +51,7 @@ public:
     static bool hasFactory(const QString& elementClassName);
     // A new editor for the element, made by the factory of its nearest class that has one; the
     // base editor when none has. A factory answering nothing also gives the base editor.
-    static std::shared_ptr<ElementEditor> editorForElement(Element* element);
+    static std::shared_ptr<EditorServices> editorForElement(Element* element);
 
     // ---- What the model asks ----
 

@@ -1,4 +1,4 @@
-#include "Model/ElementEditor.h"
+#include "Model/EditorServices.h"
 
 #include "Model/Element.h"
 #include "Platform/Core/Log.h"
@@ -14,7 +14,7 @@ namespace {
 struct FactoryTable
 {
     std::mutex lock;
-    QHash<QString, ElementEditor::Factory> factories;
+    QHash<QString, EditorServices::Factory> factories;
 };
 
 FactoryTable& factoryTable()
@@ -25,11 +25,11 @@ FactoryTable& factoryTable()
 
 }
 
-ElementEditor::ElementEditor(Element* element) : _element(element) {}
+EditorServices::EditorServices(Element* element) : _element(element) {}
 
-ElementEditor::~ElementEditor() = default;
+EditorServices::~EditorServices() = default;
 
-void ElementEditor::registerFactory(const QString& elementClassName, Factory factory)
+void EditorServices::registerFactory(const QString& elementClassName, Factory factory)
 {
     FactoryTable& table = factoryTable();
     std::lock_guard guard(table.lock);
@@ -39,21 +39,21 @@ void ElementEditor::registerFactory(const QString& elementClassName, Factory fac
         table.factories.remove(elementClassName);
 }
 
-void ElementEditor::unregisterFactory(const QString& elementClassName)
+void EditorServices::unregisterFactory(const QString& elementClassName)
 {
     FactoryTable& table = factoryTable();
     std::lock_guard guard(table.lock);
     table.factories.remove(elementClassName);
 }
 
-bool ElementEditor::hasFactory(const QString& elementClassName)
+bool EditorServices::hasFactory(const QString& elementClassName)
 {
     FactoryTable& table = factoryTable();
     std::lock_guard guard(table.lock);
     return table.factories.contains(elementClassName);
 }
 
-std::shared_ptr<ElementEditor> ElementEditor::editorForElement(Element* element)
+std::shared_ptr<EditorServices> EditorServices::editorForElement(Element* element)
 {
     Factory factory;
     if (element) {
@@ -69,14 +69,14 @@ std::shared_ptr<ElementEditor> ElementEditor::editorForElement(Element* element)
     }
     // The factory runs outside the table's lock: it may register factories of its own.
     if (factory) {
-        if (std::shared_ptr<ElementEditor> editor = factory(element))
+        if (std::shared_ptr<EditorServices> editor = factory(element))
             return editor;
         logFailure(u"no editor made for %1; the plain editor is used"_s.arg(element->description()));
     }
-    return std::make_shared<ElementEditor>(element);
+    return std::make_shared<EditorServices>(element);
 }
 
-void ElementEditor::clean()
+void EditorServices::clean()
 {
     if (_clean)
         return;
@@ -84,33 +84,33 @@ void ElementEditor::clean()
     _element = nullptr;
 }
 
-void ElementEditor::updateFrameFromContents() {}
+void EditorServices::updateFrameFromContents() {}
 
-Point ElementEditor::convertPointFromEditor(Point point) const
+Point EditorServices::convertPointFromEditor(Point point) const
 {
     return point;
 }
 
-bool ElementEditor::isPointOnRevealedHandle(Point) const
+bool EditorServices::isPointOnRevealedHandle(Point) const
 {
     return false;
 }
 
-bool ElementEditor::isEditingPart(const Object*) const
+bool EditorServices::isEditingPart(const Object*) const
 {
     return false;
 }
 
-AttributedString ElementEditor::liveText() const
+AttributedString EditorServices::liveText() const
 {
     return AttributedString();
 }
 
-QString ElementEditor::description() const
+QString EditorServices::description() const
 {
     return u"%1 [0x%2] of %3"_s.arg(className())
         .arg(quintptr(this), 0, 16)
         .arg(_element ? _element->description() : u"nothing"_s);
 }
 
-REGISTER_OBJECT_TYPE(ElementEditor);
+REGISTER_OBJECT_TYPE(EditorServices);

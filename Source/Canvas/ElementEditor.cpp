@@ -1,0 +1,569 @@
+#include "Canvas/ElementEditor.h"
+
+#include "Canvas/ComicView.h"
+#include "Foundation/Cursor+DWAdditions.h"
+#include "Model/Comic.h"
+#include "Model/Element.h"
+#include "Model/ElementContext.h"
+#include "Model/GroupElement.h"
+#include "Model/Sheet.h"
+#include "Platform/Coding/ClassRegistry.h"
+#include "Platform/Core/Bundle.h"
+#include "Platform/Drawing/PaintingState.h"
+#include "Platform/Geometry/AffineTransform+DWAdditions.h"
+#include "Platform/Geometry/DWGeometry.h"
+
+#include <QPainter>
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kObservedKeys[] = {u"frame"_s, u"angle"_s, u"locked"_s};
+
+
+const ElementContext* innerContext(const Element* element)
+{
+    const ElementContext* context = element ? element->context() : nullptr;
+    return context && !context->isSheet() ? context : nullptr;
+}
+
+// Puts the element back to a frame, angle and container, filing the opposite change for redo.
+void restoreGeometry(const QPointer<Element>& element, Rect frame, float angle)
+{
+    if (!element)
+        return;
+    Comic* comic = element->comic();
+    const Rect nowFrame = element->frame();
+    const float nowAngle = element->angle();
+    if (comic)
+        comic->prepareUndoWithInvocationTarget(element.data(), [element, nowFrame, nowAngle] {
+            restoreGeometry(element, nowFrame, nowAngle);
+        });
+    element->setAngle(angle);
+    element->setFrame(frame);
+}
+
+}  // namespace
+
+// ============================================================================================
+// Lifecycle
+// ============================================================================================
+
+ElementEditor::ElementEditor(Element* element) : Editor(element)
+{
+    ElementEditor::_createHandles();
+    _startObserving();
+}
+
+ElementEditor::~ElementEditor()
+{
+    _stopObserving();
+}
+
+void ElementEditor::registerEditors()
+{
+    registerFactory(u"Element"_s, [](Element* element) -> std::shared_ptr<EditorServices> {
+        return std::make_shared<ElementEditor>(element);
+    });
+    registerFactory(u"GroupElement"_s, [](Element* element) -> std::shared_ptr<EditorServices> {
+        return std::make_shared<GroupEditor>(element);
+    });
+}
+
+void ElementEditor::_startObserving()
+{
+    Element* e = element();
+    if (!e || _observing)
+        return;
+    for (const QString& key : kObservedKeys)
+        e->addObserver(this, key);
+    _observing = true;
+}
+
+void ElementEditor::_stopObserving()
+{
+    Element* e = element();
+    if (!e || !_observing)
+        return;
+    for (const QString& key : kObservedKeys)
+        e->removeObserver(this, key);
+    _observing = false;
+}
+
+void ElementEditor::clean()
+{
+    if (isClean())
+        return;
+    _stopObserving();
+    Editor::clean();
+}
+
+void ElementEditor::setView(ComicView* view)
+{
+    Editor::setView(view);
+    recalcRedrawRect();
+    updateTrackingArea();
+}
+
+void ElementEditor::setEditingState(int state)
+{
+    const bool changed = state != editingState();
+    Editor::setEditingState(state);
+    if (changed) {
+        recalcRedrawRect();
+        updateTrackingArea();
+        if (ComicView* v = view())
+            v->setNeedsDisplayInRect(boundsOfRectFromEditor(redrawRect(), center()));
+    }
+}
+
+bool ElementEditor::locked() const
+{
+    return element() && element()->locked();
+}
+
+void ElementEditor::observeValueForKeyPath(const QString& keyPath, Object* object, const ChangeRecord& change,
+                                           void* context)
+{
+    if (object == element()) {
+        updateFrameFromContents();
+        return;
+    }
+    Editor::observeValueForKeyPath(keyPath, object, change, context);
+}
+
+void ElementEditor::updateFrameFromContents()
+{
+    recalcRedrawRect();
+    updateTrackingArea();
+    invalidateCursorRects();
+}
+
+// ============================================================================================
+// Geometry
+// ============================================================================================
+
+Rect ElementEditor::frame() const
+{
+    return element() ? element()->frame() : ZeroRect;
+}
+
+float ElementEditor::angle() const
+{
+    return element() ? element()->angle() : 0;
+}
+
+float ElementEditor::contextAngle() const
+{
+    const ElementContext* context = innerContext(element());
+    return context ? context->globalAngle() : 0;
+}
+
+float ElementEditor::minWidth() const
+{
+    return element() ? element()->minWidth() : Editor::minWidth();
+}
+
+float ElementEditor::minHeight() const
+{
+    return element() ? element()->minHeight() : Editor::minHeight();
+}
+
+float ElementEditor::maxWidth() const
+{
+    return element() ? element()->maxWidth() : Editor::maxWidth();
+}
+
+float ElementEditor::maxHeight() const
+{
+    return element() ? element()->maxHeight() : Editor::maxHeight();
+}
+
+Rect ElementEditor::contentsBounds() const
+{
+    return boundsOfRectFromEditor(frame(), center());
+}
+
+Point ElementEditor::convertPointToEditor(Point point) const
+{
+    const Element* e = element();
+    if (!e)
+        return point;
+    Point p = point;
+    if (view() && e->sheet())
+        p = view()->convertPointToSheet(p, e->sheet());
+    if (const ElementContext* context = innerContext(e))
+        p = context->convertPointFromSheetToContext(p);
+    return e->convertPoint(p);
+}
+
+Point ElementEditor::convertPointFromEditor(Point point) const
+{
+    const Element* e = element();
+    if (!e)
+        return point;
+    Point p = point;
+    if (const float a = e->angle(); a != 0)
+        p = transformToRotateByDegrees(a, e->center()).transformPoint(p);
+    if (const ElementContext* context = innerContext(e))
+        p = context->convertPointFromContextToSheet(p);
+    if (view() && e->sheet())
+        p = view()->convertPointFromSheet(p, e->sheet());
+    return p;
+}
+
+Rect ElementEditor::boundsOfRectFromEditor(const Rect& rect, Point) const
+{
+    const Point corners[] = {Point(MinX(rect), MinY(rect)), Point(MaxX(rect), MinY(rect)),
+                             Point(MaxX(rect), MaxY(rect)), Point(MinX(rect), MaxY(rect))};
+    float left = 1e30f, top = 1e30f, right = -1e30f, bottom = -1e30f;
+    for (const Point& corner : corners) {
+        const Point p = convertPointFromEditor(corner);
+        left = std::min(left, p.x);
+        top = std::min(top, p.y);
+        right = std::max(right, p.x);
+        bottom = std::max(bottom, p.y);
+    }
+    return Rect(left, top, right - left, bottom - top);
+}
+
+bool ElementEditor::containsPoint(Point editorPoint) const
+{
+    return PointInRect(editorPoint, frame());
+}
+
+Rect ElementEditor::calcRedrawRect() const
+{
+    // The frame, its handles and the rotate knob above it.
+    Rect rect = Editor::calcRedrawRect();
+    if (const EditorHandle* knob = _editorHandleWithID(kRotateHandle))
+        rect = UnionRect(rect, _rectForHandle(knob));
+    return rect;
+}
+
+bool ElementEditor::_shouldAddTrackingArea() const
+{
+    // Only the focused element reveals its handles on mouse-over.
+    const Element* e = element();
+    Comic* comic = e ? e->comic() : nullptr;
+    return e && (!comic || comic->elementIsFocused(const_cast<Element*>(e)));
+}
+
+bool ElementEditor::isPointOnRevealedHandle(Point canvasPoint) const
+{
+    return isRevealing() && pointOnHandle(canvasPoint);
+}
+
+bool ElementEditor::shouldPreserveAspectRatioDuringResize() const
+{
+    return element() && element()->maintainAspectRatio();
+}
+
+// ============================================================================================
+// Handles
+// ============================================================================================
+
+void ElementEditor::_createHandles()
+{
+    auto knob = std::make_shared<EditorHandle>(kRotateHandle, this);
+    knob->setLevel(1);
+    knob->setDragSelector(static_cast<EditorHandleOperation>(&ElementEditor::dragRotateHandle));
+    _addHandle(knob);
+}
+
+Point ElementEditor::_centerOfHandle(const EditorHandle* handle) const
+{
+    if (handle && handle->handleID() == kRotateHandle) {
+        const Rect f = frame();
+        const float distance = view() ? view()->scaleSizeToScreen(Size(kRotateHandleDistance, 0)).width
+                                      : kRotateHandleDistance;
+        return Point(MidX(f), MinY(f) - distance);
+    }
+    return Editor::_centerOfHandle(handle);
+}
+
+Rect ElementEditor::_rectForHandle(const EditorHandle* handle) const
+{
+    if (handle && handle->handleID() == kRotateHandle) {
+        const Size size = view() ? view()->scaleSizeToScreen(Size(kRotateHandleSize, kRotateHandleSize))
+                                 : Size(kRotateHandleSize, kRotateHandleSize);
+        return DWMakeRectFromCenterAndSize(_centerOfHandle(handle), size);
+    }
+    return Editor::_rectForHandle(handle);
+}
+
+std::optional<QCursor> ElementEditor::_cursorForHandle(const EditorHandle* handle) const
+{
+    if (locked())
+        return std::nullopt;
+    if (handle && handle->handleID() == kRotateHandle)
+        return QCursor(Qt::CrossCursor);
+    return Editor::_cursorForHandle(handle);
+}
+
+bool ElementEditor::_cursorForHandleShouldBeRevealed(const EditorHandle* handle) const
+{
+    if (locked())
+        return false;
+    return Editor::_cursorForHandleShouldBeRevealed(handle);
+}
+
+bool ElementEditor::_imageForHandleShouldBeRevealed(const EditorHandle* handle) const
+{
+    // A locked element shows only its (locked) resize handles.
+    if (locked() && handle && !_isResizeHandle(handle->handleID()))
+        return false;
+    return Editor::_imageForHandleShouldBeRevealed(handle);
+}
+
+DWSound* ElementEditor::_soundForHandle(const EditorHandle* handle)
+{
+    if (handle && handle->handleID() == kRotateHandle)
+        return resizeSound().get();
+    return Editor::_soundForHandle(handle);
+}
+
+// ============================================================================================
+// Drawing
+// ============================================================================================
+
+void ElementEditor::draw(QPainter& painter)
+{
+    if (!element())
+        return;
+    PaintingStateSaver saver(painter);
+    // The painter comes in the sheet's coordinates: into the container's, then the element's turn.
+    if (const ElementContext* context = innerContext(element())) {
+        const Point o = context->convertPointFromContextToSheet(Point(0, 0));
+        const Point x = context->convertPointFromContextToSheet(Point(1, 0));
+        const Point y = context->convertPointFromContextToSheet(Point(0, 1));
+        painter.setTransform(QTransform(qreal(x.x - o.x), qreal(x.y - o.y), qreal(y.x - o.x), qreal(y.y - o.y),
+                                        qreal(o.x), qreal(o.y)),
+                             true);
+    }
+    if (const float a = angle(); a != 0) {
+        const AffineTransform t = transformToRotateByDegrees(a, center());
+        const Point o = t.transformPoint(Point(0, 0)), x = t.transformPoint(Point(1, 0)),
+                    y = t.transformPoint(Point(0, 1));
+        painter.setTransform(QTransform(qreal(x.x - o.x), qreal(x.y - o.y), qreal(y.x - o.x), qreal(y.y - o.y),
+                                        qreal(o.x), qreal(o.y)),
+                             true);
+    }
+    drawHandles(painter);
+}
+
+void ElementEditor::drawHandles(QPainter& painter)
+{
+    _drawResizeHandles(painter);
+    const EditorHandle* knob = _editorHandleWithID(kRotateHandle);
+    if (!knob || !_imageForHandleShouldBeRevealed(knob))
+        return;
+    static const QImage picture = applicationImageNamed(u"editor-rotate-handle"_s);
+    const Rect rect = _rectForHandle(knob);
+    const Point top(MidX(frame()), MinY(frame()));
+    PaintingStateSaver saver(painter);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(48, 48, 48), 0));
+    painter.drawLine(QPointF(qreal(top.x), qreal(top.y)), QPointF(qreal(MidX(rect)), qreal(MaxY(rect))));
+    painter.setOpacity(painter.opacity() * (isEditing() ? 1.0 : 0.5));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (!picture.isNull())
+        painter.drawImage(QRectF(qreal(MinX(rect)), qreal(MinY(rect)), qreal(rect.size.width),
+                                 qreal(rect.size.height)),
+                          picture);
+}
+
+QImage ElementEditor::_resizeHandleImage() const
+{
+    static const QImage lockedImage = applicationImageNamed(u"editor-locked-handle"_s);
+    return locked() ? lockedImage : Editor::_resizeHandleImage();
+}
+
+// ============================================================================================
+// Drags
+// ============================================================================================
+
+bool ElementEditor::processMouseDownAtPoint(Point point, EditorHandle* handle, const CanvasEvent& event)
+{
+    _geometryUndoFiled = false;
+    return Editor::processMouseDownAtPoint(point, handle, event);
+}
+
+bool ElementEditor::processKeyDown(const CanvasEvent& event)
+{
+    _geometryUndoFiled = false;
+    if (locked())
+        return false;
+    return Editor::processKeyDown(event);
+}
+
+void ElementEditor::_registerGeometryUndo()
+{
+    Element* e = element();
+    if (_geometryUndoFiled || !e)
+        return;
+    _geometryUndoFiled = true;
+    if (Comic* comic = e->comic()) {
+        const QPointer<Element> weak(e);
+        const Rect f = e->frame();
+        const float a = e->angle();
+        comic->prepareUndoWithInvocationTarget(e, [weak, f, a] { restoreGeometry(weak, f, a); });
+    }
+}
+
+float ElementEditor::_angleForPointer(Point canvasPoint, bool stepped) const
+{
+    const Element* e = element();
+    if (!e)
+        return 0;
+    // The pointer in the container, unturned: convertPointToEditor less the element's own turn.
+    const Point inEditor = convertPointToEditor(canvasPoint);
+    const float a = e->angle();
+    const Point c = e->center();
+    const Point p = a != 0 ? transformToRotateByDegrees(a, c).transformPoint(inEditor) : inEditor;
+    const double dx = double(p.x) - c.x, dy = double(p.y) - c.y;
+    if (dx == 0 && dy == 0)
+        return a;
+    // The knob sits straight above the centre at angle 0 and turns with the element.
+    double degrees = std::atan2(dx, -dy) * 180.0 / M_PI;
+    if (stepped)
+        degrees = std::floor(degrees / double(kRotationStep)) * double(kRotationStep);
+    if (degrees <= -180.0)
+        degrees += 360.0;
+    return float(degrees);
+}
+
+bool ElementEditor::dragRotateHandle(EditorHandle*, Point point, const CanvasEvent& event)
+{
+    Element* e = element();
+    if (!e || locked())
+        return true;
+    const float next = _angleForPointer(point, event.shift());
+    if (next != e->angle()) {
+        _registerGeometryUndo();
+        e->setAngle(next);
+    }
+    setPreviousDragPoint(point);
+    return true;
+}
+
+void ElementEditor::_moveContentsByDelta(Point delta, std::optional<Point> atPoint)
+{
+    if (!element() || locked() || (delta.x == 0 && delta.y == 0))
+        return;
+    _registerGeometryUndo();
+    _moveElement(element(), delta, atPoint, element()->panelizable());
+    recalcRedrawRect();
+}
+
+Rect ElementEditor::_resizedFrame(Point d, const EditorHandle* handle, bool preserveAspectRatio,
+                                  bool aroundCenter) const
+{
+    const Rect before = frame();
+    Rect r = _resizeElementRect(before, d, handle);
+    const int32_t id = handle ? handle->handleID() : 0;
+    const bool left = id == kResizeTopLeft || id == kResizeMiddleLeft || id == kResizeBottomLeft;
+    const bool top = id == kResizeTopLeft || id == kResizeTopMiddle || id == kResizeTopRight;
+    if (preserveAspectRatio && originalAspectRatio() > 0) {
+        r = _rectFromRect(r, originalAspectRatio(), handle, d);
+        if (left)
+            r.origin.x = MaxX(before) - r.size.width;
+        if (top)
+            r.origin.y = MaxY(before) - r.size.height;
+    }
+    if (aroundCenter) {
+        // Both sides move: the growth on the dragged side again on the other.
+        const float w = std::max(minWidth(), before.size.width + 2 * (r.size.width - before.size.width));
+        const float h = std::max(minHeight(), before.size.height + 2 * (r.size.height - before.size.height));
+        r = DWMakeRectFromCenterAndSize(DWCenterOfRect(before), Size(w, h));
+    }
+    r.size.width = std::min(r.size.width, maxWidth());
+    r.size.height = std::min(r.size.height, maxHeight());
+    if (aroundCenter || angle() == 0)
+        return r;
+    // A turned element turns about its centre, which moves with the resize: shift the new frame
+    // so the opposite handle stays where it is on screen.
+    const EditorHandle* opposite = _editorHandleWithID(_oppositeOfResizeHandle(id));
+    if (!opposite)
+        return r;
+    const auto anchorOf = [&](const Rect& f) {
+        const Point c = DWCenterOfRect(f);
+        Point p(c);
+        switch (opposite->handleID()) {
+        case kResizeTopLeft: p = Point(MinX(f), MinY(f)); break;
+        case kResizeTopMiddle: p = Point(MidX(f), MinY(f)); break;
+        case kResizeTopRight: p = Point(MaxX(f), MinY(f)); break;
+        case kResizeMiddleRight: p = Point(MaxX(f), MidY(f)); break;
+        case kResizeBottomRight: p = Point(MaxX(f), MaxY(f)); break;
+        case kResizeBottomMiddle: p = Point(MidX(f), MaxY(f)); break;
+        case kResizeBottomLeft: p = Point(MinX(f), MaxY(f)); break;
+        case kResizeMiddleLeft: p = Point(MinX(f), MidY(f)); break;
+        default: break;
+        }
+        return transformToRotateByDegrees(angle(), c).transformPoint(p);
+    };
+    const Point was = anchorOf(before), now = anchorOf(r);
+    r.origin.x += was.x - now.x;
+    r.origin.y += was.y - now.y;
+    return r;
+}
+
+void ElementEditor::_resizeContentsByDelta(Point delta, Point newPoint, EditorHandle* handle,
+                                           bool preserveAspectRatio, bool aroundCenter)
+{
+    Element* e = element();
+    if (!e || locked() || !handle)
+        return;
+    // The canvas delta in the element's unturned frame.
+    const Point from(newPoint.x - delta.x, newPoint.y - delta.y);
+    const Point a = convertPointToEditor(from), b = convertPointToEditor(newPoint);
+    if (originalAspectRatio() <= 0)
+        setOriginalAspectRatio(aspectRatio());
+    const Rect r = _resizedFrame(Point(b.x - a.x, b.y - a.y), handle, preserveAspectRatio, aroundCenter);
+    if (EqualRects(r, frame()) || _elementWouldBeUnreachable(r))
+        return;
+    _willChangeElementFrameToRect(r);
+    e->setFrame(r);
+    _didChangeElementFrameToRect(r);
+}
+
+void ElementEditor::_willChangeElementFrameToRect(const Rect&)
+{
+    _registerGeometryUndo();
+}
+
+void ElementEditor::_didChangeElementFrameToRect(const Rect&)
+{
+    recalcRedrawRect();
+}
+
+bool ElementEditor::_elementWouldBeUnreachable(const Rect& rect) const
+{
+    // Inside a panel the element must keep some part over the panel, or no click finds it again.
+    const Element* e = element();
+    const ElementContext* context = e ? e->context() : nullptr;
+    if (!context || !context->isPanel())
+        return false;
+    const Rect inside(Point(0, 0), context->frame().size);
+    Rect turned = rect;
+    if (const float a = e->angle(); a != 0)
+        turned = transformRect(transformToRotateByDegrees(a, DWCenterOfRect(rect)), rect);
+    return !IntersectsRect(inside, turned);
+}
+
+bool ElementEditor::processMouseUpAtPoint(Point point, EditorHandle* handle, const CanvasEvent& event)
+{
+    const bool handled = Editor::processMouseUpAtPoint(point, handle, event);
+    setOriginalAspectRatio(0);
+    if (EditorHost* host = _host())
+        host->clearGuideLines();
+    return handled;
+}
+
+REGISTER_OBJECT_TYPE(ElementEditor);
+REGISTER_OBJECT_TYPE(GroupEditor);

@@ -1,0 +1,124 @@
+// The canvas editor of an element: selects it, moves it, resizes it about the opposite handle
+// or its centre, and turns it with the rotate knob above its top edge. Its coordinates are the
+// element's container coordinates with the element's own rotation undone, so its handles sit on
+// the unrotated frame and turn with the element on screen.
+//
+// A locked element shows its resize handles in their locked picture and answers no drag, no
+// rotation and no cursor. Every change of one press goes into the press's undo group: the
+// element's frame, angle and container before the press come back with one undo.
+//
+// Main thread only.
+#pragma once
+
+#include "Canvas/Editor.h"
+
+class ElementEditor : public Editor
+{
+    Q_OBJECT
+
+public:
+    // The rotate knob.
+    static constexpr int32_t kRotateHandle = fourCharCode("ERot");
+    // The rotate knob's distance above the top edge and its diameter, screen pixels.
+    static constexpr float kRotateHandleDistance = 20.0f;
+    static constexpr float kRotateHandleSize = 10.0f;
+    // Shift turns in steps of this many degrees.
+    static constexpr float kRotationStep = 15.0f;
+
+    // Observes the element's frame, angle and lock.
+    explicit ElementEditor(Element* element);
+    ~ElementEditor() override;
+
+    // Registers the canvas editors for the element classes; elements made afterwards get them.
+    static void registerEditors();
+
+    void clean() override;
+    void setView(ComicView* view) override;
+    void setEditingState(int state) override;
+
+    bool locked() const;
+
+    // ---- Geometry ----
+
+    Rect frame() const override;
+    float angle() const override;
+    float contextAngle() const override;
+    float minWidth() const override;
+    float minHeight() const override;
+    float maxWidth() const override;
+    float maxHeight() const override;
+    Rect contentsBounds() const override;
+    Point convertPointToEditor(Point point) const override;
+    Point convertPointFromEditor(Point point) const override;
+    using Editor::boundsOfRectFromEditor;
+    Rect boundsOfRectFromEditor(const Rect& rect, Point center) const override;
+    bool containsPoint(Point editorPoint) const override;
+    Rect calcRedrawRect() const override;
+    bool _shouldAddTrackingArea() const override;
+    void updateFrameFromContents() override;
+    bool isElementEditor() const override { return true; }
+    bool isPointOnRevealedHandle(Point canvasPoint) const override;
+    bool shouldPreserveAspectRatioDuringResize() const override;
+
+    // ---- Handles ----
+
+    void _createHandles() override;
+    Point _centerOfHandle(const EditorHandle* handle) const override;
+    Rect _rectForHandle(const EditorHandle* handle) const override;
+    std::optional<QCursor> _cursorForHandle(const EditorHandle* handle) const override;
+    bool _cursorForHandleShouldBeRevealed(const EditorHandle* handle) const override;
+    bool _imageForHandleShouldBeRevealed(const EditorHandle* handle) const override;
+    DWSound* _soundForHandle(const EditorHandle* handle) override;
+
+    // ---- Drawing ----
+
+    void draw(QPainter& painter) override;
+    virtual void drawHandles(QPainter& painter);
+    QImage _resizeHandleImage() const override;
+
+    // ---- Drags ----
+
+    bool dragRotateHandle(EditorHandle* handle, Point point, const CanvasEvent& event);
+    // The angle the pointer asks for: the knob points at it from the centre; Shift takes it down
+    // to a multiple of 15 degrees.
+    float _angleForPointer(Point canvasPoint, bool stepped) const;
+    void _moveContentsByDelta(Point delta, std::optional<Point> atPoint) override;
+    void _resizeContentsByDelta(Point delta, Point newPoint, EditorHandle* handle, bool preserveAspectRatio,
+                                bool aroundCenter) override;
+    // The element's frame for a resize by an editor delta, the opposite handle (or the centre)
+    // staying put on screen.
+    Rect _resizedFrame(Point editorDelta, const EditorHandle* handle, bool preserveAspectRatio,
+                       bool aroundCenter) const;
+    virtual void _willChangeElementFrameToRect(const Rect& rect);
+    virtual void _didChangeElementFrameToRect(const Rect& rect);
+    // Whether the frame would leave the element out of its panel's reach (nothing of it inside).
+    virtual bool _elementWouldBeUnreachable(const Rect& rect) const;
+    bool processMouseDownAtPoint(Point point, EditorHandle* handle, const CanvasEvent& event) override;
+    using Editor::processMouseDownAtPoint;
+    bool processMouseUpAtPoint(Point point, EditorHandle* handle, const CanvasEvent& event) override;
+    bool processKeyDown(const CanvasEvent& event) override;
+
+    void observeValueForKeyPath(const QString& keyPath, Object* object, const ChangeRecord& change,
+                                void* context) override;
+
+protected:
+    // Files the element's geometry before the press's first change as the press's undo.
+    void _registerGeometryUndo();
+
+private:
+    void _startObserving();
+    void _stopObserving();
+
+    bool _observing = false;
+    // The element whose geometry this press already filed for undo.
+    bool _geometryUndoFiled = false;
+};
+
+// The editor of a group: an element editor whose group moves, turns and resizes as one.
+class GroupEditor : public ElementEditor
+{
+    Q_OBJECT
+
+public:
+    using ElementEditor::ElementEditor;
+};

@@ -1,0 +1,260 @@
+// The element editor: registration, moves, resizes about the opposite handle or the centre,
+// rotation by the knob, locked elements, the reach of a panel and undo steps.
+#include "EditorTestSupport.h"
+
+#include "Canvas/ElementEditor.h"
+#include "Model/GroupElement.h"
+#include "Platform/Geometry/AffineTransform+DWAdditions.h"
+#include "Platform/Geometry/DWGeometry.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The editor fixture with the canvas's own editors registered while it lives.
+struct ElementEditorFixture : EditorFixture
+{
+    ElementEditorFixture() : EditorFixture(QSize(600, 500))
+    {
+        ElementEditor::registerEditors();
+        sheet = document.addSheet(Size(500, 400));
+        x0 = sheet->frame().origin.x;
+    }
+    ~ElementEditorFixture()
+    {
+        EditorServices::unregisterFactory(u"GroupElement"_s);
+    }
+
+    std::shared_ptr<Element> add(const Rect& frame, float angle = 0, ElementContext* in = nullptr)
+    {
+        auto element = document.addElement(in ? in : sheet.get(), frame, QColor(200, 40, 40));
+        element->setAngle(angle);
+        auto e = editorOf(element);
+        if (e)
+            e->setEditingState(Editor::kEditing);
+        settleUndo();
+        return element;
+    }
+    std::shared_ptr<ElementEditor> editorOf(const std::shared_ptr<Element>& element) const
+    {
+        return std::dynamic_pointer_cast<ElementEditor>(element->editor());
+    }
+    // The set-up's own undo steps close and go: each test counts only its drags.
+    void settleUndo()
+    {
+        QCoreApplication::processEvents();
+        document.undo.removeAllActions();
+    }
+    // A handle's centre on the canvas.
+    Point handlePoint(ElementEditor& editor, int32_t id) const
+    {
+        return editor.convertPointFromEditor(editor._centerOfHandle(editor._editorHandleWithID(id)));
+    }
+    void dragFrom(ElementEditor& editor, Point from, Point to, Qt::KeyboardModifiers modifiers = {})
+    {
+        view.press(editor, from, modifiers);
+        for (int step = 1; step <= 4; ++step)
+            view.drag(Point(from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4), modifiers);
+        view.release(to, modifiers);
+    }
+
+    std::shared_ptr<Sheet> sheet;
+    float x0 = 0;
+};
+
+void expectNear(Point a, Point b, float tolerance = 0.05f)
+{
+    EXPECT_NEAR(a.x, b.x, tolerance);
+    EXPECT_NEAR(a.y, b.y, tolerance);
+}
+
+}  // namespace
+
+TEST(ElementEditorRegistration, NewAndDecodedElementsGetCanvasEditors)
+{
+    ElementEditorFixture f;
+    auto element = f.add(Rect(f.x0 + 50, 50, 80, 60));
+    auto editor = f.editorOf(element);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isElementEditor());
+    EXPECT_EQ(editor->element(), element.get());
+    EXPECT_EQ(editor->view(), &f.view);
+
+    auto group = makeModelObject<GroupElement>(&f.document.comic, Rect(f.x0 + 10, 10, 50, 50), f.sheet.get(),
+                                               f.document.style(), ElementList{});
+    EXPECT_NE(std::dynamic_pointer_cast<GroupEditor>(group->editor()), nullptr);
+    // The rotate knob is there besides the eight resize handles.
+    EXPECT_EQ(editor->handles().size(), 9u);
+    ASSERT_NE(editor->_editorHandleWithID(ElementEditor::kRotateHandle), nullptr);
+    EXPECT_GT(editor->_editorHandleWithID(ElementEditor::kRotateHandle)->level(), 0);
+}
+
+TEST(ElementEditorDrags, MoveIsOneUndoStepBackToTheSameFrame)
+{
+    ElementEditorFixture f;
+    auto element = f.add(Rect(f.x0 + 50, 50, 80, 60));
+    auto editor = f.editorOf(element);
+    const Rect before = element->frame();
+    const Point start = editor->convertPointFromEditor(Point(f.x0 + 90, 80));
+    f.dragFrom(*editor, start, Point(start.x + 40, start.y + 30));
+    EXPECT_EQ(element->frame(), Rect(f.x0 + 90, 80, 80, 60));
+    EXPECT_EQ(f.document.undo.undoCount(), 1);
+    f.document.undo.undo();
+    EXPECT_EQ(element->frame(), before);
+    f.document.undo.redo();
+    EXPECT_EQ(element->frame(), Rect(f.x0 + 90, 80, 80, 60));
+}
+
+TEST(ElementEditorDrags, ResizesByHandleAltAndMinimum)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t handle;
+        Point by;
+        Qt::KeyboardModifiers modifiers;
+        Rect expected;   // relative to (x0, 0)
+    };
+    const Case cases[] = {
+        {"bottom right grows", Editor::kResizeBottomRight, Point(20, 10), {}, Rect(100, 100, 100, 70)},
+        {"top left shrinks", Editor::kResizeTopLeft, Point(10, 20), {}, Rect(110, 120, 70, 40)},
+        {"right edge keeps height", Editor::kResizeMiddleRight, Point(30, 40), {}, Rect(100, 100, 110, 60)},
+        {"alt widens both sides", Editor::kResizeMiddleRight, Point(10, 0), Qt::AltModifier, Rect(90, 100, 100, 60)},
+        {"minimum size", Editor::kResizeBottomRight, Point(-200, -200), {},
+         Rect(100, 100, kElementMinimumSize, kElementMinimumSize)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ElementEditorFixture f;
+        auto element = f.add(Rect(f.x0 + 100, 100, 80, 60));
+        auto editor = f.editorOf(element);
+        const Point from = f.handlePoint(*editor, c.handle);
+        f.dragFrom(*editor, from, Point(from.x + c.by.x, from.y + c.by.y), c.modifiers);
+        const Rect got = element->frame();
+        EXPECT_NEAR(got.origin.x - f.x0, c.expected.origin.x, 0.01);
+        EXPECT_NEAR(got.origin.y, c.expected.origin.y, 0.01);
+        EXPECT_NEAR(got.size.width, c.expected.size.width, 0.01);
+        EXPECT_NEAR(got.size.height, c.expected.size.height, 0.01);
+        EXPECT_EQ(f.document.undo.undoCount(), 1);
+        f.document.undo.undo();
+        EXPECT_EQ(element->frame(), Rect(f.x0 + 100, 100, 80, 60));
+    }
+}
+
+TEST(ElementEditorDrags, ATurnedElementsOppositeCornerStaysPutOnScreen)
+{
+    ElementEditorFixture f;
+    auto element = f.add(Rect(f.x0 + 150, 150, 100, 60), 30);
+    auto editor = f.editorOf(element);
+    const Point anchor = f.handlePoint(*editor, Editor::kResizeTopLeft);
+    const Point from = f.handlePoint(*editor, Editor::kResizeBottomRight);
+    f.dragFrom(*editor, from, Point(from.x + 25, from.y + 35));
+    EXPECT_NE(element->frame().size, Size(100, 60));
+    EXPECT_FLOAT_EQ(element->angle(), 30);
+    expectNear(f.handlePoint(*editor, Editor::kResizeTopLeft), anchor);
+    // The dragged corner follows the pointer on screen.
+    expectNear(f.handlePoint(*editor, Editor::kResizeBottomRight), Point(from.x + 25, from.y + 35), 0.1f);
+}
+
+TEST(ElementEditorDrags, RotationFollowsThePointerAndShiftStepsDown)
+{
+    ElementEditorFixture f;
+    auto element = f.add(Rect(f.x0 + 150, 150, 100, 60));
+    auto editor = f.editorOf(element);
+    const Point centre = editor->convertPointFromEditor(editor->center());
+    const Point knob = f.handlePoint(*editor, ElementEditor::kRotateHandle);
+    EXPECT_NEAR(knob.x, centre.x, 0.01);
+    EXPECT_LT(knob.y, centre.y - 30);
+
+    // Straight below the centre: half a turn; the knob then points at the pointer.
+    f.dragFrom(*editor, knob, Point(centre.x, centre.y + 80));
+    EXPECT_NEAR(std::fabs(element->angle()), 180, 0.01);
+    const Point turned = f.handlePoint(*editor, ElementEditor::kRotateHandle);
+    EXPECT_NEAR(turned.x, centre.x, 0.01);
+    EXPECT_GT(turned.y, centre.y + 30);
+    EXPECT_EQ(f.document.undo.undoCount(), 1);
+
+    // With Shift, 100 degrees from straight up goes down to 90.
+    const float radians = 100 * float(M_PI) / 180;
+    const Point aim(centre.x + 80 * std::sin(radians), centre.y - 80 * std::cos(radians));
+    f.dragFrom(*editor, f.handlePoint(*editor, ElementEditor::kRotateHandle), aim, Qt::ShiftModifier);
+    EXPECT_NEAR(element->angle(), 90, 0.01);
+    EXPECT_FLOAT_EQ(std::fmod(element->angle(), 15.0f), 0);
+    f.document.undo.undo();
+    f.document.undo.undo();
+    EXPECT_FLOAT_EQ(element->angle(), 0);
+    EXPECT_EQ(element->frame(), Rect(f.x0 + 150, 150, 100, 60));
+}
+
+TEST(ElementEditorLocked, NoCursorsNoDragsOnlyLockedHandles)
+{
+    ElementEditorFixture f;
+    auto element = f.add(Rect(f.x0 + 100, 100, 80, 60));
+    element->setLocked(true);
+    f.settleUndo();
+    auto editor = f.editorOf(element);
+    f.view.cursorRects.clear();
+    editor->addCursorRects();
+    EXPECT_TRUE(f.view.cursorRects.empty());
+    EXPECT_EQ(editor->handleUnderPoint(f.handlePoint(*editor, Editor::kResizeBottomRight)), nullptr);
+    EXPECT_FALSE(editor->_imageForHandleShouldBeRevealed(editor->_editorHandleWithID(ElementEditor::kRotateHandle)));
+    EXPECT_TRUE(editor->_imageForHandleShouldBeRevealed(editor->_editorHandleWithID(Editor::kResizeTopLeft)));
+
+    const Point body = editor->convertPointFromEditor(Point(f.x0 + 140, 130));
+    f.dragFrom(*editor, body, Point(body.x + 50, body.y + 50));
+    f.dragFrom(*editor, f.handlePoint(*editor, ElementEditor::kRotateHandle), Point(body.x + 90, body.y));
+    EXPECT_FALSE(f.view.key(*editor, char16_t(0xF703)));
+    EXPECT_EQ(element->frame(), Rect(f.x0 + 100, 100, 80, 60));
+    EXPECT_FLOAT_EQ(element->angle(), 0);
+    EXPECT_FALSE(f.document.undo.canUndo());
+
+    // The locked picture: grey inside the rim, no white.
+    const QImage image = f.grab();
+    const Point corner = f.view.convertPointToViewport(f.handlePoint(*editor, Editor::kResizeBottomRight));
+    const QRect box(int(corner.x) - 3, int(corner.y) - 3, 6, 6);
+    EXPECT_EQ(countPixelsNear(image, QColor(255, 255, 255), 10, box), 0);
+    EXPECT_GT(countPixelsNear(image, QColor(150, 150, 150), 12, box), 10);
+}
+
+TEST(ElementEditorDrawing, ATurnedElementsHandlesTurnWithIt)
+{
+    ElementEditorFixture f;
+    auto element = f.add(Rect(f.x0 + 150, 150, 120, 80), 30);
+    auto editor = f.editorOf(element);
+    const QImage image = f.grab();
+    for (int32_t id : {Editor::kResizeTopLeft, Editor::kResizeBottomRight, Editor::kResizeTopRight}) {
+        SCOPED_TRACE(fourCharCodeString(id).toStdString());
+        const Point p = f.view.convertPointToViewport(f.handlePoint(*editor, id));
+        const QRect box(int(p.x) - 6, int(p.y) - 6, 12, 12);
+        EXPECT_GE(countPixelsNear(image, QColor(48, 48, 48), 12, box), 12);
+        // Where the unturned corner would be there is no handle.
+        const Point flat = f.view.convertPointToViewport(editor->_centerOfHandle(editor->_editorHandleWithID(id)));
+        const QRect flatBox(int(flat.x) - 3, int(flat.y) - 3, 6, 6);
+        EXPECT_EQ(countPixelsNear(image, QColor(48, 48, 48), 12, flatBox), 0);
+    }
+}
+
+TEST(ElementEditorPanels, AResizeThatLeavesThePanelIsRefusedWithinTheStep)
+{
+    ElementEditorFixture f;
+    auto panel = makeModelObject<TestPanel>(&f.document.comic, Rect(f.x0 + 100, 100, 200, 200), f.sheet.get(),
+                                            f.document.style());
+    panel->setInitialized(true);
+    f.sheet->addElement(panel);
+    f.settleUndo();
+    auto element = f.add(Rect(150, 150, 40, 40), 0, panel.get());
+    auto editor = f.editorOf(element);
+    // Dragging the top-left handle past the panel's far corner would leave nothing inside.
+    EXPECT_FALSE(editor->_elementWouldBeUnreachable(Rect(150, 150, 60, 60)));
+    EXPECT_TRUE(editor->_elementWouldBeUnreachable(Rect(210, 210, 40, 40)));
+    const Point from = f.handlePoint(*editor, Editor::kResizeBottomRight);
+    f.dragFrom(*editor, from, Point(from.x + 30, from.y + 30));
+    EXPECT_EQ(element->frame(), Rect(150, 150, 70, 70));
+    EXPECT_EQ(element->context(), panel.get());
+}
