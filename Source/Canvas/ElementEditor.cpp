@@ -14,7 +14,6 @@
 #include "Platform/Geometry/DWGeometry.h"
 
 #include <QPainter>
-#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -30,22 +29,6 @@ const ElementContext* innerContext(const Element* element)
 {
     const ElementContext* context = element ? element->context() : nullptr;
     return context && !context->isSheet() ? context : nullptr;
-}
-
-// Puts the element back to a frame, angle and container, filing the opposite change for redo.
-void restoreGeometry(const QPointer<Element>& element, Rect frame, float angle)
-{
-    if (!element)
-        return;
-    Comic* comic = element->comic();
-    const Rect nowFrame = element->frame();
-    const float nowAngle = element->angle();
-    if (comic)
-        comic->prepareUndoWithInvocationTarget(element.data(), [element, nowFrame, nowAngle] {
-            restoreGeometry(element, nowFrame, nowAngle);
-        });
-    element->setAngle(angle);
-    element->setFrame(frame);
 }
 
 }  // namespace
@@ -388,32 +371,11 @@ QImage ElementEditor::_resizeHandleImage() const
 // Drags
 // ============================================================================================
 
-bool ElementEditor::processMouseDownAtPoint(Point point, EditorHandle* handle, const CanvasEvent& event)
-{
-    _geometryUndoFiled = false;
-    return Editor::processMouseDownAtPoint(point, handle, event);
-}
-
 bool ElementEditor::processKeyDown(const CanvasEvent& event)
 {
-    _geometryUndoFiled = false;
     if (locked())
         return false;
     return Editor::processKeyDown(event);
-}
-
-void ElementEditor::_registerGeometryUndo()
-{
-    Element* e = element();
-    if (_geometryUndoFiled || !e)
-        return;
-    _geometryUndoFiled = true;
-    if (Comic* comic = e->comic()) {
-        const QPointer<Element> weak(e);
-        const Rect f = e->frame();
-        const float a = e->angle();
-        comic->prepareUndoWithInvocationTarget(e, [weak, f, a] { restoreGeometry(weak, f, a); });
-    }
 }
 
 float ElementEditor::_angleForPointer(Point canvasPoint, bool stepped) const
@@ -444,10 +406,8 @@ bool ElementEditor::dragRotateHandle(EditorHandle*, Point point, const CanvasEve
     if (!e || locked())
         return true;
     const float next = _angleForPointer(point, event.shift());
-    if (next != e->angle()) {
-        _registerGeometryUndo();
+    if (next != e->angle())
         e->setAngle(next);
-    }
     setPreviousDragPoint(point);
     return true;
 }
@@ -456,7 +416,6 @@ void ElementEditor::_moveContentsByDelta(Point delta, std::optional<Point> atPoi
 {
     if (!element() || locked() || (delta.x == 0 && delta.y == 0))
         return;
-    _registerGeometryUndo();
     _moveElement(element(), delta, atPoint, element()->panelizable());
     recalcRedrawRect();
 }
@@ -532,10 +491,7 @@ void ElementEditor::_resizeContentsByDelta(Point delta, Point newPoint, EditorHa
     _didChangeElementFrameToRect(r);
 }
 
-void ElementEditor::_willChangeElementFrameToRect(const Rect&)
-{
-    _registerGeometryUndo();
-}
+void ElementEditor::_willChangeElementFrameToRect(const Rect&) {}
 
 void ElementEditor::_didChangeElementFrameToRect(const Rect&)
 {

@@ -4,8 +4,7 @@
 // the unrotated frame and turn with the element on screen.
 //
 // A locked element shows its resize handles in their locked picture and answers no drag, no
-// rotation and no cursor. Every change of one press goes into the press's undo group: the
-// element's frame, angle and container before the press come back with one undo.
+// rotation and no cursor. The comic records the changes for undo; the canvas groups a press's.
 //
 // Main thread only.
 #pragma once
@@ -93,25 +92,17 @@ public:
     virtual void _didChangeElementFrameToRect(const Rect& rect);
     // Whether the frame would leave the element out of its panel's reach (nothing of it inside).
     virtual bool _elementWouldBeUnreachable(const Rect& rect) const;
-    bool processMouseDownAtPoint(Point point, EditorHandle* handle, const CanvasEvent& event) override;
-    using Editor::processMouseDownAtPoint;
     bool processMouseUpAtPoint(Point point, EditorHandle* handle, const CanvasEvent& event) override;
     bool processKeyDown(const CanvasEvent& event) override;
 
     void observeValueForKeyPath(const QString& keyPath, Object* object, const ChangeRecord& change,
                                 void* context) override;
 
-protected:
-    // Files the element's geometry before the press's first change as the press's undo.
-    void _registerGeometryUndo();
-
 private:
     void _startObserving();
     void _stopObserving();
 
     bool _observing = false;
-    // The element whose geometry this press already filed for undo.
-    bool _geometryUndoFiled = false;
 };
 
 // The editor of a group: an element editor whose group moves, turns and resizes as one.

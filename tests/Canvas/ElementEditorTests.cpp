@@ -33,35 +33,30 @@ struct ElementEditorFixture : EditorFixture
 
     std::shared_ptr<Element> add(const Rect& frame, float angle = 0, ElementContext* in = nullptr)
     {
-        auto element = document.addElement(in ? in : sheet.get(), frame, QColor(200, 40, 40));
+        auto element = addElement(in ? in : sheet.get(), frame, QColor(200, 40, 40));
         element->setAngle(angle);
         auto e = editorOf(element);
         if (e)
             e->setEditingState(Editor::kEditing);
-        settleUndo();
+        document.currentEditor = e.get();
+        settle();
         return element;
     }
     std::shared_ptr<ElementEditor> editorOf(const std::shared_ptr<Element>& element) const
     {
         return std::dynamic_pointer_cast<ElementEditor>(element->editor());
     }
-    // The set-up's own undo steps close and go: each test counts only its drags.
-    void settleUndo()
-    {
-        QCoreApplication::processEvents();
-        document.undo.removeAllActions();
-    }
     // A handle's centre on the canvas.
     Point handlePoint(ElementEditor& editor, int32_t id) const
     {
         return editor.convertPointFromEditor(editor._centerOfHandle(editor._editorHandleWithID(id)));
     }
-    void dragFrom(ElementEditor& editor, Point from, Point to, Qt::KeyboardModifiers modifiers = {})
+    void dragFrom(ElementEditor&, Point from, Point to, Qt::KeyboardModifiers modifiers = {})
     {
-        view.press(editor, from, modifiers);
+        press(from, modifiers);
         for (int step = 1; step <= 4; ++step)
-            view.drag(Point(from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4), modifiers);
-        view.release(to, modifiers);
+            drag(Point(from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4), modifiers);
+        release(to, modifiers);
     }
 
     std::shared_ptr<Sheet> sheet;
@@ -197,11 +192,12 @@ TEST(ElementEditorLocked, NoCursorsNoDragsOnlyLockedHandles)
     ElementEditorFixture f;
     auto element = f.add(Rect(f.x0 + 100, 100, 80, 60));
     element->setLocked(true);
-    f.settleUndo();
+    f.settle();
     auto editor = f.editorOf(element);
-    f.view.cursorRects.clear();
+    f.view.invalidateCursorRects();
+    QCoreApplication::processEvents();
     editor->addCursorRects();
-    EXPECT_TRUE(f.view.cursorRects.empty());
+    EXPECT_TRUE(f.view.cursorRects().empty());
     EXPECT_EQ(editor->handleUnderPoint(f.handlePoint(*editor, Editor::kResizeBottomRight)), nullptr);
     EXPECT_FALSE(editor->_imageForHandleShouldBeRevealed(editor->_editorHandleWithID(ElementEditor::kRotateHandle)));
     EXPECT_TRUE(editor->_imageForHandleShouldBeRevealed(editor->_editorHandleWithID(Editor::kResizeTopLeft)));
@@ -209,7 +205,7 @@ TEST(ElementEditorLocked, NoCursorsNoDragsOnlyLockedHandles)
     const Point body = editor->convertPointFromEditor(Point(f.x0 + 140, 130));
     f.dragFrom(*editor, body, Point(body.x + 50, body.y + 50));
     f.dragFrom(*editor, f.handlePoint(*editor, ElementEditor::kRotateHandle), Point(body.x + 90, body.y));
-    EXPECT_FALSE(f.view.key(*editor, char16_t(0xF703)));
+    f.key(Qt::Key_Right);
     EXPECT_EQ(element->frame(), Rect(f.x0 + 100, 100, 80, 60));
     EXPECT_FLOAT_EQ(element->angle(), 0);
     EXPECT_FALSE(f.document.undo.canUndo());
@@ -247,7 +243,7 @@ TEST(ElementEditorPanels, AResizeThatLeavesThePanelIsRefusedWithinTheStep)
                                             f.document.style());
     panel->setInitialized(true);
     f.sheet->addElement(panel);
-    f.settleUndo();
+    f.settle();
     auto element = f.add(Rect(150, 150, 40, 40), 0, panel.get());
     auto editor = f.editorOf(element);
     // Dragging the top-left handle past the panel's far corner would leave nothing inside.
