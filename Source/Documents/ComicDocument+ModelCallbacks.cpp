@@ -8,7 +8,7 @@
 #include "Model/Comic.h"
 #include "Model/Element.h"
 #include "Model/ElementContext.h"
-#include "Model/ElementEditor.h"
+#include "Model/EditorServices.h"
 #include "Model/Sheet.h"
 #include "Platform/Runtime/UndoManager.h"
 

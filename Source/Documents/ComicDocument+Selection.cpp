@@ -6,7 +6,7 @@
 #include "Documents/ObjectListModel.h"
 #include "Model/Comic.h"
 #include "Model/Element.h"
-#include "Model/ElementEditor.h"
+#include "Model/EditorServices.h"
 #include "Model/Sheet.h"
 
 #include <algorithm>
@@ -213,11 +213,11 @@ void ComicDocument::_startEditing(Element* element)
 
 void ComicDocument::_startMultiEditing()
 {
-    std::shared_ptr<ElementEditor> editor;
+    std::shared_ptr<EditorServices> editor;
     if (multiEditorMaker())
         editor = multiEditorMaker()(this);
     if (!editor)
-        editor = std::make_shared<ElementEditor>(nullptr);
+        editor = std::make_shared<EditorServices>(nullptr);
     _editor = editor;
     _editorIsMulti = true;
     _editorLink->setView(*editor, _comicView);
@@ -230,7 +230,7 @@ void ComicDocument::_endEditing()
 {
     if (!_editor)
         return;
-    const std::shared_ptr<ElementEditor> editor = _editor;
+    const std::shared_ptr<EditorServices> editor = _editor;
     if (_comicView)
         _comicView->setNeedsDisplayInRect(_editorLink->canvasBounds(*editor));
     _editorLink->editorWillBeReplaced(*editor);

@@ -11,7 +11,7 @@
 #include "Foundation/DrawingContext.h"
 #include "Model/Comic.h"
 #include "Model/Element.h"
-#include "Model/ElementEditor.h"
+#include "Model/EditorServices.h"
 #include "Model/Sheet.h"
 #include "Model/ViewSettings.h"
 #include "Platform/Threads/DelayedPerform.h"
@@ -35,24 +35,24 @@ constexpr double kZoomRenderDelay = 3.0;
 
 // ---- Editor link: the canvas's editors ----
 
-void EditorLink::setEditingState(ElementEditor& editor, int state)
+void EditorLink::setEditingState(EditorServices& editor, int state)
 {
     if (auto* e = dynamic_cast<Editor*>(&editor))
         e->setEditingState(state);
 }
 
-int EditorLink::editingState(ElementEditor& editor)
+int EditorLink::editingState(EditorServices& editor)
 {
     return editor.editingState();
 }
 
-void EditorLink::editorWillBeReplaced(ElementEditor& editor)
+void EditorLink::editorWillBeReplaced(EditorServices& editor)
 {
     if (auto* e = dynamic_cast<Editor*>(&editor))
         e->editorWillBeReplaced();
 }
 
-void EditorLink::comicWillRemoveElement(ElementEditor& editor)
+void EditorLink::comicWillRemoveElement(EditorServices& editor)
 {
     if (auto* e = dynamic_cast<Editor*>(&editor)) {
         e->setEditingState(Editor::kIdle);
@@ -60,30 +60,30 @@ void EditorLink::comicWillRemoveElement(ElementEditor& editor)
     }
 }
 
-Rect EditorLink::canvasBounds(ElementEditor& editor)
+Rect EditorLink::canvasBounds(EditorServices& editor)
 {
     if (const auto* e = dynamic_cast<const Editor*>(&editor))
         return e->boundsOfRectFromEditor(e->redrawRect(), e->center());
     return ZeroRect;
 }
 
-void EditorLink::setView(ElementEditor& editor, ComicView* view)
+void EditorLink::setView(EditorServices& editor, ComicView* view)
 {
     if (auto* e = dynamic_cast<Editor*>(&editor))
         e->setView(view);
 }
 
-void EditorLink::updateFrameFromContents(ElementEditor& editor)
+void EditorLink::updateFrameFromContents(EditorServices& editor)
 {
     editor.updateFrameFromContents();
 }
 
-bool EditorLink::canOpenInNixel(ElementEditor&)
+bool EditorLink::canOpenInNixel(EditorServices&)
 {
     return false;
 }
 
-void EditorLink::clean(ElementEditor& editor)
+void EditorLink::clean(EditorServices& editor)
 {
     if (!editor.isClean())
         editor.clean();

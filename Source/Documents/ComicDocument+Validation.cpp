@@ -7,7 +7,7 @@
 #include "Model/CompoundElement.h"
 #include "Model/Element.h"
 #include "Model/ElementContext.h"
-#include "Model/ElementEditor.h"
+#include "Model/EditorServices.h"
 #include "Model/GroupElement.h"
 #include "Model/Image.h"
 #include "Model/Sheet.h"

@@ -8,7 +8,7 @@
 #include "Foundation/FileManager+DWAdditions.h"
 #include "Foundation/String+DWAdditions.h"
 #include "Model/Comic.h"
-#include "Model/ElementEditor.h"
+#include "Model/EditorServices.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Threads/MainThread.h"
 #include "Platform/Threads/Operation.h"

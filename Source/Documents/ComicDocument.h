@@ -55,7 +55,7 @@ class Comic;
 class ComicView;
 class DWImage;
 class Element;
-class ElementEditor;
+class EditorServices;
 class ObjectListModel;
 class QWidget;
 class Operation;
@@ -223,7 +223,7 @@ public:
     void setDelayedCalls(std::shared_ptr<DelayedCalls> calls);
     // Makes the editor of a selection of several elements; the canvas's multi-editor registers
     // here. Without one the selection of several has a plain editor that edits no element.
-    using MultiEditorMaker = std::function<std::shared_ptr<ElementEditor>(ComicDocument* document)>;
+    using MultiEditorMaker = std::function<std::shared_ptr<EditorServices>(ComicDocument* document)>;
     static void setMultiEditorMaker(MultiEditorMaker maker);
 
     // ---- Selection (ComicDocument+Selection.cpp) ----
@@ -249,7 +249,7 @@ public:
     const std::vector<std::shared_ptr<Element>>& selectedObjects() const { return _selectedObjects; }
     unsigned selectedElementCount() const { return unsigned(_selectedObjects.size()); }
     int _currentState() const;
-    std::shared_ptr<ElementEditor> editor() const { return _editor; }
+    std::shared_ptr<EditorServices> editor() const { return _editor; }
     bool editorIsMultiEditor() const { return _editor && _editorIsMulti; }
     void _startEditing(Element* element);
     void _startMultiEditing();
@@ -587,7 +587,7 @@ private:
     QItemSelectionModel* _elementsController = nullptr;
     QItemSelectionModel* _sheetsController = nullptr;
     std::vector<std::shared_ptr<Element>> _selectedObjects;
-    std::shared_ptr<ElementEditor> _editor;
+    std::shared_ptr<EditorServices> _editor;
     bool _editorIsMulti = false;
     bool _elementsAreAlignable = false;
     bool _spraying = false;

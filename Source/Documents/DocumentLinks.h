@@ -21,7 +21,7 @@
 
 class ComicView;
 class Element;
-class ElementEditor;
+class EditorServices;
 class Sheet;
 class StyledObject;
 
@@ -31,19 +31,19 @@ public:
     virtual ~EditorLink() = default;
 
     // 0 idle, 1 revealing, 2 editing.
-    virtual void setEditingState(ElementEditor& editor, int state);
-    virtual int editingState(ElementEditor& editor);
-    virtual void editorWillBeReplaced(ElementEditor& editor);
+    virtual void setEditingState(EditorServices& editor, int state);
+    virtual int editingState(EditorServices& editor);
+    virtual void editorWillBeReplaced(EditorServices& editor);
     // The element leaves the comic: the editor drops its editing state, tracking area and view.
-    virtual void comicWillRemoveElement(ElementEditor& editor);
+    virtual void comicWillRemoveElement(EditorServices& editor);
     // The editor's redraw rectangle about its centre, in canvas coordinates.
-    virtual Rect canvasBounds(ElementEditor& editor);
-    virtual void setView(ElementEditor& editor, ComicView* view);
-    virtual void updateFrameFromContents(ElementEditor& editor);
+    virtual Rect canvasBounds(EditorServices& editor);
+    virtual void setView(EditorServices& editor, ComicView* view);
+    virtual void updateFrameFromContents(EditorServices& editor);
     // Whether the picture the editor edits can open in the image-editing mode.
-    virtual bool canOpenInNixel(ElementEditor& editor);
+    virtual bool canOpenInNixel(EditorServices& editor);
     // Once, when a multi-editor is left.
-    virtual void clean(ElementEditor& editor);
+    virtual void clean(EditorServices& editor);
 };
 
 class ExtrasLink

@@ -3,7 +3,7 @@
 #include "Model/Comic.h"
 #include "Model/Element.h"
 #include "Model/ElementContext.h"
-#include "Model/ElementEditor.h"
+#include "Model/EditorServices.h"
 #include "Model/GroupElement.h"
 #include "Model/Image.h"
 #include "Model/ModelTestSupport.h"
@@ -24,7 +24,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString nameOf(ElementEditor& editor)
+QString nameOf(EditorServices& editor)
 {
     return editor.element() ? editor.element()->objectName() : u"multi"_s;
 }
@@ -33,29 +33,29 @@ QString nameOf(ElementEditor& editor)
 class RecordingLink : public EditorLink
 {
 public:
-    void setEditingState(ElementEditor& editor, int state) override
+    void setEditingState(EditorServices& editor, int state) override
     {
         calls << u"state %1 %2"_s.arg(nameOf(editor)).arg(state);
         states[&editor] = state;
     }
-    int editingState(ElementEditor& editor) override { return states.value(&editor); }
-    void editorWillBeReplaced(ElementEditor& editor) override { calls << u"replaced "_s + nameOf(editor); }
-    void comicWillRemoveElement(ElementEditor& editor) override { calls << u"removed "_s + nameOf(editor); }
-    Rect canvasBounds(ElementEditor& editor) override
+    int editingState(EditorServices& editor) override { return states.value(&editor); }
+    void editorWillBeReplaced(EditorServices& editor) override { calls << u"replaced "_s + nameOf(editor); }
+    void comicWillRemoveElement(EditorServices& editor) override { calls << u"removed "_s + nameOf(editor); }
+    Rect canvasBounds(EditorServices& editor) override
     {
         calls << u"bounds "_s + nameOf(editor);
         return Rect(0, 0, 10, 10);
     }
-    void setView(ElementEditor& editor, ComicView*) override { calls << u"view "_s + nameOf(editor); }
-    void clean(ElementEditor& editor) override
+    void setView(EditorServices& editor, ComicView*) override { calls << u"view "_s + nameOf(editor); }
+    void clean(EditorServices& editor) override
     {
         calls << u"clean "_s + nameOf(editor);
         EditorLink::clean(editor);
     }
-    bool canOpenInNixel(ElementEditor&) override { return nixel; }
+    bool canOpenInNixel(EditorServices&) override { return nixel; }
 
     QStringList calls;
-    QHash<ElementEditor*, int> states;
+    QHash<EditorServices*, int> states;
     bool nixel = true;
 };
 
@@ -105,7 +105,7 @@ struct DocumentFixture
         link = std::make_shared<RecordingLink>();
         ComicDocument::setMultiEditorMaker([this](ComicDocument*) {
             ++multiEditorsMade;
-            return std::make_shared<ElementEditor>(nullptr);
+            return std::make_shared<EditorServices>(nullptr);
         });
         document = std::make_unique<ComicDocument>();
         document->setEditorLink(link);

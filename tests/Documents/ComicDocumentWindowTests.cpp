@@ -42,7 +42,7 @@ struct WindowFixture
 {
     WindowFixture()
     {
-        ElementEditor::registerFactory(u"Element"_s, [](Element* element) -> std::shared_ptr<ElementEditor> {
+        EditorServices::registerFactory(u"Element"_s, [](Element* element) -> std::shared_ptr<EditorServices> {
             return std::make_shared<Editor>(element);
         });
         comic = makeModelObject<Comic>();
@@ -75,7 +75,7 @@ struct WindowFixture
         document.setComicView(nullptr);
         comic->setDocument(nullptr);
         comic->clean();
-        ElementEditor::unregisterFactory(u"Element"_s);
+        EditorServices::unregisterFactory(u"Element"_s);
         QCoreApplication::processEvents();
     }
     std::shared_ptr<Element> add(const Rect& frame)
