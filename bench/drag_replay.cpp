@@ -150,7 +150,7 @@ public:
 };
 
 [[maybe_unused]] const bool benchEditorsRegistered = [] {
-    ElementEditor::registerFactory(QStringLiteral("Element"), [](Element* element) -> std::shared_ptr<ElementEditor> {
+    EditorServices::registerFactory(QStringLiteral("Element"), [](Element* element) -> std::shared_ptr<EditorServices> {
         return std::make_shared<BenchEditor>(element);
     });
     return true;
