@@ -166,14 +166,26 @@ def editor_handles():
         (lambda x, y: 0 <= x <= 8 and 0 <= y <= 8, (48, 48, 48, 255)),
         (lambda x, y: 1 <= x <= 7 and 1 <= y <= 7, (150, 150, 150, 255)),
     ]
-    write_png(os.path.join(OUT, "editor-locked-handle.png"), 8, 8, render(8, 8, layers))
-    # The rotate knob: a green disc with a dark rim, 10 x 10.
+    write_png(os.path.join(OUT, "editor-resize-handle-locked.png"), 8, 8, render(8, 8, layers))
+    # The rotate knob: a green disc with a dark rim and a white arc, 16 x 16.
+    def arc(x, y):
+        d = math.hypot(x - 8, y - 8)
+        return 3.2 <= d <= 4.6 and not (x > 8 and y < 8)
     layers = [
-        (circle(5, 5, 5), (48, 48, 48, 255)),
-        (circle(5, 5, 4), (90, 200, 90, 255)),
+        (circle(8, 8, 7.5), (48, 48, 48, 255)),
+        (circle(8, 8, 6.5), (90, 190, 90, 255)),
+        (arc, (255, 255, 255, 255)),
     ]
-    write_png(os.path.join(OUT, "editor-rotate-handle.png"), 10, 10, render(10, 10, layers))
-
+    write_png(os.path.join(OUT, "handle_rotate.png"), 16, 16, render(16, 16, layers))
+    # The move knob: a blue disc with a white cross of arrows, 35 x 35.
+    def cross(x, y):
+        return (abs(x - 17.5) <= 1.5 and 7 <= y <= 28) or (abs(y - 17.5) <= 1.5 and 7 <= x <= 28)
+    layers = [
+        (circle(17.5, 17.5, 12), (48, 48, 48, 255)),
+        (circle(17.5, 17.5, 11), (80, 130, 210, 255)),
+        (cross, (255, 255, 255, 255)),
+    ]
+    write_png(os.path.join(OUT, "handle_move.png"), 35, 35, render(35, 35, layers))
 
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)

@@ -1,12 +1,15 @@
 #include "Canvas/ElementEditor.h"
 
 #include "Canvas/ComicView.h"
+#include "Canvas/ComicViewDelegate.h"
 #include "Foundation/Cursor+DWAdditions.h"
+#include "Foundation/DWSound.h"
 #include "Model/Comic.h"
 #include "Model/Element.h"
 #include "Model/ElementContext.h"
 #include "Model/GroupElement.h"
 #include "Model/Sheet.h"
+#include "Palettes/StyleCarrousel.h"
 #include "Platform/Coding/ClassRegistry.h"
 #include "Platform/Core/Bundle.h"
 #include "Platform/Drawing/PaintingState.h"
@@ -39,6 +42,7 @@ const ElementContext* innerContext(const Element* element)
 
 ElementEditor::ElementEditor(Element* element) : Editor(element)
 {
+    setDefaultDragSelector(static_cast<EditorHandleOperation>(&ElementEditor::dragContentsOfElement));
     ElementEditor::_createHandles();
     _startObserving();
 }
@@ -224,8 +228,14 @@ Rect ElementEditor::calcRedrawRect() const
 {
     // The frame, its handles and the rotate knob above it.
     Rect rect = Editor::calcRedrawRect();
-    if (const EditorHandle* knob = _editorHandleWithID(kRotateHandle))
-        rect = UnionRect(rect, _rectForHandle(knob));
+    const float grow = view() ? view()->scaleSizeToScreen(Size(1, 1)).height : 1.0f;
+    for (int32_t id : {kRotateHandle, kRepositionerHandle, kCarrouselHandle})
+        if (const EditorHandle* handle = _editorHandleWithID(id)) {
+            Rect r = _rectForHandle(handle);
+            r.origin.y -= grow;
+            r.size.height += 2 * grow;
+            rect = UnionRect(rect, r);
+        }
     return rect;
 }
 
@@ -251,48 +261,101 @@ bool ElementEditor::shouldPreserveAspectRatioDuringResize() const
 // Handles
 // ============================================================================================
 
+namespace {
+
+const QImage& rotateImage()
+{
+    static const QImage image = applicationImageNamed(u"handle_rotate"_s);
+    return image;
+}
+
+const QImage& moveImage()
+{
+    static const QImage image = applicationImageNamed(u"handle_move"_s);
+    return image;
+}
+
+void openCarrouselOf(QObject* target, EditorHandle*)
+{
+    if (auto* editor = qobject_cast<ElementEditor*>(target))
+        editor->openCarrousel();
+}
+
+}  // namespace
+
 void ElementEditor::_createHandles()
 {
     auto knob = std::make_shared<EditorHandle>(kRotateHandle, this);
-    knob->setLevel(1);
     knob->setDragSelector(static_cast<EditorHandleOperation>(&ElementEditor::dragRotateHandle));
     _addHandle(knob);
+    auto mover = std::make_shared<EditorHandle>(kRepositionerHandle, this);
+    mover->setDragSelector(static_cast<EditorHandleOperation>(&ElementEditor::dragRepositionerHandle));
+    _addHandle(mover);
+    auto carrousel = std::make_shared<ButtonHandle>(kCarrouselHandle, this);
+    carrousel->setTarget(this);
+    carrousel->setAction(&openCarrouselOf);
+    _addHandle(carrousel);
 }
 
 Point ElementEditor::_centerOfHandle(const EditorHandle* handle) const
 {
-    if (handle && handle->handleID() == kRotateHandle) {
-        const Rect f = frame();
-        const float distance = view() ? view()->scaleSizeToScreen(Size(kRotateHandleDistance, 0)).width
-                                      : kRotateHandleDistance;
-        return Point(MidX(f), MinY(f) - distance);
+    if (!handle)
+        return Point(0, 0);
+    const Rect f = frame();
+    const auto px = [this](float pixels) { return view() ? view()->scaleSizeToScreen(Size(pixels, 0)).width : pixels; };
+    switch (handle->handleID()) {
+    case kRotateHandle: return Point(MidX(f), MinY(f) - px(kRotateHandleDistance));
+    case kRepositionerHandle: return Point(MidX(f), MaxY(f) + px(kRepositionerDistance));
+    case kCarrouselHandle: {
+        const Rect corner = Editor::_rectForHandle(_editorHandleWithID(kResizeTopLeft));
+        const Size size = StyleCarrousel::handleSize();
+        return Point(MidX(corner) - px(size.width / 2 + kButtonOffset), MidY(corner) - px(size.height / 2 + kButtonOffset));
     }
-    return Editor::_centerOfHandle(handle);
+    default: return Editor::_centerOfHandle(handle);
+    }
 }
 
 Rect ElementEditor::_rectForHandle(const EditorHandle* handle) const
 {
-    if (handle && handle->handleID() == kRotateHandle) {
-        const Size size = view() ? view()->scaleSizeToScreen(Size(kRotateHandleSize, kRotateHandleSize))
-                                 : Size(kRotateHandleSize, kRotateHandleSize);
-        return DWMakeRectFromCenterAndSize(_centerOfHandle(handle), size);
+    Size pixels;
+    switch (handle ? handle->handleID() : 0) {
+    case kRotateHandle: pixels = Size(float(rotateImage().width()), float(rotateImage().height())); break;
+    case kRepositionerHandle: pixels = Size(kRepositionerSize, kRepositionerSize); break;
+    case kCarrouselHandle: pixels = StyleCarrousel::handleSize(); break;
+    default: return Editor::_rectForHandle(handle);
     }
-    return Editor::_rectForHandle(handle);
+    const Size size = view() ? view()->scaleSizeToScreen(pixels) : pixels;
+    return DWMakeRectFromCenterAndSize(_centerOfHandle(handle), size);
 }
 
 std::optional<QCursor> ElementEditor::_cursorForHandle(const EditorHandle* handle) const
 {
     if (locked())
         return std::nullopt;
-    if (handle && handle->handleID() == kRotateHandle)
-        return QCursor(Qt::CrossCursor);
+    const int32_t id = handle ? handle->handleID() : 0;
+    if (id == kRotateHandle || id == kRepositionerHandle)
+        return QCursor(Qt::OpenHandCursor);
+    if (id == kCarrouselHandle)
+        return std::nullopt;
     return Editor::_cursorForHandle(handle);
+}
+
+std::optional<QCursor> ElementEditor::_dragCursorForHandle(const EditorHandle* handle) const
+{
+    const int32_t id = handle ? handle->handleID() : 0;
+    if (!locked() && (id == kRotateHandle || id == kRepositionerHandle))
+        return QCursor(Qt::ClosedHandCursor);
+    return Editor::_dragCursorForHandle(handle);
 }
 
 bool ElementEditor::_cursorForHandleShouldBeRevealed(const EditorHandle* handle) const
 {
     if (locked())
         return false;
+    // The rotate knob and the carrousel button answer in every state.
+    const int32_t id = handle ? handle->handleID() : 0;
+    if (id == kRotateHandle || id == kCarrouselHandle)
+        return true;
     return Editor::_cursorForHandleShouldBeRevealed(handle);
 }
 
@@ -304,11 +367,35 @@ bool ElementEditor::_imageForHandleShouldBeRevealed(const EditorHandle* handle) 
     return Editor::_imageForHandleShouldBeRevealed(handle);
 }
 
+std::shared_ptr<DWSound> ElementEditor::rotateSound()
+{
+    if (!_rotateSound) {
+        _rotateSound = DWSound::soundNamed(u"rotate"_s);
+        if (_rotateSound) {
+            _rotateSound->loop();
+            _rotateSound->pause();
+        }
+    }
+    return _rotateSound;
+}
+
 DWSound* ElementEditor::_soundForHandle(const EditorHandle* handle)
 {
-    if (handle && handle->handleID() == kRotateHandle)
-        return resizeSound().get();
+    const int32_t id = handle ? handle->handleID() : 0;
+    if (id == kRotateHandle)
+        return rotateSound().get();
+    if (id == kRepositionerHandle)
+        return moveSound().get();
+    if (id == kCarrouselHandle)
+        return nullptr;
     return Editor::_soundForHandle(handle);
+}
+
+void ElementEditor::openCarrousel()
+{
+    if (locked() || !view() || !view()->delegate() || !element())
+        return;
+    view()->delegate()->openStyleCarrouselForElement(element());
 }
 
 // ============================================================================================
@@ -342,28 +429,42 @@ void ElementEditor::draw(QPainter& painter)
 
 void ElementEditor::drawHandles(QPainter& painter)
 {
+    const auto drawInto = [&painter](const QImage& picture, const Rect& rect) {
+        if (!picture.isNull())
+            painter.drawImage(QRectF(qreal(MinX(rect)), qreal(MinY(rect)), qreal(rect.size.width), qreal(rect.size.height)),
+                              picture);
+    };
+    if (isEditing() && !locked()) {
+        PaintingStateSaver saver(painter);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        drawInto(rotateImage(), _rectForHandle(_editorHandleWithID(kRotateHandle)));
+        const EditorHandle* mover = _editorHandleWithID(kRepositionerHandle);
+        drawInto(moveImage(), _rectForHandle(mover));
+        if (mover && mover->mouseInside()) {
+            painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+            painter.setOpacity(0.2);
+            drawInto(moveImage(), _rectForHandle(mover));
+        }
+    }
+    drawButtonsHandles(painter);
     _drawResizeHandles(painter);
-    const EditorHandle* knob = _editorHandleWithID(kRotateHandle);
-    if (!knob || !_imageForHandleShouldBeRevealed(knob))
+}
+
+void ElementEditor::drawButtonsHandles(QPainter& painter)
+{
+    if (!isEditing() || locked())
         return;
-    static const QImage picture = applicationImageNamed(u"editor-rotate-handle"_s);
-    const Rect rect = _rectForHandle(knob);
-    const Point top(MidX(frame()), MinY(frame()));
-    PaintingStateSaver saver(painter);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(48, 48, 48), 0));
-    painter.drawLine(QPointF(qreal(top.x), qreal(top.y)), QPointF(qreal(MidX(rect)), qreal(MaxY(rect))));
-    painter.setOpacity(painter.opacity() * (isEditing() ? 1.0 : 0.5));
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (!picture.isNull())
-        painter.drawImage(QRectF(qreal(MinX(rect)), qreal(MinY(rect)), qreal(rect.size.width),
-                                 qreal(rect.size.height)),
-                          picture);
+    const EditorHandle* carrousel = _editorHandleWithID(kCarrouselHandle);
+    if (!carrousel)
+        return;
+    const float scale = view() ? view()->screenScale() : 1.0f;
+    StyleCarrousel::drawHandleInRect(painter, _rectForHandle(carrousel), carrousel->mouseInside(),
+                                     Size(0, 2 / (scale > 0 ? scale : 1)));
 }
 
 QImage ElementEditor::_resizeHandleImage() const
 {
-    static const QImage lockedImage = applicationImageNamed(u"editor-locked-handle"_s);
+    static const QImage lockedImage = applicationImageNamed(u"editor-resize-handle-locked"_s);
     return locked() ? lockedImage : Editor::_resizeHandleImage();
 }
 
@@ -393,11 +494,11 @@ float ElementEditor::_angleForPointer(Point canvasPoint, bool stepped) const
         return a;
     // The knob sits straight above the centre at angle 0 and turns with the element.
     double degrees = std::atan2(dx, -dy) * 180.0 / M_PI;
+    if (degrees < 0)
+        degrees += 360.0;
     if (stepped)
         degrees = std::floor(degrees / double(kRotationStep)) * double(kRotationStep);
-    if (degrees <= -180.0)
-        degrees += 360.0;
-    return float(degrees);
+    return float(degrees >= 360.0 ? degrees - 360.0 : degrees);
 }
 
 bool ElementEditor::dragRotateHandle(EditorHandle*, Point point, const CanvasEvent& event)
@@ -409,6 +510,61 @@ bool ElementEditor::dragRotateHandle(EditorHandle*, Point point, const CanvasEve
     if (next != e->angle())
         e->setAngle(next);
     setPreviousDragPoint(point);
+    return true;
+}
+
+bool ElementEditor::dragContentsOfElement(EditorHandle* handle, Point point, const CanvasEvent& event)
+{
+    const bool moved = dragContentsFromHandle(handle, point, event);
+    Element* e = element();
+    if (moved && e && !locked() && e->panelizable() && view())
+        _markDropTarget(view()->contextAtPointInView(point), e->sheet());
+    return moved;
+}
+
+void ElementEditor::_markDropTarget(ElementContext* context, Sheet* sheet)
+{
+    if (sheet)
+        for (const std::shared_ptr<Element>& child : sheet->elements())
+            if (auto* container = dynamic_cast<ElementContext*>(child.get());
+                container && container != context && container->dropTarget())
+                container->setDropTarget(false);
+    if (context && !context->isSheet() && !context->dropTarget())
+        context->setDropTarget(true);
+}
+
+bool ElementEditor::dragRepositionerHandle(EditorHandle*, Point point, const CanvasEvent&)
+{
+    Element* e = element();
+    if (!e || locked() || !view())
+        return true;
+    const Point d = _computeDragDeltaOfRect(contentsBounds(), point);
+    const Point q = previousDragPoint().value_or(point);
+    setPreviousDragPoint(Point(q.x + d.x, q.y + d.y));
+    ElementContext* context = e->context();
+    const ElementContext* inner = innerContext(e);
+    const Point turned = inner ? transformToRotateByDegrees(-inner->globalAngle(), Point(0, 0)).transformPoint(d) : d;
+    const Point a = view()->adjustProposedDelta(turned, e);
+    Rect f = e->frame();
+    f.origin.x += a.x;
+    f.origin.y += a.y;
+    Rect s = f;
+    if (inner)
+        s.origin = inner->convertPointFromContextToSheet(f.origin);
+    const Point c = e->sheet() ? view()->convertPointFromSheet(DWCenterOfRect(s), e->sheet()) : DWCenterOfRect(s);
+    const Rect k = context ? context->frame() : ZeroRect;
+    ElementContext* under = view()->contextAtPointInView(c);
+    const Rect nf = (!e->panelizable() || !under || under->isSheet()) ? ZeroRect : under->frame();
+    if (IntersectsRect(s, k) && !ContainsRect(nf, s)) {
+        e->setFrameOrigin(f.origin);
+        for (const std::shared_ptr<Element>& follower : attractedElements()) {
+            const Rect ff = follower->frame();
+            follower->setFrameOrigin(Point(ff.origin.x + a.x, ff.origin.y + a.y));
+        }
+    } else {
+        _moveElement(e, d, point, true);
+    }
+    recalcRedrawRect();
     return true;
 }
 
@@ -505,15 +661,14 @@ bool ElementEditor::_elementWouldBeUnreachable(const Rect& rect) const
     const ElementContext* context = e ? e->context() : nullptr;
     if (!context || !context->isPanel())
         return false;
-    const Rect inside(Point(0, 0), context->frame().size);
-    Rect turned = rect;
-    if (const float a = e->angle(); a != 0)
-        turned = transformRect(transformToRotateByDegrees(a, DWCenterOfRect(rect)), rect);
-    return !IntersectsRect(inside, turned);
+    const Size k = context->frame().size;
+    return MaxX(rect) < 4 || MaxY(rect) < 4 || MinX(rect) >= k.width - 8 || MinY(rect) >= k.height - 8;
 }
 
 bool ElementEditor::processMouseUpAtPoint(Point point, EditorHandle* handle, const CanvasEvent& event)
 {
+    if (Element* e = element())
+        _markDropTarget(nullptr, e->sheet());
     const bool handled = Editor::processMouseUpAtPoint(point, handle, event);
     setOriginalAspectRatio(0);
     if (EditorHost* host = _host())

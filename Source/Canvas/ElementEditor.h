@@ -16,11 +16,16 @@ class ElementEditor : public Editor
     Q_OBJECT
 
 public:
-    // The rotate knob.
+    // The rotate knob, the move knob (repositioner) and the style carrousel's button.
     static constexpr int32_t kRotateHandle = fourCharCode("ERot");
-    // The rotate knob's distance above the top edge and its diameter, screen pixels.
-    static constexpr float kRotateHandleDistance = 20.0f;
-    static constexpr float kRotateHandleSize = 10.0f;
+    static constexpr int32_t kRepositionerHandle = fourCharCode("ERep");
+    static constexpr int32_t kCarrouselHandle = fourCharCode("ESCa");
+    // Placements in screen pixels: the rotate knob above the top edge, the move knob below the
+    // bottom edge, the carrousel button off the top-left handle.
+    static constexpr float kRotateHandleDistance = 24.0f;
+    static constexpr float kRepositionerDistance = 30.0f;
+    static constexpr float kRepositionerSize = 35.0f;
+    static constexpr float kButtonOffset = 7.0f;
     // Shift turns in steps of this many degrees.
     static constexpr float kRotationStep = 15.0f;
 
@@ -73,10 +78,21 @@ public:
 
     void draw(QPainter& painter) override;
     virtual void drawHandles(QPainter& painter);
+    virtual void drawButtonsHandles(QPainter& painter);
     QImage _resizeHandleImage() const override;
 
     // ---- Drags ----
 
+    // Moves the element, keeping its container while it still overlaps it.
+    bool dragRepositionerHandle(EditorHandle* handle, Point point, const CanvasEvent& event);
+    // The default move, marking the container under the pointer as the drop target.
+    bool dragContentsOfElement(EditorHandle* handle, Point point, const CanvasEvent& event);
+    // Asks the document to open the style carrousel, unless the element is locked.
+    void openCarrousel();
+    // Clears every drop-target mark on the sheet, then marks the container (none: clears only).
+    static void _markDropTarget(ElementContext* context, Sheet* sheet);
+    std::optional<QCursor> _dragCursorForHandle(const EditorHandle* handle) const override;
+    std::shared_ptr<DWSound> rotateSound();
     bool dragRotateHandle(EditorHandle* handle, Point point, const CanvasEvent& event);
     // The angle the pointer asks for: the knob points at it from the centre; Shift takes it down
     // to a multiple of 15 degrees.
@@ -99,6 +115,7 @@ public:
                                 void* context) override;
 
 private:
+    std::shared_ptr<DWSound> _rotateSound;
     void _startObserving();
     void _stopObserving();
 

@@ -84,10 +84,11 @@ TEST(ElementEditorRegistration, NewAndDecodedElementsGetCanvasEditors)
     auto group = makeModelObject<GroupElement>(&f.document.comic, Rect(f.x0 + 10, 10, 50, 50), f.sheet.get(),
                                                f.document.style(), ElementList{});
     EXPECT_NE(std::dynamic_pointer_cast<GroupEditor>(group->editor()), nullptr);
-    // The rotate knob is there besides the eight resize handles.
-    EXPECT_EQ(editor->handles().size(), 9u);
+    // The rotate and move knobs and the carrousel button besides the eight resize handles.
+    EXPECT_EQ(editor->handles().size(), 11u);
     ASSERT_NE(editor->_editorHandleWithID(ElementEditor::kRotateHandle), nullptr);
-    EXPECT_GT(editor->_editorHandleWithID(ElementEditor::kRotateHandle)->level(), 0);
+    EXPECT_EQ(editor->_editorHandleWithID(ElementEditor::kRotateHandle)->level(), 0);
+    EXPECT_EQ(editor->_editorHandleWithID(ElementEditor::kCarrouselHandle)->level(), 2);
 }
 
 TEST(ElementEditorDrags, MoveIsOneUndoStepBackToTheSameFrame)
@@ -180,7 +181,10 @@ TEST(ElementEditorDrags, RotationFollowsThePointerAndShiftStepsDown)
     const Point aim(centre.x + 80 * std::sin(radians), centre.y - 80 * std::cos(radians));
     f.dragFrom(*editor, f.handlePoint(*editor, ElementEditor::kRotateHandle), aim, Qt::ShiftModifier);
     EXPECT_NEAR(element->angle(), 90, 0.01);
-    EXPECT_FLOAT_EQ(std::fmod(element->angle(), 15.0f), 0);
+    // Clockwise on screen: the knob now stands right of the centre.
+    const Point right = f.handlePoint(*editor, ElementEditor::kRotateHandle);
+    EXPECT_GT(right.x, centre.x + 30);
+    EXPECT_NEAR(right.y, centre.y, 0.01);
     f.document.undo.undo();
     f.document.undo.undo();
     EXPECT_FLOAT_EQ(element->angle(), 0);
@@ -244,13 +248,89 @@ TEST(ElementEditorPanels, AResizeThatLeavesThePanelIsRefusedWithinTheStep)
     panel->setInitialized(true);
     f.sheet->addElement(panel);
     f.settle();
-    auto element = f.add(Rect(150, 150, 40, 40), 0, panel.get());
+    auto element = f.add(Rect(170, 170, 40, 40), 0, panel.get());
     auto editor = f.editorOf(element);
-    // Dragging the top-left handle past the panel's far corner would leave nothing inside.
     EXPECT_FALSE(editor->_elementWouldBeUnreachable(Rect(150, 150, 60, 60)));
-    EXPECT_TRUE(editor->_elementWouldBeUnreachable(Rect(210, 210, 40, 40)));
-    const Point from = f.handlePoint(*editor, Editor::kResizeBottomRight);
-    f.dragFrom(*editor, from, Point(from.x + 30, from.y + 30));
-    EXPECT_EQ(element->frame(), Rect(150, 150, 70, 70));
+    EXPECT_TRUE(editor->_elementWouldBeUnreachable(Rect(192, 10, 40, 40)));
+    EXPECT_TRUE(editor->_elementWouldBeUnreachable(Rect(-40, 10, 43, 40)));
+    // The top-left handle dragged right: the first step (to 185) is taken, the next would put
+    // the left edge past the panel's reach and is refused.
+    const Point from = f.handlePoint(*editor, Editor::kResizeTopLeft);
+    f.dragFrom(*editor, from, Point(from.x + 60, from.y));
+    EXPECT_EQ(element->frame(), Rect(185, 170, 25, 40));
     EXPECT_EQ(element->context(), panel.get());
+    EXPECT_EQ(f.document.undo.undoCount(), 1);
+}
+
+TEST(ElementEditorHandles, KnobAndCarrouselAnswerInEveryStateOthersOnlyWhileEditing)
+{
+    ElementEditorFixture f;
+    auto element = f.add(Rect(f.x0 + 150, 150, 100, 60));
+    auto editor = f.editorOf(element);
+    for (int state : {Editor::kIdle, Editor::kRevealing, Editor::kEditing}) {
+        SCOPED_TRACE(state);
+        editor->setEditingState(state);
+        for (int32_t id : {ElementEditor::kRotateHandle, ElementEditor::kCarrouselHandle}) {
+            const EditorHandle* hit = editor->handleUnderPoint(f.handlePoint(*editor, id));
+            ASSERT_NE(hit, nullptr);
+            EXPECT_EQ(hit->handleID(), id);
+        }
+        const EditorHandle* mover = editor->handleUnderPoint(f.handlePoint(*editor, ElementEditor::kRepositionerHandle));
+        EXPECT_EQ(mover != nullptr, state == Editor::kEditing);
+    }
+    // The move knob below the frame, the carrousel button off the top-left corner.
+    const Point knob = editor->_centerOfHandle(editor->_editorHandleWithID(ElementEditor::kRepositionerHandle));
+    EXPECT_NEAR(knob.y, 150 + 60 + 30, 0.01);
+    const Point button = editor->_centerOfHandle(editor->_editorHandleWithID(ElementEditor::kCarrouselHandle));
+    EXPECT_LT(button.x, f.x0 + 150 - 7);
+    EXPECT_LT(button.y, 150 - 7);
+    // The redraw rectangle takes them all in.
+    EXPECT_TRUE(ContainsRect(editor->redrawRect(),
+                             editor->_rectForHandle(editor->_editorHandleWithID(ElementEditor::kRepositionerHandle))));
+    EXPECT_TRUE(ContainsRect(editor->redrawRect(),
+                             editor->_rectForHandle(editor->_editorHandleWithID(ElementEditor::kCarrouselHandle))));
+}
+
+TEST(ElementEditorPanels, DropTargetMarkedWhileDraggingAndClearedAtRelease)
+{
+    ElementEditorFixture f;
+    auto panel = makeModelObject<TestPanel>(&f.document.comic, Rect(f.x0 + 250, 50, 200, 200), f.sheet.get(),
+                                            f.document.style());
+    panel->setInitialized(true);
+    f.sheet->addElement(panel);
+    auto element = f.add(Rect(f.x0 + 40, 40, 40, 40));
+    auto editor = f.editorOf(element);
+    const Point start = editor->convertPointFromEditor(Point(f.x0 + 60, 60));
+    f.press(start);
+    f.drag(Point(start.x + 100, start.y + 20));
+    EXPECT_FALSE(panel->dropTarget());
+    f.drag(Point(start.x + 280, start.y + 60));
+    EXPECT_TRUE(panel->dropTarget());
+    f.drag(Point(start.x + 100, start.y + 60));
+    EXPECT_FALSE(panel->dropTarget());
+    f.drag(Point(start.x + 280, start.y + 60));
+    f.release(Point(start.x + 280, start.y + 60));
+    EXPECT_FALSE(panel->dropTarget());
+    EXPECT_EQ(element->context(), panel.get());
+    EXPECT_EQ(f.document.undo.undoCount(), 1);
+    f.document.undo.undo();
+    EXPECT_EQ(element->context(), f.sheet.get());
+    EXPECT_EQ(element->frame(), Rect(f.x0 + 40, 40, 40, 40));
+}
+
+TEST(ElementEditorDrags, TheMoveKnobKeepsTheContainerWhileItOverlaps)
+{
+    ElementEditorFixture f;
+    auto panel = makeModelObject<TestPanel>(&f.document.comic, Rect(f.x0 + 100, 50, 200, 200), f.sheet.get(),
+                                            f.document.style());
+    panel->setInitialized(true);
+    f.sheet->addElement(panel);
+    f.settle();
+    auto element = f.add(Rect(20, 20, 40, 40), 0, panel.get());
+    auto editor = f.editorOf(element);
+    const Point from = f.handlePoint(*editor, ElementEditor::kRepositionerHandle);
+    f.dragFrom(*editor, from, Point(from.x + 30, from.y + 10));
+    EXPECT_EQ(element->context(), panel.get());
+    EXPECT_EQ(element->frame(), Rect(50, 30, 40, 40));
+    EXPECT_EQ(f.document.undo.undoCount(), 1);
 }
