@@ -2,17 +2,29 @@
 #include "Documents/AppController.h"
 #include "Platform/Runtime/Application.h"
 
+#include <QStringList>
+
 int main(int argc, char** argv)
 {
     Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Frambly Nixel"));
     QApplication::setOrganizationName(QStringLiteral("Frambly"));
+    QApplication::setDesktopFileName(QStringLiteral("frambly-nixel"));
 
     // Defaults, update settings and the screen resolution before anything reads them.
     AppController::initialize();
+    // What runs that crashed left behind.
+    AppController::removeStaleTempFolders();
     AppController& controller = AppController::sharedAppController();
     controller.applicationWillFinishLaunching();
-    // Nothing is saved at quit; the documents' temporary folders go.
+    // Closing the last window does not quit by itself: the controller decides.
+    QApplication::setQuitOnLastWindowClosed(false);
+    // The documents' temporary folders go whichever way the application ends.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&controller] { controller.applicationShouldTerminate(); });
+    QObject::connect(&app, &QGuiApplication::applicationStateChanged, [&controller](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            controller.applicationWillBecomeActive();
+    });
+    controller.applicationDidFinishLaunching(QApplication::arguments().mid(1));
     return app.exec();
 }

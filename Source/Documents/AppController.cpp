@@ -1,7 +1,10 @@
 #include "Documents/AppController.h"
 
 #include "Canvas/ElementEditor.h"
+#include "Documents/Alerts.h"
 #include "Documents/ComicDocument.h"
+#include "Documents/ComicWindow.h"
+#include "Documents/PackageFileDialog.h"
 #include "Documents/ModelHooks.h"
 #include "Foundation/Screen+DWAdditions.h"
 #include "Model/Comic.h"
@@ -11,7 +14,11 @@
 #include "Platform/Runtime/Object.h"
 #include "Platform/Runtime/UserDefaults.h"
 
+#include <QApplication>
 #include <QCameraDevice>
+#include <QMenu>
+#include <QTimer>
+#include <QUrl>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -24,7 +31,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <cerrno>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -79,6 +89,11 @@ TempFolder& tempFolderState()
         folder.path = QFileInfo(dir->path()).canonicalFilePath();
         // Created only inside our own folder; failure is noticed by the documents.
         QDir(folder.path).mkdir(kImageCacheFolderName);
+        // Names the process that owns the folder, so that a later run can tell a crashed
+        // run's folder from a running one's.
+        QFile owner(folder.path + u"/owner.pid"_s);
+        if (owner.open(QIODevice::WriteOnly))
+            owner.write(QByteArray::number(qint64(::getpid())));
         folder.dir = std::move(dir);
     });
     return folder;
@@ -560,4 +575,399 @@ void handleValidateHotKey()
     if (!document || !document->comic())
         return;
     ModelHooks::validateComic(*document->comic());
+}
+
+// ============================================================================================
+// The document controller
+// ============================================================================================
+
+namespace {
+
+AppController::WindowAction gShowChooser;
+AppController::WindowAction gHideChooser;
+AppController::WindowAction gShowSiteManager;
+std::function<int(ComicDocument*)> gSaveQuestionHook;
+std::function<QString(ComicDocument*)> gSavePathHook;
+
+const QString kRecentDocumentsKey = u"RecentDocuments"_s;
+
+}
+
+void AppController::setComicChooserActions(WindowAction show, WindowAction hide)
+{
+    gShowChooser = std::move(show);
+    gHideChooser = std::move(hide);
+}
+
+void AppController::setSiteManagerAction(WindowAction show)
+{
+    gShowSiteManager = std::move(show);
+}
+
+void AppController::showComicChooser()
+{
+    if (gShowChooser) {
+        gShowChooser();
+        return;
+    }
+    // Until the start window exists, a blank comic takes its place.
+    newDocument();
+}
+
+void AppController::hideComicChooser()
+{
+    if (gHideChooser)
+        gHideChooser();
+}
+
+void AppController::showSiteManager()
+{
+    if (gShowSiteManager)
+        gShowSiteManager();
+}
+
+void AppController::applicationDidFinishLaunching(const QStringList& arguments)
+{
+    for (const QString& argument : arguments) {
+        const QUrl url = argument.contains(u"://"_s) ? QUrl(argument) : QUrl::fromLocalFile(QFileInfo(argument).absoluteFilePath());
+        QString error;
+        if (!openDocumentWithContentsOfURL(url, true, &error))
+            logFailure(u"error occurred opening %1: %2"_s.arg(argument, error));
+    }
+    if (_documents.isEmpty())
+        showComicChooser();
+}
+
+void AppController::applicationWillBecomeActive()
+{
+    if (_documents.isEmpty() && !_terminating)
+        showComicChooser();
+}
+
+QString AppController::blankComicTemplatePath()
+{
+    // A package is a folder, which the bundle's file look-up does not answer.
+    const QString resources = QFileInfo(Bundle::mainBundle().resourcePath()).canonicalFilePath();
+    const QString path = resources + u"/Templates/Blank."_s + FYTemplateExtension;
+    const QFileInfo info(path);
+    if (resources.isEmpty() || !info.isDir() || !info.canonicalFilePath().startsWith(resources + u'/'))
+        return QString();
+    return path;
+}
+
+ComicDocument* AppController::newDocument()
+{
+    hideComicChooser();
+    const QString path = blankComicTemplatePath();
+    QString error;
+    ComicDocument* document = path.isEmpty() ? nullptr
+                                             : openDocumentWithContentsOfURL(QUrl::fromLocalFile(path), true, &error);
+    if (!document)
+        logFailure(u"error occurred opening a new document: %1"_s.arg(path.isEmpty() ? u"no blank template"_s : error));
+    return document;
+}
+
+void AppController::openDocument(QWidget* parent)
+{
+    const QString path = PackageFileDialog::getOpenPath(parent);
+    if (!path.isEmpty()) {
+        QString error;
+        if (!openDocumentWithContentsOfURL(QUrl::fromLocalFile(path), true, &error)) {
+            Alerts::runWithKeys(u"OpenFailed"_s, u"OpenFailedMsg"_s, {QFileInfo(path).fileName(), error},
+                                {u"OK"_s});
+        }
+    }
+    if (_documents.isEmpty())
+        showComicChooser();
+}
+
+ComicDocument* AppController::openDocumentWithContentsOfURL(const QUrl& url, bool display, QString* error)
+{
+    hideComicChooser();
+    const QString type = ComicDocument::typeForURL(url);
+    if (type.isEmpty()) {
+        if (error)
+            *error = u"not a comic: %1"_s.arg(url.toString());
+        return nullptr;
+    }
+    // The same file twice is one document.
+    if (type != FYTemplateType) {
+        const QString path = QFileInfo(url.toLocalFile()).canonicalFilePath();
+        for (ComicDocument* open : _documents) {
+            if (!path.isEmpty() && QFileInfo(open->fileURL().toLocalFile()).canonicalFilePath() == path) {
+                if (ComicWindow* window = windowForDocument(open); window && display)
+                    window->showWindows();
+                return open;
+            }
+        }
+    }
+    auto document = std::make_unique<ComicDocument>();
+    if (!document->readFromURL(url, type, error)) {
+        document->close();
+        return nullptr;
+    }
+    if (type != FYTemplateType) {
+        document->setFileURL(url);
+        document->setFileType(type == FY1DocumentType ? FYDocumentType : type);
+        if (type == FY1DocumentType)
+            document->setFileURL(QUrl());  // a converted comic is saved as a new package
+        else
+            noteRecentDocument(url.toLocalFile());
+    } else {
+        document->setFileType(FYDocumentType);
+    }
+    return _showDocument(std::move(document), display);
+}
+
+ComicDocument* AppController::_showDocument(std::unique_ptr<ComicDocument> owned, bool display)
+{
+    ComicDocument* document = owned.get();
+    auto window = std::make_unique<ComicWindow>(document);
+    ComicWindow* shown = window.get();
+    addDocument(document);
+    setCurrentDocument(document);
+    _owned[document] = {std::move(owned), std::move(window)};
+    QObject::connect(shown, &ComicWindow::closed, shown, [this, document] {
+        // After the close event has run its course.
+        QTimer::singleShot(0, qApp, [this, document] {
+            auto found = _owned.find(document);
+            if (found == _owned.end())
+                return;
+            auto entry = std::move(found->second);
+            _owned.erase(found);
+            removeDocument(document);
+            entry.second.reset();
+            entry.first->close();
+            cleanupTempPath(entry.first->tempFolder());
+            entry.first.reset();
+            // Without a start window, closing the last comic ends the application.
+            if (_documents.isEmpty() && !_terminating) {
+                if (gShowChooser)
+                    showComicChooser();
+                else
+                    QCoreApplication::quit();
+            }
+        });
+    });
+    shown->windowControllerDidLoadNib();
+    if (display)
+        shown->showWindows();
+    return document;
+}
+
+ComicWindow* AppController::windowForDocument(ComicDocument* document) const
+{
+    const auto found = _owned.find(document);
+    return found == _owned.end() ? nullptr : found->second.second.get();
+}
+
+void AppController::setSaveQuestionHookForTesting(std::function<int(ComicDocument*)> hook)
+{
+    gSaveQuestionHook = std::move(hook);
+}
+
+void AppController::setSavePathHookForTesting(std::function<QString(ComicDocument*)> hook)
+{
+    gSavePathHook = std::move(hook);
+}
+
+bool AppController::saveDocument(ComicDocument* document, QWidget* parent)
+{
+    if (!document)
+        return false;
+    if (!document->fileURL().isValid() || document->fileType() != FYDocumentType)
+        return saveDocumentAs(document, parent);
+    QString error;
+    if (!document->saveToURL(document->fileURL(), FYDocumentType, &error)) {
+        Alerts::runWithKeys(u"SaveFailed"_s, u"SaveFailedMsg"_s, {document->displayName(), error}, {u"OK"_s});
+        return false;
+    }
+    noteRecentDocument(document->fileURL().toLocalFile());
+    return true;
+}
+
+bool AppController::saveDocumentAs(ComicDocument* document, QWidget* parent)
+{
+    if (!document)
+        return false;
+    QString path;
+    if (gSavePathHook) {
+        path = gSavePathHook(document);
+    } else {
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const QString suggested = document->fileURL().isValid()
+                                      ? document->fileURL().toLocalFile()
+                                      : documents + u'/' + document->exportName() + u'.' + FYDocumentExtension;
+        path = PackageFileDialog::getSavePath(parent, suggested);
+    }
+    if (path.isEmpty())
+        return false;
+    QString error;
+    if (!document->saveToURL(QUrl::fromLocalFile(path), FYDocumentType, &error)) {
+        Alerts::runWithKeys(u"SaveFailed"_s, u"SaveFailedMsg"_s, {QFileInfo(path).fileName(), error}, {u"OK"_s});
+        return false;
+    }
+    document->setFileType(FYDocumentType);
+    noteRecentDocument(path);
+    return true;
+}
+
+bool AppController::revertDocumentToSaved(ComicDocument* document, QWidget*)
+{
+    if (!document || !document->fileURL().isValid())
+        return false;
+    QString error;
+    if (!document->revertToContentsOfURL(document->fileURL(), document->fileType(), &error)) {
+        Alerts::runWithKeys(u"RevertFailed"_s, u"RevertFailedMsg"_s, {document->displayName(), error}, {u"OK"_s});
+        return false;
+    }
+    return true;
+}
+
+bool AppController::reviewUnsavedDocument(ComicDocument* document, QWidget* window)
+{
+    if (!document || !document->isDocumentEdited())
+        return true;
+    int answer = 0;
+    if (gSaveQuestionHook) {
+        answer = gSaveQuestionHook(document);
+    } else {
+        AlertRequest request;
+        request.identifier = u"SaveChangesQuestion"_s;
+        request.messageText = LocalizedString(u"SaveChangesQuestion"_s).arg(document->displayName());
+        request.informativeText = LocalizedString(u"SaveChangesQuestionMsg"_s);
+        request.buttons = {LocalizedString(u"Save"_s), LocalizedString(u"Don't Save"_s), LocalizedString(u"Cancel"_s)};
+        request.window = window;
+        answer = Alerts::run(request);
+    }
+    if (answer == 0)
+        return saveDocument(document, window);
+    return answer == 1;
+}
+
+bool AppController::closeDocument(ComicDocument* document)
+{
+    ComicWindow* window = windowForDocument(document);
+    if (!window)
+        return false;
+    if (!window->reviewUnsavedChanges())
+        return false;
+    window->close();
+    return true;
+}
+
+bool AppController::terminate()
+{
+    if (_terminating)
+        return true;
+    // Every edited comic is asked about before anything closes: Cancel keeps them all.
+    for (ComicDocument* document : QList<ComicDocument*>(_documents)) {
+        if (!reviewUnsavedDocument(document, windowForDocument(document)))
+            return false;
+    }
+    _terminating = true;
+    for (ComicDocument* document : QList<ComicDocument*>(_documents)) {
+        if (ComicWindow* window = windowForDocument(document))
+            window->close();
+    }
+    for (auto& [document, entry] : _owned) {
+        entry.second.reset();
+        entry.first->close();
+    }
+    _owned.clear();
+    _documents.clear();
+    _currentDocument = nullptr;
+    applicationShouldTerminate();
+    QCoreApplication::quit();
+    _terminating = false;
+    return true;
+}
+
+// ---- Open Recent ----
+
+QStringList AppController::recentDocumentPaths()
+{
+    const QStringList stored = UserDefaults::standardUserDefaults().objectForKey(kRecentDocumentsKey).toStringList();
+    QStringList present;
+    for (const QString& path : stored)
+        if (QFileInfo::exists(path) && !present.contains(path))
+            present.append(path);
+    if (present != stored)
+        UserDefaults::standardUserDefaults().setObject(present, kRecentDocumentsKey);
+    return present;
+}
+
+void AppController::noteRecentDocument(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    QStringList paths = recentDocumentPaths();
+    paths.removeAll(absolute);
+    paths.prepend(absolute);
+    while (paths.size() > kMaximumRecentDocuments)
+        paths.removeLast();
+    UserDefaults::standardUserDefaults().setObject(paths, kRecentDocumentsKey);
+}
+
+void AppController::clearRecentDocuments()
+{
+    UserDefaults::standardUserDefaults().setObject(QStringList(), kRecentDocumentsKey);
+}
+
+void AppController::fillOpenRecentMenu(QMenu* menu)
+{
+    menu->clear();
+    const QStringList paths = recentDocumentPaths();
+    for (const QString& path : paths) {
+        QAction* item = menu->addAction(QFileInfo(path).fileName());
+        item->setToolTip(path);
+        QObject::connect(item, &QAction::triggered, menu, [this, path] {
+            QString error;
+            if (!openDocumentWithContentsOfURL(QUrl::fromLocalFile(path), true, &error))
+                logFailure(u"error occurred opening %1: %2"_s.arg(path, error));
+        });
+    }
+    menu->addSeparator();
+    QAction* clear = menu->addAction(LocalizedString(u"Clear Menu"_s));
+    clear->setEnabled(!paths.isEmpty());
+    QObject::connect(clear, &QAction::triggered, menu, [] { clearRecentDocuments(); });
+}
+
+// ---- Temporary folders of earlier runs ----
+
+int AppController::removeStaleTempFolders(const QString& parentPath)
+{
+    const QString parent = parentPath.isEmpty() ? QDir::tempPath() : parentPath;
+    const QString ours = tempFolderState().path;
+    int removed = 0;
+    const QFileInfoList entries =
+        QDir(parent).entryInfoList({u"frambly-nixel-*"_s}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo& entry : entries) {
+        const QString path = entry.absoluteFilePath();
+        struct stat info {};
+        // Our own real folders only: never a link, never another user's.
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode)
+            || info.st_uid != ::getuid())
+            continue;
+        if (!ours.isEmpty() && QFileInfo(path).canonicalFilePath() == ours)
+            continue;
+        QFile owner(path + u"/owner.pid"_s);
+        if (!owner.open(QIODevice::ReadOnly))
+            continue;  // not one we can tell about
+        bool ok = false;
+        const qint64 pid = owner.read(32).trimmed().toLongLong(&ok);
+        owner.close();
+        if (!ok || pid <= 0)
+            continue;
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;  // still running (or not ours to ask)
+        std::error_code error;
+        std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(path).toStdString()), error);
+        if (error)
+            logFailure(u"Unable to remove the temporary folder of an earlier run %1: %2"_s.arg(path, QString::fromStdString(error.message())));
+        else
+            ++removed;
+    }
+    return removed;
 }

@@ -17,9 +17,16 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 
 class ComicDocument;
+class ComicWindow;
+class QMenu;
+class QUrl;
+class QWidget;
 class UserDefaults;
 
 // User defaults registered at start-up.
@@ -81,7 +88,61 @@ public:
     ComicDocument* currentDocument() const;
     void setCurrentDocument(ComicDocument* document);
 
+    // ---- The document controller ----
+
+    // The start window and the web-site manager come from another part of the program; until it
+    // registers them, the start window's place is taken by a new comic from the blank template.
+    using WindowAction = std::function<void()>;
+    static void setComicChooserActions(WindowAction show, WindowAction hide);
+    static void setSiteManagerAction(WindowAction show);
+    void showComicChooser();
+    void hideComicChooser();
+    void showSiteManager();
+    // Launch: the start window, or the files named (as paths or file URLs) when there are any.
+    void applicationDidFinishLaunching(const QStringList& arguments = {});
+    // Becoming active with no document open shows the start window.
+    void applicationWillBecomeActive();
+
+    // The blank template shipped with the application.
+    static QString blankComicTemplatePath();
+    // A new untitled comic from the blank template; nullptr (logged) on failure.
+    ComicDocument* newDocument();
+    // The open dialog; cancelled with no document open shows the start window.
+    void openDocument(QWidget* parent = nullptr);
+    // Opens the file (or brings its window forward when it is open) by its type; nullptr and
+    // *error when it cannot be read.
+    ComicDocument* openDocumentWithContentsOfURL(const QUrl& url, bool display, QString* error = nullptr);
+    ComicWindow* windowForDocument(ComicDocument* document) const;
+    // Save asks for a place when the document has none.
+    bool saveDocument(ComicDocument* document, QWidget* parent = nullptr);
+    bool saveDocumentAs(ComicDocument* document, QWidget* parent = nullptr);
+    bool revertDocumentToSaved(ComicDocument* document, QWidget* parent = nullptr);
+    // Save, Don't Save or Cancel for an edited document: true when it may close.
+    bool reviewUnsavedDocument(ComicDocument* document, QWidget* window);
+    // Closes the document's window and the document; false when the user kept it open.
+    bool closeDocument(ComicDocument* document);
+    // Quit: every edited document is reviewed; Cancel keeps all open (false). Otherwise all
+    // close, the temporary folders go and the application quits.
+    bool terminate();
+    // Tests: the question at close answered without a dialog (0 Save, 1 Don't Save, 2 Cancel)
+    // and the save dialog's answer.
+    static void setSaveQuestionHookForTesting(std::function<int(ComicDocument*)> hook);
+    static void setSavePathHookForTesting(std::function<QString(ComicDocument*)> hook);
+
+    // ---- Open Recent ----
+
+    static constexpr int kMaximumRecentDocuments = 10;
+    // The recent files, newest first, those no longer there left out.
+    static QStringList recentDocumentPaths();
+    static void noteRecentDocument(const QString& path);
+    static void clearRecentDocuments();
+    void fillOpenRecentMenu(QMenu* menu);
+
     // ---- Temporary folders ----
+
+    // Removes the application temporary folders of earlier runs whose process is gone (ours
+    // only, never through links); answers how many went.
+    static int removeStaleTempFolders(const QString& parent = QString());
 
     // The application temporary folder; "ImageCache" inside it is created on the first call.
     // Empty (logged) when the system's temporary area cannot hold one.
@@ -173,6 +234,10 @@ private:
 
     QList<ComicDocument*> _documents;
     ComicDocument* _currentDocument = nullptr;
+    // The documents this controller opened, with their windows.
+    std::map<ComicDocument*, std::pair<std::unique_ptr<ComicDocument>, std::unique_ptr<ComicWindow>>> _owned;
+    bool _terminating = false;
+    ComicDocument* _showDocument(std::unique_ptr<ComicDocument> document, bool display);
 };
 
 // The consistency hot key's identifier: signature "vald", number 0.
