@@ -856,7 +856,7 @@ bool AppController::closeDocument(ComicDocument* document)
     return true;
 }
 
-bool AppController::terminate()
+bool AppController::terminate(bool quitApplication)
 {
     if (_terminating)
         return true;
@@ -878,7 +878,8 @@ bool AppController::terminate()
     _documents.clear();
     _currentDocument = nullptr;
     applicationShouldTerminate();
-    QCoreApplication::quit();
+    if (quitApplication)
+        QCoreApplication::quit();
     _terminating = false;
     return true;
 }

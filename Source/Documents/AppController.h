@@ -123,7 +123,7 @@ public:
     bool closeDocument(ComicDocument* document);
     // Quit: every edited document is reviewed; Cancel keeps all open (false). Otherwise all
     // close, the temporary folders go and the application quits.
-    bool terminate();
+    bool terminate(bool quitApplication = true);
     // Tests: the question at close answered without a dialog (0 Save, 1 Don't Save, 2 Cancel)
     // and the save dialog's answer.
     static void setSaveQuestionHookForTesting(std::function<int(ComicDocument*)> hook);

@@ -413,10 +413,21 @@ void ComicWindow::delayedWindowControllerDidLoadNib()
 
 void ComicWindow::showWindows()
 {
+    const bool firstShow = !isVisible() && !_shownOnce;
     show();
     raise();
     activateWindow();
     _positionOverlay();
+    // The canvas knows its real size only once laid out on screen: the fit is made again then.
+    if (firstShow) {
+        _shownOnce = true;
+        QTimer::singleShot(0, this, [this] {
+            if (!_closing) {
+                _adjustViewBounds();
+                zoomToFit();
+            }
+        });
+    }
 }
 
 void ComicWindow::_adjustViewBounds()

@@ -230,5 +230,6 @@ private:
     QMenu* _recentMenu = nullptr;
     bool _closing = false;
     bool _setUp = false;
+    bool _shownOnce = false;
     std::vector<QString> _trace;
 };
