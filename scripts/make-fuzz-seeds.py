@@ -6,7 +6,9 @@ copied into the corpus as they are (scripts/fuzz.sh keeps them under build-fuzz/
 import os
 import plistlib
 import datetime
+import io
 import struct
+import tarfile
 import zlib
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fuzz", "corpus")
@@ -67,6 +69,46 @@ def binary_date(seconds):
     data = b"bplist00" + bytes([0xA1, 1]) + b"\x33" + struct.pack(">d", seconds)
     table = len(data)
     return data + bytes([8, 10]) + bytes(6) + bytes([1, 1]) + struct.pack(">QQQ", 2, 0, table)
+
+
+def tar(entries, header=True):
+    """A legacy archive: the optional header, then a ustar archive of (name, kind, data, link)."""
+    out = io.BytesIO()
+    with tarfile.open(fileobj=out, mode="w", format=tarfile.USTAR_FORMAT) as archive:
+        for name, kind, data, link in entries:
+            info = tarfile.TarInfo(name)
+            info.type = kind
+            info.linkname = link
+            info.mtime = 0
+            info.size = len(data) if kind == tarfile.REGTYPE else 0
+            archive.addfile(info, io.BytesIO(data) if kind == tarfile.REGTYPE else None)
+    return (b"wTbK0001" if header else b"") + out.getvalue()
+
+
+LEGACY_COMIC = (
+    '<comic><stylesheet><setting name="Cell.FrameWidth">3</setting><styles name="Bubble">'
+    '<style name="Loud"><setting name="Bubble.FrameColor"><color r="1" g="0" b="0" a="1"/></setting>'
+    '</style></styles></stylesheet><attributes><setting name="pageSize">{400, 500}</setting>'
+    '<setting name="leftMargin">10</setting><setting name="portraitMode">1</setting></attributes>'
+    '<pages><element oid="pg"><elements>'
+    '<element type="panel" oid="1" x="10" y="10" w="200" h="150" angle="5"><attributes>'
+    '<setting name="irregular">1</setting></attributes><points count="5"><point x="0" y="0"/>'
+    '<point x="100" y="0"/><point x="100" y="100"/><point x="0" y="100"/><point x="50" y="-10"/></points>'
+    '<elements><element type="image" oid="2" x="20" y="20" w="60" h="40"><attributes>'
+    '<setting name="imageName">red.png</setting></attributes></element></elements></element>'
+    '<element type="subballoon" oid="5" x="220" y="20" w="120" h="60"><attributes>'
+    '<setting name="master">4</setting><setting name="type">exclamation</setting></attributes>'
+    '<text><tspan style="font: 12 Helvetica normal normal Helvetica; color: 0 0 0 1">Hi</tspan></text></element>'
+    '<element type="balloon" oid="4" x="220" y="20" w="120" h="80"><style name="Loud"/><attributes>'
+    '<setting name="type">thought</setting></attributes></element>'
+    '<element type="balloontail" oid="6" x="230" y="120" w="5" h="5"><attributes>'
+    '<setting name="master">4</setting></attributes></element>'
+    '<element type="lettering" oid="7"><attributes><setting name="text">POW</setting></attributes>'
+    '<points><point x="0" y="0"/><point x="50" y="0"/><point x="50" y="20"/><point x="0" y="20"/>'
+    '<point x="25" y="-5"/><point x="25" y="25"/></points></element>'
+    '<element type="caption" oid="8" x="0" y="0" w="80" h="30"><attributes><setting name="hmargin">4'
+    '</setting></attributes><text><tspan style="">Later</tspan></text></element>'
+    '</elements></element></pages></comic>')
 
 
 def main():
@@ -134,6 +176,28 @@ def main():
         put(harness, "one-dot-per-metre.png", png(2, 2, per_metre=1))
         put(harness, "absurd-resolution.tif", tiff(1, 1755000000))
         put(harness, "fine-resolution.tif", tiff(300, 1))
+    # The older document format: its comic XML and its archive.
+    put("legacy-comic-xml", "every-item.fyc", LEGACY_COMIC)
+    put("legacy-comic-xml", "orphans.fyc",
+        '<comic><pages><element><elements><element type="balloontail"><attributes>'
+        '<setting name="master">9</setting></attributes></element><element type="subballoon">'
+        '<attributes><setting name="master">1</setting></attributes></element>'
+        '<element type="panel" oid="1"/></elements></element></pages></comic>')
+    put("legacy-archive", "layout.frambly",
+        tar([("ComicData.fyc", tarfile.REGTYPE, LEGACY_COMIC.encode(), ""),
+             ("Images", tarfile.DIRTYPE, b"", ""),
+             ("Images/red.png", tarfile.REGTYPE, png(4, 3), ""),
+             ("Thumbnails/Page_1.tif", tarfile.REGTYPE, tiff(72, 1), "")]))
+    put("legacy-archive", "plain.tar",
+        tar([("ComicData~.fyc", tarfile.REGTYPE, b"<comic/>", "")], header=False))
+    put("legacy-archive", "hostile.frambly",
+        tar([("../escaped", tarfile.REGTYPE, b"x", ""),
+             ("/tmp/frambly-fuzz-absolute", tarfile.REGTYPE, b"x", ""),
+             ("Images/link", tarfile.SYMTYPE, b"", "/etc"),
+             ("Images/link/x", tarfile.REGTYPE, b"x", ""),
+             ("Images/hard", tarfile.LNKTYPE, b"", "../../x"),
+             ("Images/dev", tarfile.CHRTYPE, b"", ""),
+             ("Images/fifo", tarfile.FIFOTYPE, b"", "")]))
     put("picture-header", "jfif-dpcm.jpg", bytes.fromhex("FFD8FFE000104A46494600010102006400640000FFD9"))
 
 

@@ -1,6 +1,9 @@
 #include "FuzzTargets.h"
 
 #include "BrenkPathKit/BezierPath+dwSVG.h"
+#include "Documents/Alerts.h"
+#include "Documents/Legacy/LegacyComicReader.h"
+#include "Documents/Tarchive.h"
 #include "BrenkPathKit/DWVectorBrush.h"
 #include "Foundation/DWCGImageRep.h"
 #include "Foundation/DWImage.h"
@@ -8,6 +11,9 @@
 #include "Foundation/DWXMLArchiver.h"
 #include "Foundation/DWXMLFormat.h"
 #include "Foundation/DWXMLUnarchiver.h"
+#include "Model/Comic.h"
+#include "Model/Element.h"
+#include "Model/Sheet.h"
 #include "Platform/Coding/PropertyList.h"
 #include "Platform/Coding/StringTable.h"
 #include "Platform/Core/Log.h"
@@ -21,6 +27,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -344,6 +351,59 @@ void documentXML(const uint8_t* data, size_t size)
         FUZZ_CHECK(DWXMLArchiver::archivedDataWithRootObject(again.get()) == written);
 }
 
+// The older comic XML: every element read sits in a container of the comic's sheets, and the
+// comic's flat list holds exactly the elements of its sheets.
+void legacyComicXML(const uint8_t* data, size_t size)
+{
+    LogCapture quiet;
+    LegacyComicReader reader;
+    const std::shared_ptr<Comic> comic = reader.comicWithTheme(nullptr, QUrl(), nullptr, bytes(data, size));
+    if (!comic)
+        return;
+    for (const std::shared_ptr<Element>& element : comic->elements()) {
+        FUZZ_CHECK(element->context() != nullptr);
+        FUZZ_CHECK(element->sheet() != nullptr && comic->containsSheet(element->sheet()));
+    }
+    FUZZ_CHECK(reader.orphanCount() == 0);
+    comic->clean();
+}
+
+// Answers every question with its first button (keep what was extracted).
+class FirstButtonAlerts : public Alerts
+{
+public:
+    int runAlert(const AlertRequest&) override { return 0; }
+};
+
+// The older archive: whatever the bytes, only files and folders of the document's layout appear,
+// all inside the extraction folder, and no more bytes than the archive holds.
+void legacyArchive(const uint8_t* data, size_t size)
+{
+    LogCapture quiet;
+    static FirstButtonAlerts alerts;
+    Alerts::setShared(&alerts);
+    const QString archive = writeInput(QStringLiteral("archive.frambly"), data, size);
+    const QString destination = archive + QStringLiteral(".out");
+    QDir(destination).removeRecursively();
+    QDir().mkpath(destination);
+    Tarchive::unarchivePath(archive, destination);
+    qint64 total = 0;
+    QDirIterator it(destination, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        FUZZ_CHECK(!info.isSymLink());
+        FUZZ_CHECK(info.isDir() || info.isFile());
+        const QString relative = QDir(destination).relativeFilePath(info.filePath());
+        FUZZ_CHECK(Tarchive::legacyEntryName(relative, info.isDir()) == relative);
+        if (info.isFile())
+            total += info.size();
+    }
+    FUZZ_CHECK(total <= qint64(size));
+    QDir(destination).removeRecursively();
+    Alerts::setShared(nullptr);
+}
+
 } // namespace
 
 const std::vector<FuzzTarget>& fuzzTargets()
@@ -360,6 +420,8 @@ const std::vector<FuzzTarget>& fuzzTargets()
         {"picture-header", pictureHeader},
         {"picture-file", pictureFile},
         {"document-xml", documentXML},
+        {"legacy-comic-xml", legacyComicXML},
+        {"legacy-archive", legacyArchive},
     };
     return targets;
 }
