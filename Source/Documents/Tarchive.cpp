@@ -29,7 +29,7 @@ struct ArchiveContext
 {
     QByteArray path;      // file-system form
     int fd = -1;
-    char buffer[Tarchive::kReadBufferSize];
+    std::vector<char> buffer = std::vector<char>(Tarchive::kReadBufferSize);
 };
 
 // ---- Reading ----
@@ -57,10 +57,10 @@ int readOpen(struct archive* a, void* data)
 la_ssize_t readBlock(struct archive* a, void* data, const void** buffer)
 {
     auto* context = static_cast<ArchiveContext*>(data);
-    *buffer = context->buffer;
+    *buffer = context->buffer.data();
     ssize_t count;
     do {
-        count = ::read(context->fd, context->buffer, sizeof context->buffer);
+        count = ::read(context->fd, context->buffer.data(), context->buffer.size());
     } while (count < 0 && errno == EINTR);
     if (count < 0)
         archive_set_error(a, errno, "read failed");
@@ -220,7 +220,6 @@ bool Tarchive::unarchivePath(const QString& archivePath, const QString& destinat
         // An archive that cannot be opened has no entries; the caller misses the comic data.
         logFailure(u"cannot read archive %1: %2"_s.arg(archivePath, QString::fromUtf8(archive_error_string(reader))));
     } else {
-        std::vector<char> block(kCopyBlockSize);
         struct archive_entry* entry = nullptr;
         while (true) {
             const int status = archive_read_next_header(reader, &entry);
@@ -268,22 +267,27 @@ bool Tarchive::unarchivePath(const QString& archivePath, const QString& destinat
                 failed = true;
                 why = QString::fromUtf8(archive_error_string(writer));
             } else if (type == AE_IFREG) {
+                // Blocks straight from the reader's buffer; sparse entries were skipped, so the
+                // blocks follow one another.
                 while (true) {
-                    const la_ssize_t count = archive_read_data(reader, block.data(), block.size());
-                    if (count == 0)
+                    const void* data = nullptr;
+                    size_t length = 0;
+                    la_int64_t offset = 0;
+                    const int status = archive_read_data_block(reader, &data, &length, &offset);
+                    if (status == ARCHIVE_EOF)
                         break;
-                    if (count < 0) {
+                    if (status < ARCHIVE_WARN) {
                         failed = true;
                         why = QString::fromUtf8(archive_error_string(reader));
                         break;
                     }
-                    if (count > budget) {
+                    if (qint64(length) > budget) {
                         failed = true;
                         why = u"more bytes than the archive holds"_s;
                         break;
                     }
-                    budget -= count;
-                    if (archive_write_data(writer, block.data(), size_t(count)) != count) {
+                    budget -= qint64(length);
+                    if (archive_write_data_block(writer, data, length, offset) < ARCHIVE_WARN) {
                         failed = true;
                         why = QString::fromUtf8(archive_error_string(writer));
                         break;

@@ -23,7 +23,8 @@ public:
     static constexpr char kHeaderMagic[] = "wTbK";
     static constexpr char kHeaderVersion[] = "0001";
     static constexpr int kHeaderSize = 8;
-    static constexpr int kReadBufferSize = 10240;
+    // Large reads keep extraction near libarchive's own speed on big pictures.
+    static constexpr int kReadBufferSize = 128 * 1024;
     static constexpr int kCopyBlockSize = 8192;
 
     // Extracts the archive at archivePath into the existing folder destination. Entries that
