@@ -250,3 +250,20 @@ TEST(LegacyComicReaderTests, BrokenDataGivesNoComic)
     ASSERT_TRUE(empty.comic);
     EXPECT_EQ(empty.comic->countOfSheets(), 0);
 }
+
+TEST(LegacyComicReaderTests, IrregularPanelsTakeTheirOutlineFromThePointSlots)
+{
+    const QByteArray points = "<points count=\"4\"><point x=\"0\" y=\"0\"/><point x=\"50\" y=\"0\"/>"
+                              "<point x=\"100\" y=\"0\"/><point x=\"100\" y=\"50\"/><point x=\"100\" y=\"80\"/>"
+                              "<point x=\"50\" y=\"80\"/><point x=\"0\" y=\"80\"/><point x=\"0\" y=\"40\"/>"
+                              "<point x=\"999\" y=\"999\"/></points>";
+    Read irregular(comicXML(item("panel", "1", "x=\"0\" y=\"0\" w=\"100\" h=\"80\"", setting("irregular", "1"), points)));
+    Read regular(comicXML(item("panel", "1", "x=\"0\" y=\"0\" w=\"100\" h=\"80\"", setting("irregular", "0"), points)));
+    ASSERT_EQ(irregular.all<Panel>().size(), 1u);
+    ASSERT_EQ(regular.all<Panel>().size(), 1u);
+    // Corners p0, p2, p4, p6 of the slots; the ninth point is passed over with a logged line.
+    const Rect bounds = irregular.all<Panel>().front()->bilbedPath().bounds();
+    EXPECT_EQ(bounds, Rect(0, 0, 100, 80));
+    EXPECT_TRUE(irregular.log.contains(u"beyond the first 8"_s));
+    EXPECT_TRUE(regular.all<Panel>().front()->bilbedPath().isEmpty());
+}
