@@ -156,10 +156,11 @@ void ComicDocument::_publishSelectionSnapshot()
     _snapshotGeneration.fetch_add(1, std::memory_order_release);
 }
 
-std::shared_ptr<const ComicDocument::SelectionSnapshot> ComicDocument::_readSnapshot() const
+const ComicDocument::SelectionSnapshot* ComicDocument::_readSnapshot() const
 {
-    // Each thread keeps the last snapshot it read; it goes to the lock only when the main
-    // thread published a newer one, so readers on many threads share no written memory.
+    // Each thread keeps the last snapshot it read (the thread's copy keeps it alive); it goes
+    // to the lock only when the main thread published a newer one, so readers on many threads
+    // share no written memory, not even a reference count.
     thread_local SnapshotCache cache;
     const quint64 generation = _snapshotGeneration.load(std::memory_order_acquire);
     if (cache.serial != _serial || cache.generation != generation || !cache.snapshot) {
@@ -168,18 +169,18 @@ std::shared_ptr<const ComicDocument::SelectionSnapshot> ComicDocument::_readSnap
         cache.generation = _snapshotGeneration.load(std::memory_order_relaxed);
         cache.snapshot = _snapshot;
     }
-    return std::static_pointer_cast<const SelectionSnapshot>(cache.snapshot);
+    return static_cast<const SelectionSnapshot*>(cache.snapshot.get());
 }
 
 bool ComicDocument::elementIsSelected(Element* element)
 {
-    const auto snapshot = _readSnapshot();
+    const SelectionSnapshot* snapshot = _readSnapshot();
     return snapshot && snapshot->selected.contains(element);
 }
 
 bool ComicDocument::elementIsFocused(Element* element)
 {
-    const auto snapshot = _readSnapshot();
+    const SelectionSnapshot* snapshot = _readSnapshot();
     if (!snapshot || !snapshot->focusMode || !snapshot->comicElements.contains(element))
         return true;
     return snapshot->selected.contains(element);

@@ -116,11 +116,17 @@ MenuItemValidation ComicDocument::validateMenuItem(const QString& action)
     if (found == rules().end())
         return {true, std::nullopt};
 
+    // The counts over the selection are taken only by the rules that read them.
     const unsigned n = selectedElementCount();
-    const unsigned l = unsigned(countOfLockedElements(_selectedObjects));
-    const bool someUnlocked = l < n;
+    std::optional<unsigned> lockedCount;
+    const auto l = [&] {
+        if (!lockedCount)
+            lockedCount = unsigned(countOfLockedElements(_selectedObjects));
+        return *lockedCount;
+    };
+    const auto someUnlocked = [&] { return n > 0 && l() < n; };
     const bool focus = _focusMode;
-    const bool spanning = selectionSpansContexts();
+    const auto spanning = [&] { return selectionSpansContexts(); };
     const qsizetype elements = _comic ? _comic->countOfElements() : 0;
     const qsizetype sheets = _comic ? _comic->countOfSheets() : 0;
     const std::shared_ptr<ViewSettings> view = _comic ? _comic->viewSettings() : nullptr;
@@ -129,15 +135,15 @@ MenuItemValidation ComicDocument::validateMenuItem(const QString& action)
 
     MenuItemValidation result;
     switch (found->second) {
-    case Rule::Cut: result.enabled = !focus && someUnlocked && n >= 1 && !spanning; break;
-    case Rule::Copy: result.enabled = n >= 1 && !spanning; break;
+    case Rule::Cut: result.enabled = !focus && someUnlocked() && n >= 1 && !spanning(); break;
+    case Rule::Copy: result.enabled = n >= 1 && !spanning(); break;
     case Rule::Paste: result.enabled = !focus; break;
-    case Rule::Duplicate: result.enabled = !focus && someUnlocked; break;
+    case Rule::Duplicate: result.enabled = !focus && someUnlocked(); break;
     case Rule::PasteAsPlainText: result.enabled = !focus && pasteboardOffersString(); break;
-    case Rule::Delete: result.enabled = !focus && someUnlocked; break;
+    case Rule::Delete: result.enabled = !focus && someUnlocked(); break;
     case Rule::DeselectAll: result.enabled = !focus && n >= 1; break;
     case Rule::SelectAllInDocument: result.enabled = !focus && elements >= 1; break;
-    case Rule::SelectAll: result.enabled = !focus && elements >= 1 && !spanning; break;
+    case Rule::SelectAll: result.enabled = !focus && elements >= 1 && !spanning(); break;
     case Rule::Focus:
         result.enabled = !_spraying && n >= 1;
         result.checked = focus;
@@ -164,11 +170,11 @@ MenuItemValidation ComicDocument::validateMenuItem(const QString& action)
     case Rule::ResetSize: result.enabled = !_selectionIsAtOriginalSize(); break;
     case Rule::EditInNixel: result.enabled = _selectionIsEditableInNixel(); break;
     case Rule::ZOrder:
-    case Rule::Lock: result.enabled = someUnlocked; break;
-    case Rule::Unlock: result.enabled = n >= 1 && l >= 1; break;
+    case Rule::Lock: result.enabled = someUnlocked(); break;
+    case Rule::Unlock: result.enabled = n >= 1 && l() >= 1; break;
     case Rule::Group: result.enabled = selectionCanBeGrouped(); break;
     case Rule::Ungroup:
-        result.enabled = someUnlocked && single([](Element* e) { return isKindOf(e, u"GroupElement"_s); });
+        result.enabled = someUnlocked() && single([](Element* e) { return isKindOf(e, u"GroupElement"_s); });
         break;
     case Rule::SmartGuides:
         result.enabled = true;

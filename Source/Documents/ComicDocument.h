@@ -560,7 +560,8 @@ private:
     void _buildListModels();
     void _selectionDidChange();
     void _publishSelectionSnapshot();
-    std::shared_ptr<const SelectionSnapshot> _readSnapshot() const;
+    // Valid until this thread reads again.
+    const SelectionSnapshot* _readSnapshot() const;
     void _observeLock(Element* element);
     void _stopObservingLock(Element* element);
     void _stopObservingAllLocks();
