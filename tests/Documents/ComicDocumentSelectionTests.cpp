@@ -626,6 +626,7 @@ TEST(ComicDocumentSelection, DrawingThreadsReadTheSelectionWhileItChanges)
         elements.push_back(f.add(u"e%1"_s.arg(i)));
     std::atomic<bool> stop{false};
     std::atomic<long> answers{0};
+    std::atomic<int> passes{0};
     std::vector<std::thread> readers;
     for (int t = 0; t < 4; ++t)
         readers.emplace_back([&] {
@@ -635,9 +636,13 @@ TEST(ComicDocumentSelection, DrawingThreadsReadTheSelectionWhileItChanges)
                     const bool focused = f.document->elementIsFocused(e.get());
                     answers += selected + focused;
                 }
+                ++passes;
             }
         });
-    for (int round = 0; round < 200; ++round) {
+    // Every reader is under way before the selection starts changing, and keeps reading while it does.
+    while (passes.load() < 4)
+        std::this_thread::yield();
+    for (int round = 0; round < 200 || passes.load() < 40; ++round) {
         f.document->setFocusMode(round % 3 == 0);
         f.document->selectAllInDocument();
         f.document->_changeFromState(f.document->_currentState(), 1, elements[size_t(round % 50)].get());
@@ -651,4 +656,5 @@ TEST(ComicDocumentSelection, DrawingThreadsReadTheSelectionWhileItChanges)
     EXPECT_TRUE(f.document->elementIsSelected(elements[3].get()));
     EXPECT_FALSE(f.document->elementIsSelected(elements[4].get()));
     EXPECT_GT(answers.load(), 0);
+    EXPECT_GE(passes.load(), 40);
 }
