@@ -25,7 +25,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kObservedKeys[] = {u"frame"_s, u"angle"_s, u"locked"_s};
+const QString kObservedKeys[] = {u"frame"_s, u"angle"_s, u"locked"_s, u"shape_shapeID"_s};
 
 
 const ElementContext* innerContext(const Element* element)
@@ -45,6 +45,8 @@ ElementEditor::ElementEditor(Element* element) : Editor(element)
     setDefaultDragSelector(static_cast<EditorHandleOperation>(&ElementEditor::dragContentsOfElement));
     ElementEditor::_createHandles();
     _startObserving();
+    _smartAsst = std::make_unique<SmartShapeAsstEditor>(this);
+    _reconfigureSmartHandles();
 }
 
 ElementEditor::~ElementEditor()
@@ -118,6 +120,8 @@ void ElementEditor::observeValueForKeyPath(const QString& keyPath, Object* objec
                                            void* context)
 {
     if (object == element()) {
+        if (keyPath == u"shape_shapeID"_s)
+            _reconfigureSmartHandles();
         updateFrameFromContents();
         return;
     }
@@ -306,6 +310,7 @@ Point ElementEditor::_centerOfHandle(const EditorHandle* handle) const
     switch (handle->handleID()) {
     case kRotateHandle: return Point(MidX(f), MinY(f) - px(kRotateHandleDistance));
     case kRepositionerHandle: return Point(MidX(f), MaxY(f) + px(kRepositionerDistance));
+    case kSmartHandle: return _smartAsst ? DWCenterOfRect(_smartAsst->rectForHandle()) : Point(0, 0);
     case kCarrouselHandle: {
         const Rect corner = Editor::_rectForHandle(_editorHandleWithID(kResizeTopLeft));
         const Size size = StyleCarrousel::handleSize();
@@ -322,6 +327,7 @@ Rect ElementEditor::_rectForHandle(const EditorHandle* handle) const
     case kRotateHandle: pixels = Size(float(rotateImage().width()), float(rotateImage().height())); break;
     case kRepositionerHandle: pixels = Size(kRepositionerSize, kRepositionerSize); break;
     case kCarrouselHandle: pixels = StyleCarrousel::handleSize(); break;
+    case kSmartHandle: return _smartAsst ? _smartAsst->rectForHandle() : ZeroRect;
     default: return Editor::_rectForHandle(handle);
     }
     const Size size = view() ? view()->scaleSizeToScreen(pixels) : pixels;
@@ -337,6 +343,8 @@ std::optional<QCursor> ElementEditor::_cursorForHandle(const EditorHandle* handl
         return QCursor(Qt::OpenHandCursor);
     if (id == kCarrouselHandle)
         return std::nullopt;
+    if (id == kSmartHandle)
+        return IsEmptyRect(_rectForHandle(handle)) ? std::nullopt : std::optional<QCursor>(QCursor(Qt::CrossCursor));
     return Editor::_cursorForHandle(handle);
 }
 
@@ -386,9 +394,58 @@ DWSound* ElementEditor::_soundForHandle(const EditorHandle* handle)
         return rotateSound().get();
     if (id == kRepositionerHandle)
         return moveSound().get();
-    if (id == kCarrouselHandle)
+    if (id == kCarrouselHandle || id == kSmartHandle)
         return nullptr;
     return Editor::_soundForHandle(handle);
+}
+
+StyledObject* ElementEditor::shape() const
+{
+    return element();
+}
+
+bool ElementEditor::hasSmartShape() const
+{
+    const auto* e = dynamic_cast<const Element*>(shape());
+    return e && e->hasSmartShape();
+}
+
+Rect ElementEditor::smartShapeFrame() const
+{
+    const StyledObject* s = shape();
+    return s ? s->frame() : ZeroRect;
+}
+
+bool ElementEditor::smartShapeHasVarieties() const
+{
+    return hasSmartShape() && _smartAsst && _smartAsst->shapeHasVarieties();
+}
+
+void ElementEditor::_reconfigureSmartHandles()
+{
+    const bool wanted = _smartAsst && _smartAsst->wantsToProvideAssistance();
+    EditorHandle* present = _editorHandleWithID(kSmartHandle);
+    if (wanted && !present) {
+        auto handle = std::make_shared<EditorHandle>(kSmartHandle, this);
+        handle->setLevel(3);
+        handle->setDragSelector(static_cast<EditorHandleOperation>(&ElementEditor::dragSmartHandle));
+        _addHandle(handle);
+    } else if (!wanted && present) {
+        auto table = handles();
+        table.erase(kSmartHandle);
+        setHandles(std::move(table));
+    }
+    invalidateCursorRects();
+}
+
+bool ElementEditor::dragSmartHandle(EditorHandle*, Point point, const CanvasEvent& event)
+{
+    if (locked() || !_smartAsst)
+        return true;
+    const bool handled = _smartAsst->dragHandleToPoint(convertPointToEditor(point), event);
+    if (view())
+        view()->setNeedsDisplayInRect(boundsOfRectFromEditor(redrawRect(), center()));
+    return handled;
 }
 
 void ElementEditor::openCarrousel()
@@ -448,6 +505,17 @@ void ElementEditor::drawHandles(QPainter& painter)
     }
     drawButtonsHandles(painter);
     _drawResizeHandles(painter);
+    if (isEditing() && !locked())
+        if (const EditorHandle* smart = _editorHandleWithID(kSmartHandle)) {
+            const Rect r = _rectForHandle(smart);
+            if (!IsEmptyRect(r)) {
+                PaintingStateSaver saver(painter);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setBrush(Qt::white);
+                painter.setPen(QPen(Qt::black, 0));
+                painter.drawEllipse(QRectF(qreal(MinX(r)), qreal(MinY(r)), qreal(r.size.width), qreal(r.size.height)));
+            }
+        }
 }
 
 void ElementEditor::drawButtonsHandles(QPainter& painter)

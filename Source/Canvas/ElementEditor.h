@@ -10,6 +10,11 @@
 #pragma once
 
 #include "Canvas/Editor.h"
+#include "Canvas/SmartShapeAsstEditor.h"
+
+#include <memory>
+
+class StyledObject;
 
 class ElementEditor : public Editor
 {
@@ -20,6 +25,7 @@ public:
     static constexpr int32_t kRotateHandle = fourCharCode("ERot");
     static constexpr int32_t kRepositionerHandle = fourCharCode("ERep");
     static constexpr int32_t kCarrouselHandle = fourCharCode("ESCa");
+    static constexpr int32_t kSmartHandle = fourCharCode("ESmt");
     // Placements in screen pixels: the rotate knob above the top edge, the move knob below the
     // bottom edge, the carrousel button off the top-left handle.
     static constexpr float kRotateHandleDistance = 24.0f;
@@ -41,6 +47,20 @@ public:
     void setEditingState(int state) override;
 
     bool locked() const;
+
+    // ---- Smart shapes ----
+
+    SmartShapeAsstEditor* smartAssistant() const { return _smartAsst.get(); }
+    // The object whose smart shape the assistant edits: the element here.
+    virtual StyledObject* shape() const;
+    bool hasSmartShape() const;
+    Rect smartShapeFrame() const;
+    bool smartShapeHasVarieties() const;
+    // Adds the smart handle when the assistant wants to assist, removes it when not.
+    void _reconfigureSmartHandles();
+    bool dragSmartHandle(EditorHandle* handle, Point point, const CanvasEvent& event);
+    // Nothing here; compound editors start editing their text.
+    virtual void beginTextEditingIfApplicable() {}
 
     // ---- Geometry ----
 
@@ -115,6 +135,7 @@ public:
                                 void* context) override;
 
 private:
+    std::unique_ptr<SmartShapeAsstEditor> _smartAsst;
     std::shared_ptr<DWSound> _rotateSound;
     void _startObserving();
     void _stopObserving();

@@ -3,6 +3,7 @@
 #include "EditorTestSupport.h"
 
 #include "Canvas/ElementEditor.h"
+#include "Styles/StyleDef.h"
 #include "Model/GroupElement.h"
 #include "Platform/Geometry/AffineTransform+DWAdditions.h"
 #include "Platform/Geometry/DWGeometry.h"
@@ -333,4 +334,86 @@ TEST(ElementEditorDrags, TheMoveKnobKeepsTheContainerWhileItOverlaps)
     EXPECT_EQ(element->context(), panel.get());
     EXPECT_EQ(element->frame(), Rect(50, 30, 40, 40));
     EXPECT_EQ(f.document.undo.undoCount(), 1);
+}
+
+TEST(SmartShapeAssistant, HandlePlaceAndDragByType)
+{
+    struct Case
+    {
+        int type;
+        QString key;         // the value set before
+        float before;
+        bool handle;         // a handle is shown
+        Point place;         // its centre, relative to the frame's origin
+        Point dragTo;        // relative to the frame's origin
+        QString changedKey;  // empty: nothing changes
+        float after;
+    };
+    // Frame 100 x 80.
+    const Case cases[] = {
+        {8, StyleShapeInsetX, 20, true, Point(20, 0), Point(70, 10), StyleShapeInsetX, 50},   // stops at w/2
+        {12, StyleShapeInsetX, 60, false, Point(), Point(30, 10), StyleShapeInsetX, 30},     // past w/2: hidden
+        {17, StyleShapeHandleX, 30, true, Point(70, 0), Point(90, 60), StyleShapeHandleX, 10},
+        {18, StyleShapeHandleX, 20, true, Point(20, 0), Point(80, 10), StyleShapeHandleX, 50},
+        {19, StyleShapeInsetX, 30, true, Point(30, 40), Point(150, 40), QString(), 30},       // outside: unchanged
+        {25, StyleShapeInsetY, 10, true, Point(50, 10), Point(50, 30), StyleShapeInsetY, 30},
+        // Assisted without a handle: the drag still sets the inset, held to half the width.
+        {4, StyleShapeInsetX, 10, false, Point(), Point(70, 50), StyleShapeInsetX, 50},
+        {20, StyleShapeInsetX, 10, false, Point(), Point(30, 50), StyleShapeInsetX, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        ElementEditorFixture f;
+        auto element = f.add(Rect(f.x0 + 100, 100, 100, 80));
+        element->setShapeID(u"smartShape%1"_s.arg(c.type));
+        element->setFloatValue(c.before, c.key);
+        element->setFloatValue(0, StyleShapeHandleY);
+        auto editor = f.editorOf(element);
+        SmartShapeAsstEditor* assistant = editor->smartAssistant();
+        EXPECT_EQ(assistant->smartType(), c.type);
+        EXPECT_TRUE(assistant->wantsToProvideAssistance());
+        ASSERT_NE(editor->_editorHandleWithID(ElementEditor::kSmartHandle), nullptr);
+        const Rect r = assistant->rectForHandle();
+        EXPECT_EQ(!IsEmptyRect(r), c.handle);
+        if (c.handle) {
+            EXPECT_NEAR(MidX(r), f.x0 + 100 + c.place.x, 0.01);
+            EXPECT_NEAR(MidY(r), 100 + c.place.y, 0.01);
+        }
+        EXPECT_TRUE(assistant->dragHandleToPoint(Point(f.x0 + 100 + c.dragTo.x, 100 + c.dragTo.y), CanvasEvent()));
+        if (!c.changedKey.isEmpty())
+            EXPECT_NEAR(element->floatValueForKey(c.changedKey), c.after, 0.01);
+        else
+            EXPECT_NEAR(element->floatValueForKey(c.key), c.before, 0.01);
+    }
+}
+
+TEST(SmartShapeAssistant, StarOffsetsOnlyInsideTheBandAndNoShapeIdAnswersNo)
+{
+    ElementEditorFixture f;
+    auto element = f.add(Rect(f.x0 + 100, 100, 100, 100));
+    element->setShapeID(u"smartShape15"_s);
+    element->setIntValue(5, StyleShapePointCount);
+    element->setFloatValue(40, StyleShapePointOffset);
+    auto editor = f.editorOf(element);
+    SmartShapeAsstEditor* assistant = editor->smartAssistant();
+    EXPECT_TRUE(assistant->shapeHasVarieties());
+    // 36 degrees clockwise from the top of the inner ellipse (half axes 30).
+    const Rect r = assistant->rectForHandle();
+    const double t = 36 * M_PI / 180;
+    EXPECT_NEAR(MidX(r), f.x0 + 150 + 30 * std::sin(t), 0.01);
+    EXPECT_NEAR(MidY(r), 150 - 30 * std::cos(t), 0.01);
+    // Along the handle's direction: 25 from the centre is 50 percent; 2.5 would be 95.
+    const auto along = [&](double distance) {
+        return Point(float(f.x0 + 150 + distance * std::sin(t)), float(150 - distance * std::cos(t)));
+    };
+    EXPECT_TRUE(assistant->dragHandleToPoint(along(2.5), CanvasEvent()));
+    EXPECT_NEAR(element->floatValueForKey(StyleShapePointOffset), 40, 0.01);
+    EXPECT_TRUE(assistant->dragHandleToPoint(along(25), CanvasEvent()));
+    EXPECT_NEAR(element->floatValueForKey(StyleShapePointOffset), 50, 0.01);
+
+    // Another shape, not smart: the handle goes; no shape id: the drag answers NO.
+    element->setShapeID(QString());
+    EXPECT_EQ(assistant->smartType(), -1);
+    EXPECT_EQ(editor->_editorHandleWithID(ElementEditor::kSmartHandle), nullptr);
+    EXPECT_FALSE(assistant->dragHandleToPoint(along(25), CanvasEvent()));
 }
