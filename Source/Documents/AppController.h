@@ -22,11 +22,13 @@
 #include <memory>
 #include <optional>
 
+class AboutController;
 class ComicDocument;
 class ComicWindow;
 class QMenu;
 class QUrl;
 class QWidget;
+class PreferencesController;
 class UserDefaults;
 
 // User defaults registered at start-up.
@@ -224,6 +226,19 @@ public:
                                     const QString& feedURL, bool userUpdatesEnabled,
                                     bool canHandleLightweightUpdates);
 
+    // ---- Application windows (AppController+Windows.cpp) ----
+
+    // The menu's About, Preferences and mailing-list items: the window made on first use (kept
+    // for the process) and shown in front.
+    void showAboutPanel();
+    void showPreferencesPanel();
+    void showMailingListSignup();
+    // At launch: the mailing-list window 5 s later, while "ShowMailingListDialog" is on.
+    // Answers whether it was scheduled.
+    bool scheduleMailingListSignup();
+    AboutController* aboutController() const { return _aboutController; }
+    PreferencesController* preferencesController() const { return _preferencesController; }
+
     // ---- Media browser and hot key ----
 
     // Whether the media browser uses the parser: YES unless "<name>Displayed" is set to NO.
@@ -238,6 +253,8 @@ private:
     std::map<ComicDocument*, std::pair<std::unique_ptr<ComicDocument>, std::unique_ptr<ComicWindow>>> _owned;
     bool _terminating = false;
     ComicDocument* _showDocument(std::unique_ptr<ComicDocument> document, bool display);
+    AboutController* _aboutController = nullptr;
+    PreferencesController* _preferencesController = nullptr;
 };
 
 // The consistency hot key's identifier: signature "vald", number 0.

@@ -40,6 +40,7 @@
 #include <QString>
 #include <QUrl>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <atomic>
 #include <functional>
@@ -54,6 +55,10 @@
 class Comic;
 class ComicView;
 class DWImage;
+class PageLayout;
+class PrintOperation;
+class QPageSetupDialog;
+class QWidget;
 class Element;
 class EditorServices;
 class ObjectListModel;
@@ -454,7 +459,28 @@ public:
     // The page set-up: the default printer's paper, else the locale's (Letter in the US and
     // Canada, A4 elsewhere), portrait, no margins beyond the paper's.
     QPageLayout printInfo() const;
-    void setPrintInfo(const QPageLayout& printInfo) { _printInfo = printInfo; }
+    // An invalid layout (no print info) is ignored. Otherwise it is kept, and a comic that uses
+    // the page set-up takes new page settings made from it (ComicDocument+Printing.cpp).
+    void setPrintInfo(const QPageLayout& printInfo);
+
+    // ---- Printing and page set-up (ComicDocument+Printing.cpp) ----
+
+    // The print settings kept with the print info (PrintOperation's keys).
+    QVariantMap printSettings() const { return _printSettings; }
+    // A print job on a fresh canvas (the document is its delegate): the print info is kept
+    // centring the printout, the settings are merged into the document's (same keys replaced).
+    // Null (logged) while the document cannot be a canvas delegate. error is never set.
+    std::unique_ptr<PrintOperation> printOperationWithSettings(const QVariantMap& settings,
+                                                               QString* error = nullptr);
+    // Prints with the print dialog over the window; false when cancelled or failed.
+    bool printDocument(QWidget* window = nullptr);
+    // The page set-up dialog for the print info, window-modal over the window (application-modal
+    // without one); accepting it ends in documentDidRunModalPageLayout. Answers the open dialog.
+    QPageSetupDialog* runPageLayout(QWidget* window = nullptr);
+    void documentDidRunModalPageLayout(bool accepted, const QPageLayout& printInfo);
+    // The comic's own page-layout dialog, as a sheet on the window; answers it (it deletes
+    // itself when it closes).
+    PageLayout* runFYPageLayout(QWidget* window = nullptr);
 
     // The busy pulse and the open progress; the window shows them.
     void startBusyAnimation();
@@ -548,6 +574,7 @@ private:
     bool _openProgressVisible = false;
     int _openProgressValue = 0;
     std::optional<QPageLayout> _printInfo;
+    QVariantMap _printSettings;
     // Main thread: the pictures of the package the document was last saved to or read from.
     QHash<QString, PackagePicture> _packagePictures;
     QString _saveDestination;  // while a save runs
