@@ -9,6 +9,7 @@ PACKAGES=(
   libopencv-core-dev libopencv-imgproc-dev
   libgtest-dev libbenchmark-dev
   fonts-dejavu-core fonts-dejavu-extra xvfb xauth locales
+  desktop-file-utils shared-mime-info
 )
 
 missing=()

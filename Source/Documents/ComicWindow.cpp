@@ -2,6 +2,7 @@
 
 #include "Canvas/ComicView.h"
 #include "Canvas/ComicViewDelegate.h"
+#include "Canvas/Overview.h"
 #include "Documents/Alerts.h"
 #include "Documents/AppController.h"
 #include "Documents/ComicDocument.h"
@@ -374,7 +375,16 @@ void ComicWindow::windowControllerDidLoadNib()
         addFirstPage(*_document);
         _document->updateChangeCount(Document::ChangeCleared);
     }
+    // The page strip is the window's own unless another part supplies one.
+    if (paneFactories().count(WindowPane::PageStrip) == 0) {
+        _pageStrip = new Overview;
+        _pageStrip->setObjectName(u"pageStrip"_s);
+        paneHost(WindowPane::PageStrip)->layout()->addWidget(_pageStrip);
+        _document->setPageStrip(_pageStrip);
+    }
     connectDocumentWithView(*_document, _comicView);
+    if (_pageStrip)
+        _pageStrip->awakeFromNib();
     _adjustViewBounds();
     zoomToFit();
     _trace.push_back(u"paneControllers"_s);
@@ -885,6 +895,11 @@ void ComicWindow::close()
     stopBusyAnimation();
     if (_document && _comicView)
         disconnectDocumentFromView(*_document, _comicView);
+    if (_pageStrip) {
+        _pageStrip->stopObserving();
+        if (_document)
+            _document->setPageStrip(nullptr);
+    }
     // The inspectors first, then the browsers, as they were made the other way round.
     for (WindowPane pane : {WindowPane::SelectionInspector, WindowPane::StyleInspector, WindowPane::StyleBrowser,
                             WindowPane::StyleCarrousel, WindowPane::TemplateBrowser, WindowPane::ImageSource,

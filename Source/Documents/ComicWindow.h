@@ -26,6 +26,7 @@
 
 class ComicDocument;
 class ComicView;
+class Overview;
 class QAction;
 class QLabel;
 class QMenu;
@@ -135,6 +136,8 @@ public:
     QWidget* paneHost(WindowPane pane) const;
     WindowPaneController* paneController(WindowPane pane) const;
     IconOverlay* iconOverlay() const { return _iconOverlay; }
+    // The page strip, unless a registered factory supplies the pane.
+    Overview* pageStrip() const { return _pageStrip; }
 
     // ---- Busy pulse and open progress ----
 
@@ -215,6 +218,7 @@ private:
 
     QPointer<ComicDocument> _document;
     ComicView* _comicView = nullptr;
+    QPointer<Overview> _pageStrip;
     QSplitter* _mainSplitter = nullptr;
     QSplitter* _canvasSplitter = nullptr;
     QTabBar* _filterBar = nullptr;

@@ -2,6 +2,7 @@
 // the page, the busy pulse, warnings, zoom commands, the questions at close and quit, the
 // package dialog, recent files and the clean-up of earlier runs' temporary folders.
 #include "Canvas/ComicView.h"
+#include "Canvas/Overview.h"
 #include "Documents/AppController.h"
 #include "Documents/BlankTemplate.h"
 #include "Documents/ComicDocument.h"
@@ -121,7 +122,11 @@ TEST_F(WindowFixture, BlankComicShowsWhitePageOnGreyFittedToTheCanvas)
     EXPECT_GT(page.height(), canvas.height() * 0.7);
     EXPECT_LT(page.height(), canvas.height());
     EXPECT_NEAR(page.center().x(), canvas.width() / 2.0, canvas.width() * 0.35);
+    // The page strip below follows the same document.
+    ASSERT_NE(window.pageStrip(), nullptr);
+    EXPECT_EQ(window.pageStrip()->delegate(), static_cast<OverviewDelegate*>(document.get()));
     window.close();
+    EXPECT_EQ(document->pageStrip(), nullptr);
     document->close();
 }
 
