@@ -12,6 +12,7 @@
 #include "Model/ViewSettings.h"
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Threads/DelayedPerform.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -181,6 +182,10 @@ ComicWindow::ComicWindow(ComicDocument* document, QWidget* parent)
             validateMenus();
         });
         connect(document, &Document::displayNameChanged, this, &ComicWindow::updateTitle);
+        // What the menus read changed: re-validated once per pass (actions check again when run).
+        connect(document, &ComicDocument::validationInputsChanged, this, [this] {
+            DelayedPerform::performOncePerPass(this, u"validateMenus"_s, [this] { validateMenus(); });
+        });
         connect(document, &ComicDocument::busyAnimationStarted, this, &ComicWindow::startBusyAnimation);
         connect(document, &ComicDocument::busyAnimationStopped, this, &ComicWindow::stopBusyAnimation);
         connect(document, &ComicDocument::openProgressShown, this, &ComicWindow::_showOpenProgressWindow);
@@ -759,7 +764,8 @@ MenuItemState ComicWindow::validateMenuItem(const QString& action, int tag) cons
     Comic* comic = document ? document->comic() : nullptr;
     const std::shared_ptr<ViewSettings> settings = comic ? comic->viewSettings() : nullptr;
     if (action == u"saveDocument:"_s)
-        return only(document && (document->isDocumentEdited() || !document->fileURL().isValid()));
+        return only(document && document->resourcesLoaded()
+                    && (document->isDocumentEdited() || !document->fileURL().isValid()));
     if (action == u"revertDocumentToSaved:"_s)
         return only(document && document->fileURL().isValid() && document->isDocumentEdited());
     if (action == u"undo:"_s)

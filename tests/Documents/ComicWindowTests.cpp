@@ -449,3 +449,24 @@ TEST(AppControllerStartUp, RemovesTemporaryFoldersOfRunsThatAreGone)
     EXPECT_TRUE(QFileInfo::exists(unknown));
     EXPECT_TRUE(QFileInfo::exists(elsewhere + u"/inside"_s));
 }
+
+// Menus follow what the document's validation reads without being opened (shortcuts use them).
+TEST_F(WindowFixture, MenusFollowTheDocumentWithoutBeingOpened)
+{
+    auto document = openBlank();
+    ComicWindow window(document.get());
+    window.resize(900, 700);
+    window.windowControllerDidLoadNib();
+    QAction* save = window.actionFor(u"saveDocument:"_s);
+    ASSERT_NE(save, nullptr);
+    document->setResourcesLoaded(false);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(save->isEnabled());
+    document->setResourcesLoaded(true);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(save->isEnabled());
+    window.close();
+    document->close();
+}
