@@ -5,6 +5,8 @@
 #include "Foundation/DrawingContext.h"
 #include "Model/Comic.h"
 #include "Model/PageSettings.h"
+#include "Model/Sheet.h"
+#include "Styles/Stylesheet.h"
 #include "Model/ViewSettings.h"
 
 #include <QCoreApplication>
@@ -202,4 +204,34 @@ TEST(PageSetup, CancelledKeepsTheOldPrintInfo)
     dialog->reject();
     QCoreApplication::processEvents();
     EXPECT_TRUE(document.printInfo().isEquivalentTo(before));
+}
+
+TEST(Printing, TheDocumentPrintsItsComicAndKeepsTheSettings)
+{
+    QTemporaryDir dir;
+    ComicDocument document;
+    auto comic = makeModelObject<Comic>();
+    document.setComic(comic);
+    const auto style = comic->stylesheet()->styleWithName(StyleNameDefault, u"Sheet"_s);
+    for (int i = 0; i < 2; ++i)
+        comic->insertSheet(makeModelObject<Sheet>(comic.get(), Rect(0, 0, 612, 792), style), comic->countOfSheets());
+    ASSERT_EQ(comic->countOfPages(), 2u);
+    comic->viewSettings()->setScale(2.5f);  // the window's zoom
+
+    EXPECT_FALSE(document.printOperationWithSettings({{PrintCopiesKey, 2}}) == nullptr);
+    const QString path = dir.filePath(u"doc.pdf"_s);
+    std::unique_ptr<PrintOperation> operation = document.printOperationWithSettings({{PrintOutputFileKey, path}});
+    ASSERT_TRUE(operation);
+    // Settings of both calls are kept; the same key is replaced.
+    EXPECT_EQ(document.printSettings().value(PrintCopiesKey).toInt(), 2);
+    EXPECT_EQ(document.printSettings().value(PrintOutputFileKey).toString(), path);
+    EXPECT_EQ(operation->pageCount(), 2);
+    // The job's canvas draws at a scale of 1, whatever the window shows.
+    EXPECT_EQ(operation->view()->bounds().size, operation->view()->frameSize());
+    ASSERT_TRUE(operation->runOperation());
+    QPdfDocument pdf;
+    ASSERT_EQ(pdf.load(path), QPdfDocument::Error::None);
+    EXPECT_EQ(pdf.pageCount(), 2);
+    operation.reset();
+    comic->clean();
 }
