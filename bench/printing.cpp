@@ -1,6 +1,7 @@
 // Printing a comic of 24 pages (24 sheets of 25 filled, stroked elements, a third with
 // shadows) to a PDF file through the print job (aim: under 3 s; pages go straight into the
-// printer, one at a time), against drawing the same pages into one reused picture at 72 dpi.
+// printer, one at a time, at 300 dpi), against drawing the same pages into one reused picture
+// at 72 dpi.
 #include "Canvas/ComicView.h"
 #include "Canvas/ComicViewDelegate.h"
 #include "Documents/PrintOperation.h"

@@ -44,6 +44,9 @@ PrintOperation::PrintOperation(ComicViewDelegate* delegate, const Rect& frame, c
         logFailure(u"PrintOperation: the printer refused the page layout"_s);
     // The pages are placed on the paper by the job itself.
     _printer.setFullPage(true);
+    // Pictures and effects are rendered at the printer's resolution: 300 dpi prints them sharp
+    // without rendering each page at the 1200 dpi of a high-resolution printer.
+    _printer.setResolution(kPrintResolution);
     const int copies = _printSettings.value(PrintCopiesKey, 1).toInt();
     if (copies > 1)
         _printer.setCopyCount(copies);

@@ -35,6 +35,9 @@ extern const QString PrintJobNameKey;      // "JobName": the name the print queu
 class PrintOperation
 {
 public:
+    // Dots per inch of the printed output.
+    static constexpr int kPrintResolution = 300;
+
     // The job for the delegate's comic on a fresh canvas whose frame and bounds are frame (the
     // window canvas's bounds; an empty frame takes the bounds the canvas lays out itself).
     PrintOperation(ComicViewDelegate* delegate, const Rect& frame, const QPageLayout& printInfo,
