@@ -733,10 +733,45 @@ bool ElementEditor::_elementWouldBeUnreachable(const Rect& rect) const
     return MaxX(rect) < 4 || MaxY(rect) < 4 || MinX(rect) >= k.width - 8 || MinY(rect) >= k.height - 8;
 }
 
+void ElementEditor::_settlePhotoDrop(Point point)
+{
+    Element* e = element();
+    ElementContext* panel = e ? e->context() : nullptr;
+    if (!e || !e->isImage() || !panel || !panel->isPanel() || !contextChangedDuringDrag() || !view())
+        return;
+    int index = 0x7FFFFFFF;
+    if (view()->userAcceptsDropOfImage(e, panel, &index)) {
+        if (index != 0x7FFFFFFF)
+            panel->moveElement(e, index);
+        const Rect f = e->frame();
+        const Size k = panel->frame().size;
+        if (f.size.width > k.width || f.size.height > k.height)
+            e->setFrame(DWFitRectInRect(f, Rect(Point(0, 0), k), true));
+        return;
+    }
+    // Declined: the photo goes from the panel to its sheet in one move, alive and in place on
+    // the page (deleting it first would tear down the element and this editor with it).
+    if (Sheet* sheet = panel->sheet()) {
+        // Its centre keeps its place on the page.
+        const Rect f = e->frame();
+        const Rect onPage = DWMakeRectFromCenterAndSize(panel->convertPointFromContextToSheet(DWCenterOfRect(f)), f.size);
+        view()->convertElement(e, sheet, point);
+        if (e->context() == sheet)
+            e->setFrame(onPage);
+    }
+}
+
 bool ElementEditor::processMouseUpAtPoint(Point point, EditorHandle* handle, const CanvasEvent& event)
 {
-    if (Element* e = element())
+    // The editor and its element stay alive through a question asked of the user here.
+    const std::shared_ptr<Object> keepSelf = shared_from_this();
+    const std::shared_ptr<Object> keepElement = element() ? element()->shared_from_this() : nullptr;
+    if (Element* e = element()) {
         _markDropTarget(nullptr, e->sheet());
+        _settlePhotoDrop(point);
+    }
+    if (Element* e = element(); e && e->fastRedraw())
+        e->dirtyContent();
     const bool handled = Editor::processMouseUpAtPoint(point, handle, event);
     setOriginalAspectRatio(0);
     if (EditorHost* host = _host())

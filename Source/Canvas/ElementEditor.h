@@ -128,6 +128,9 @@ public:
     virtual void _didChangeElementFrameToRect(const Rect& rect);
     // Whether the frame would leave the element out of its panel's reach (nothing of it inside).
     virtual bool _elementWouldBeUnreachable(const Rect& rect) const;
+    // A photo dropped into a panel during the drag: the document asks the user; accepted, it
+    // takes its place in the panel's order and covers the panel; declined, it goes back to the sheet.
+    void _settlePhotoDrop(Point point);
     bool processMouseUpAtPoint(Point point, EditorHandle* handle, const CanvasEvent& event) override;
     bool processKeyDown(const CanvasEvent& event) override;
 

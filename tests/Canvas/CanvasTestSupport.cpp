@@ -105,9 +105,9 @@ Page* FakeComicDocument::pageAtIndex(qsizetype index)
 bool FakeComicDocument::userAcceptsDropOfImage(Element*, Element*, int* replacedIndex)
 {
     ++acceptedDrops;
-    if (replacedIndex)
-        *replacedIndex = 3;
-    return true;
+    if (replacedIndex && acceptsDrops)
+        *replacedIndex = dropIndex;
+    return acceptsDrops;
 }
 
 void FakeComicDocument::comicDidAddSheet(Comic*, Sheet* sheet)

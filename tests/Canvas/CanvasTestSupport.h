@@ -75,6 +75,9 @@ public:
     bool addImageAtPath(const QString&, Point, Sheet*, bool) override { return false; }
     bool addImageWithData(const QByteArray&, Point, Sheet*, const QString&) override { return false; }
     bool userAcceptsDropOfImage(Element*, Element*, int* replacedIndex) override;
+    // The answer to a photo dropped into a panel and the z-order index it asks for.
+    bool acceptsDrops = true;
+    int dropIndex = 3;
     void style(StyleDef*, const QString&, const QVariant&) override {}
     Qt::DropAction draggingUpdated(QDragMoveEvent*, Sheet*, Element*) override { return Qt::IgnoreAction; }
     float spaceBelowSheets() override { return below; }

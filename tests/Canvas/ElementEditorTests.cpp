@@ -417,3 +417,70 @@ TEST(SmartShapeAssistant, StarOffsetsOnlyInsideTheBandAndNoShapeIdAnswersNo)
     EXPECT_EQ(editor->_editorHandleWithID(ElementEditor::kSmartHandle), nullptr);
     EXPECT_FALSE(assistant->dragHandleToPoint(along(25), CanvasEvent()));
 }
+
+namespace {
+
+// A photo as the editor sees one.
+class TestPhoto : public Element
+{
+public:
+    using Element::Element;
+    bool isImage() const override { return true; }
+};
+
+}  // namespace
+
+TEST(ElementEditorPanels, PhotoDropsAcceptedCoverThePanelDeclinedGoBackToTheSheet)
+{
+    for (bool accept : {true, false}) {
+        SCOPED_TRACE(accept);
+        ElementEditorFixture f;
+        f.document.acceptsDrops = accept;
+        f.document.dropIndex = 0;
+        auto panel = makeModelObject<TestPanel>(&f.document.comic, Rect(f.x0 + 250, 50, 100, 100), f.sheet.get(),
+                                                f.document.style());
+        panel->setInitialized(true);
+        f.sheet->addElement(panel);
+        auto other = f.addElement(panel.get(), Rect(10, 10, 20, 20), Qt::blue);
+        auto photo = makeModelObject<TestPhoto>(Rect(f.x0 + 20, 20, 150, 120), f.sheet.get(), f.document.style());
+        photo->setInitialized(true);
+        f.sheet->addElement(photo);
+        f.document.comic.insertObjectInElementsAtIndex(photo, f.document.comic.countOfElements());
+        f.view.comicDidAddElement(photo.get());
+        auto editor = f.editorOf(photo);
+        ASSERT_NE(editor, nullptr);
+        editor->setEditingState(Editor::kEditing);
+        f.document.currentEditor = editor.get();
+        f.settle();
+        const int asked = f.document.acceptedDrops;
+
+        const Point start = editor->convertPointFromEditor(Point(f.x0 + 95, 80));
+        f.press(start);
+        f.drag(Point(start.x + 100, start.y + 10));
+        f.drag(Point(start.x + 205, start.y + 20));
+        f.release(Point(start.x + 205, start.y + 20));
+        EXPECT_EQ(f.document.acceptedDrops, asked + 1);
+        EXPECT_FALSE(photo->isClean());
+        EXPECT_EQ(photo->editor(), editor);
+        if (accept) {
+            EXPECT_EQ(photo->context(), panel.get());
+            EXPECT_EQ(panel->indexOfElement(photo.get()), 0);   // the z-order the document asked for
+            // Covering the panel at the photo's ratio, centred.
+            const Rect r = photo->frame();
+            EXPECT_NEAR(r.size.height, 100, 0.01);
+            EXPECT_NEAR(r.size.width, 125, 0.01);
+            EXPECT_NEAR(MidX(r), 50, 0.01);
+            EXPECT_NEAR(MidY(r), 50, 0.01);
+        } else {
+            EXPECT_EQ(photo->context(), f.sheet.get());
+            EXPECT_EQ(panel->indexOfElement(photo.get()), -1);
+            // In place on the page where the drag left it.
+            EXPECT_EQ(photo->frame(), Rect(f.x0 + 20 + 205, 40, 150, 120));
+        }
+        EXPECT_EQ(f.document.undo.undoCount(), 1);
+        f.document.undo.undo();
+        EXPECT_EQ(photo->context(), f.sheet.get());
+        EXPECT_EQ(photo->frame(), Rect(f.x0 + 20, 20, 150, 120));
+        EXPECT_EQ(panel->countOfElements(), 1);
+    }
+}
