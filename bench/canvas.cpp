@@ -12,6 +12,7 @@
 // editors showing their handles (each editor's hit test and the cursor), against the cursor
 // alone (aim: under 50 microseconds).
 #include "Canvas/ComicView.h"
+#include "Canvas/ElementEditor.h"
 #include "Canvas/ComicViewDelegate.h"
 #include "Canvas/Editor.h"
 #include "Canvas/GridSnapper.h"
@@ -523,6 +524,73 @@ void BM_PointerOverEditors(benchmark::State& state)
 BENCHMARK(BM_PointerOverEditors)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// A turned element in a turned panel under the element editor: one drag step of its
+// bottom-right resize handle (arg 0) or its rotate knob (arg 1), repaint included (aim: under
+// 4 ms).
+void BM_TurnedElementEditorStep(benchmark::State& state)
+{
+    Canvas canvas(1, 10);
+    canvas.zoom(1);
+    ComicView& view = *canvas.view;
+    auto& recorder = static_cast<DirtyRecordingView&>(view);
+    auto* panel = dynamic_cast<ElementContext*>(canvas.document.sheets.front()->elements().front().get());
+    if (!panel) {
+        state.SkipWithError("no panel");
+        return;
+    }
+    panel->setAngle(6);
+    auto element = makeModelObject<Element>(Rect(60, 50, 90, 70), panel, canvas.style);
+    element->setInitialized(true);
+    element->setAngle(25);
+    panel->addElement(element);
+    auto editor = std::make_shared<ElementEditor>(element.get());
+    element->setEditor(editor);
+    view.comicDidAddElement(element.get());
+    editor->setEditingState(Editor::kEditing);
+    canvas.document.currentEditor = editor.get();
+    const QRect all = view.viewport()->rect();
+    canvas.repaint(all);
+    const int32_t id = state.range(0) == 0 ? Editor::kResizeBottomRight : ElementEditor::kRotateHandle;
+    const Point p = view.convertPointToViewport(
+        editor->convertPointFromEditor(editor->_centerOfHandle(editor->_editorHandleWithID(id))));
+    QPointF position(p.x, p.y);
+    sendMouse(view, QEvent::MouseButtonPress, position, Qt::LeftButton, Qt::LeftButton);
+    if (!view.inDragSession()) {
+        state.SkipWithError("the press started no drag");
+        return;
+    }
+    int step = 0;
+    for (auto _ : state) {
+        position.rx() += (step++ / 10) % 2 == 0 ? 2 : -2;
+        recorder.dirty = QRegion();
+        sendMouse(view, QEvent::MouseMove, position, Qt::NoButton, Qt::LeftButton);
+        const QRegion dirty = recorder.dirty.intersected(all);
+        if (!dirty.isEmpty())
+            view.viewport()->render(&canvas.image, dirty.boundingRect().topLeft(), dirty);
+        benchmark::DoNotOptimize(canvas.image.constBits());
+    }
+    sendMouse(view, QEvent::MouseButtonRelease, position, Qt::LeftButton, Qt::NoButton);
+    canvas.document.currentEditor = nullptr;
+}
+BENCHMARK(BM_TurnedElementEditorStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The smart handle's rectangle of a five-pointed star (aim: under 5 microseconds).
+void BM_StarSmartHandleRect(benchmark::State& state)
+{
+    Canvas canvas(1);
+    auto element = canvas.elements.front();
+    auto editor = std::make_shared<ElementEditor>(element.get());
+    element->setShapeID(QStringLiteral("smartShape15"));
+    element->setIntValue(5, StyleShapePointCount);
+    element->setFloatValue(40, StyleShapePointOffset);
+    editor->setView(canvas.view.get());
+    SmartShapeAsstEditor* assistant = editor->smartAssistant();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(assistant->rectForHandle());
+    editor->clean();
+}
+BENCHMARK(BM_StarSmartHandleRect)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
