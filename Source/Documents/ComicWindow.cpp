@@ -463,6 +463,18 @@ bool ComicWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (_comicView && watched == _comicView->viewport() && event->type() == QEvent::Resize)
         _positionOverlay();
+    if (_comicView && watched == _comicView->viewport() && event->type() == QEvent::Paint && _setUp && !_drawnOnce) {
+        // After the first drawing of the canvas the comic is on screen: the progress goes, and
+        // what went wrong while reading is told, once the paint is over.
+        _drawnOnce = true;
+        QTimer::singleShot(0, this, [this] {
+            if (_closing || !_document)
+                return;
+            _document->_hideOpenProgressWindow();
+            if (!_document->documentWarnings().isEmpty())
+                _showWarningsAlertSheet();
+        });
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -667,6 +679,8 @@ const std::vector<MenuRow>& ComicWindow::menuTable()
             {u"File"_s, u"Quit"_s, QKeySequence::Quit, u"terminate:"_s},
             {u"Edit"_s, u"Undo"_s, QKeySequence::Undo, u"undo:"_s},
             {u"Edit"_s, u"Redo"_s, QKeySequence(u"Ctrl+Shift+Z"_s), u"redo:"_s},
+            {u"View"_s, u"Show Details"_s, QKeySequence(u"Ctrl+Alt+I"_s), u"toggleDetails:"_s},
+            {u"View"_s, {}, {}, {}},
             {u"View"_s, u"Actual Size"_s, QKeySequence(u"Ctrl+0"_s), u"zoomToActualSize:"_s},
             {u"View"_s, u"Zoom to Fit"_s, QKeySequence(u"Ctrl+9"_s), u"zoomToFit:"_s},
             {u"View"_s, u"Zoom In"_s, QKeySequence::ZoomIn, u"zoomIn:"_s},
@@ -784,6 +798,8 @@ MenuItemState ComicWindow::validateMenuItem(const QString& action, int tag) cons
     }
     if (action == u"validate:"_s)
         return only(comic != nullptr);
+    if (action == u"toggleDetails:"_s)
+        return {true, _details && !_details->isHidden()};
     if (document) {
         if (std::optional<MenuItemState> answer = documentValidation(*document, action))
             return *answer;
@@ -838,6 +854,8 @@ bool ComicWindow::performAction(const QString& action, int tag)
         zoomOut();
     else if (action == u"zoomToXPercent:"_s)
         zoomToXPercent(tag);
+    else if (action == u"toggleDetails:"_s)
+        _details->setVisible(_details->isHidden());
     else if (action == u"performMiniaturize:"_s)
         showMinimized();
     else if (action == u"validate:"_s)

@@ -235,5 +235,6 @@ private:
     bool _closing = false;
     bool _setUp = false;
     bool _shownOnce = false;
+    bool _drawnOnce = false;
     std::vector<QString> _trace;
 };

@@ -242,6 +242,28 @@ TEST_F(WindowFixture, WarningsAlertReviewOpensPanelListingThem)
     document->close();
 }
 
+TEST_F(WindowFixture, WarningsOfTheReadAreToldAfterTheFirstDrawingOnly)
+{
+    auto document = openBlank();
+    document->addDocumentWarning({{u"type"_s, u"Font"_s}, {u"description"_s, u"Missing font “Zorque”"_s}});
+    RecordingAlerts alerts(0);
+    ComicWindow window(document.get());
+    window.windowControllerDidLoadNib();
+    QTest::qWait(20);
+    EXPECT_TRUE(alerts.requests.isEmpty());  // not drawn yet
+    window.showWindows();
+    window.comicView()->viewport()->repaint();
+    QTest::qWait(20);
+    EXPECT_EQ(alerts.identifiers(), QStringList{u"DocumentWarningsMsg"_s});
+    ASSERT_NE(window.warningsPanel(), nullptr);
+    EXPECT_TRUE(window.warningsPanel()->isVisible());
+    window.comicView()->viewport()->repaint();
+    QTest::qWait(20);
+    EXPECT_EQ(alerts.requests.size(), 1);  // once
+    window.close();
+    document->close();
+}
+
 TEST(ComicWindowZoom, StepsUpAndDown)
 {
     struct Case { float from; float in; float out; };
@@ -295,6 +317,11 @@ TEST_F(WindowFixture, TitleShowsNameAndUnsavedMark)
     document->updateChangeCount(Document::ChangeDone);
     EXPECT_TRUE(window.isWindowModified());
     EXPECT_TRUE(window.actionFor(u"saveDocument:"_s)->isEnabled());
+    // The details pane starts hidden and its item shows whether it is out.
+    window.validateMenus();
+    EXPECT_FALSE(window.actionFor(u"toggleDetails:"_s)->isChecked());
+    EXPECT_TRUE(window.performAction(u"toggleDetails:"_s));
+    EXPECT_TRUE(window.actionFor(u"toggleDetails:"_s)->isChecked());
     window.close();
     document->close();
 }
