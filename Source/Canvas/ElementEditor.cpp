@@ -111,6 +111,17 @@ void ElementEditor::setEditingState(int state)
     }
 }
 
+void ElementEditor::comicWillRemoveElement()
+{
+    setEditingState(kIdle);
+    setView(nullptr);
+}
+
+Element* ElementEditor::elementSelectedByClickOnPoint(Point, Editor*, const CanvasEvent&)
+{
+    return element();
+}
+
 bool ElementEditor::locked() const
 {
     return element() && element()->locked();
@@ -225,7 +236,13 @@ Rect ElementEditor::boundsOfRectFromEditor(const Rect& rect, Point) const
 
 bool ElementEditor::containsPoint(Point editorPoint) const
 {
-    return PointInRect(editorPoint, frame());
+    // Back into the container, then the element's own outline test with a 5-point tolerance.
+    const Element* e = element();
+    if (!e)
+        return false;
+    const Point p = e->angle() != 0 ? transformToRotateByDegrees(e->angle(), e->center()).transformPoint(editorPoint)
+                                    : editorPoint;
+    return e->containsPoint(p, 5.0f);
 }
 
 Rect ElementEditor::calcRedrawRect() const

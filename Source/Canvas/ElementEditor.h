@@ -47,6 +47,9 @@ public:
     void setEditingState(int state) override;
 
     bool locked() const;
+    // The element leaves the comic: idle, no tracking area, no view.
+    void comicWillRemoveElement();
+    Element* elementSelectedByClickOnPoint(Point canvasPoint, Editor* currentEditor, const CanvasEvent& event) override;
 
     // ---- Smart shapes ----
 

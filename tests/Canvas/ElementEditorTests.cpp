@@ -484,3 +484,21 @@ TEST(ElementEditorPanels, PhotoDropsAcceptedCoverThePanelDeclinedGoBackToTheShee
         EXPECT_EQ(panel->countOfElements(), 1);
     }
 }
+
+TEST(ElementEditorLifecycle, ContainsPointAndRemovalFromTheComic)
+{
+    ElementEditorFixture f;
+    auto element = f.add(Rect(f.x0 + 100, 100, 80, 60), 30);
+    auto editor = f.editorOf(element);
+    // Editor points: the frame's inside, and 4 points outside its edge (within the tolerance).
+    EXPECT_TRUE(editor->containsPoint(Point(f.x0 + 140, 130)));
+    EXPECT_TRUE(editor->containsPoint(Point(f.x0 + 184, 130)));
+    EXPECT_FALSE(editor->containsPoint(Point(f.x0 + 200, 130)));
+    EXPECT_EQ(editor->elementSelectedByClickOnPoint(Point(), nullptr, CanvasEvent()), element.get());
+
+    ASSERT_NE(editor->view(), nullptr);
+    editor->comicWillRemoveElement();
+    EXPECT_EQ(editor->editingState(), Editor::kIdle);
+    EXPECT_EQ(editor->view(), nullptr);
+    EXPECT_EQ(editor->trackingAreaIdentifier(), 0);
+}
