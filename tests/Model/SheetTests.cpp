@@ -39,6 +39,8 @@ public:
     void draw(QPainter& painter) override
     {
         started = true;
+        while (held.load())
+            QThread::msleep(1);
         if (delayMilliseconds > 0)
             QThread::msleep(unsigned(delayMilliseconds));
         painter.fillRect(frame().toQRectF(), colour);
@@ -50,6 +52,8 @@ public:
     std::atomic<int> draws = 0;
     std::atomic<bool> started = false;
     std::atomic<bool> finished = false;
+    // While set, a started drawing waits: the test decides when it ends, not the machine's speed.
+    std::atomic<bool> held = false;
 };
 
 std::shared_ptr<StyleDef> sheetStyle()
@@ -82,7 +86,8 @@ std::shared_ptr<PaintedElement> addPainted(Sheet& sheet, const Rect& frame, QCol
 }
 
 // Runs the event loop and the calls workers hand over until the condition holds or time is up.
-bool waitUntil(const std::function<bool()>& condition, int milliseconds = 3000)
+// The time is generous: renders share one worker, and a loaded machine runs them late.
+bool waitUntil(const std::function<bool()>& condition, int milliseconds = 30000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -110,11 +115,12 @@ void quiet(Sheet& sheet)
         return DelayedPerform::pendingRequestCount(static_cast<QObject*>(&sheet)) == 0 &&
                !sheet.isContentsRenderQueued();
     };
-    waitUntil(nothingPending);
+    EXPECT_TRUE(waitUntil(nothingPending)) << "the sheet's renders never ran out";
     MainThread::runPendingCalls();  // a finished render's hand-over
     if (!sheet.hasFrameContentsCache())
         sheet.subElementsDidChange();
-    waitUntil([&] { return sheet.hasFrameContentsCache() && nothingPending(); });
+    EXPECT_TRUE(waitUntil([&] { return sheet.hasFrameContentsCache() && nothingPending(); }))
+        << "the sheet never got its contents image";
     settle(30);
 }
 
@@ -533,6 +539,11 @@ TEST(Sheet, NoRenderForARemovedOrRestoringSheet)
     sheet->dirtyContent();
     f.comic.removeObjectFromSheetsAtIndex(0);
     f.extra.push_back(sheet);
+    // The delayed request fires (finding the sheet gone) before anything is judged.
+    EXPECT_TRUE(waitUntil([&] {
+        return DelayedPerform::pendingRequestCount(static_cast<QObject*>(sheet.get())) == 0 &&
+               !sheet->isContentsRenderQueued();
+    }));
     settle(400);
     EXPECT_FALSE(sheet->hasFrameContentsCache());
     EXPECT_EQ(child->draws.load(), 0);
@@ -573,11 +584,18 @@ TEST(Sheet, CancellingWaitsForARunningRender)
     const auto waiting = addPainted(*other, Rect(-90, 10, 40, 20));
     quiet(*other);
     slow->started = false;
+    slow->finished = false;
     waiting->draws = 0;
+    // The running render is held until the other sheet's is cancelled, so the queued one cannot
+    // start early however slowly this thread gets on.
+    slow->held = true;
+    const std::shared_ptr<void> release(nullptr, [&](void*) { slow->held = false; });
     sheet->_generateBackgroundFrameContentsCache();
     ASSERT_TRUE(waitUntil([&] { return slow->started.load(); }));
     other->_generateBackgroundFrameContentsCache();
     other->cancelAllOperations();
+    slow->held = false;
+    ASSERT_TRUE(waitUntil([&] { return slow->finished.load(); }));
     settle(600);
     EXPECT_EQ(waiting->draws.load(), 0);
 }
