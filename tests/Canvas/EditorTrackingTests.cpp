@@ -17,9 +17,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The archive stamps the current revision with the time; a fixed date keeps two archives taken
+// on either side of a second's turn comparable.
 QByteArray xmlOf(const Comic& comic)
 {
-    return DWXMLArchiver::archivedDataWithRootObject(&comic);
+    Comic::setRevisionDateForTesting(u"2026-01-02 03:04:05 +0000"_s);
+    const QByteArray xml = DWXMLArchiver::archivedDataWithRootObject(&comic);
+    Comic::setRevisionDateForTesting(std::nullopt);
+    return xml;
 }
 
 std::shared_ptr<TestPanel> addPanel(EditorFixture& f, Sheet* sheet, const Rect& frame, float angle = 0)

@@ -69,7 +69,12 @@ void FakeStripDocument::setContents(Sheet& sheet, const QColor& colour)
 
 QByteArray FakeStripDocument::xml() const
 {
-    return DWXMLArchiver::archivedDataWithRootObject(comic.get());
+    // The archive stamps the current revision with the time; a fixed date keeps two archives
+    // taken on either side of a second's turn comparable.
+    Comic::setRevisionDateForTesting(u"2026-01-02 03:04:05 +0000"_s);
+    const QByteArray xml = DWXMLArchiver::archivedDataWithRootObject(comic.get());
+    Comic::setRevisionDateForTesting(std::nullopt);
+    return xml;
 }
 
 void FakeStripDocument::settle()
