@@ -636,6 +636,7 @@ void AppController::applicationDidFinishLaunching(const QStringList& arguments)
     }
     if (_documents.isEmpty())
         showComicChooser();
+    scheduleMailingListSignup();
 }
 
 void AppController::applicationWillBecomeActive()

@@ -1,6 +1,8 @@
 // Printing a comic to PDF and to pictures, and the page set-up of a document.
 #include "Canvas/CanvasTestSupport.h"
 #include "Documents/ComicDocument.h"
+#include "Documents/ComicWindow.h"
+#include "Documents/PageLayout.h"
 #include "Documents/PrintOperation.h"
 #include "Foundation/DrawingContext.h"
 #include "Model/Comic.h"
@@ -233,5 +235,28 @@ TEST(Printing, TheDocumentPrintsItsComicAndKeepsTheSettings)
     ASSERT_EQ(pdf.load(path), QPdfDocument::Error::None);
     EXPECT_EQ(pdf.pageCount(), 2);
     operation.reset();
+    comic->clean();
+}
+
+TEST(Printing, TheWindowMenuRunsTheDocumentsPageLayout)
+{
+    QTemporaryDir dir;
+    PageLayout::setUserPageFormatsPath(dir.filePath(u"PageFormats.plist"_s));
+    ComicDocument document;
+    auto comic = makeModelObject<Comic>();
+    document.setComic(comic);
+    {
+        ComicWindow window(&document);
+        for (const QString& action : {u"printDocument:"_s, u"runPageLayout:"_s, u"runFYPageLayout:"_s,
+                                      u"showAboutPanel:"_s, u"showPreferencesPanel:"_s, u"showMailingListSignup:"_s})
+            EXPECT_NE(window.actionFor(action), nullptr) << action.toStdString();
+        ASSERT_TRUE(window.performAction(u"runFYPageLayout:"_s));
+        auto* layout = window.findChild<PageLayout*>();
+        ASSERT_NE(layout, nullptr);
+        EXPECT_TRUE(layout->isVisible());
+        layout->cancelPageLayout();
+        QCoreApplication::processEvents();
+    }
+    PageLayout::setUserPageFormatsPath(QString());
     comic->clean();
 }
