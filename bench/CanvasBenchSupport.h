@@ -21,6 +21,7 @@
 #include "Platform/Threads/MainThread.h"
 #include "Styles/StyleDef.h"
 #include "Styles/Stylesheet.h"
+#include "BenchDocumentBase.h"
 #include "BenchmarkMain.h"
 #include <QApplication>
 #include <QCoreApplication>
@@ -41,63 +42,26 @@ public:
 };
 
 // The document's side, as little as the canvas needs.
-class BenchDocument : public ComicViewDelegate, public DocumentServices
+class BenchDocument : public BenchDocumentBase
 {
 public:
-    float spaceAfterSheet(Sheet*) override { return 36; }
-    void updateTrackingAreas() override {}
-    bool processKeyDownInView(ComicView*, const CanvasEvent&) override { return false; }
     bool processMouseDownInView(ComicView*, Point point, const CanvasEvent& event) override
     {
         return currentEditor && currentEditor->processMouseDownAtPoint(point, event);
     }
-    bool processMouseUpInView(ComicView*, Point, const CanvasEvent&) override { return false; }
-    bool processMouseDraggedInView(ComicView*, Point, const CanvasEvent&) override { return false; }
     void addCursorRectsInView(ComicView*) override
     {
         for (Editor* editor : cursorEditors)
             editor->addCursorRects();
     }
-    void drawRectAfterElements(QPainter&, const Rect&, ComicView*) override {}
-    void addElementFromPrototype(const std::shared_ptr<Element>&, const Rect&, Sheet*, Element*) override {}
-    void addElement(const std::shared_ptr<Element>&, Sheet*) override {}
-    void moveElement(Element*, ElementContext*, bool) override {}
-    std::shared_ptr<Sheet> sheetAtIndex(qsizetype index) override { return sheets[size_t(index)]; }
-    qsizetype indexOfSheet(const Sheet* sheet) override { return comic.indexOfSheet(sheet); }
-    void insertSheetsFromThemeAtIndexes(const QList<int>&, qsizetype) override {}
-    void insertLayoutSheets(const std::vector<std::shared_ptr<Sheet>>&, qsizetype) override {}
-    Page* pageAtIndex(qsizetype) override { return nullptr; }
-    Point adjustCenterOfZoom(Point point) override { return point; }
-    void openStyleCarrouselForElement(Element*) override {}
-    void openResourceCarrouselForElement(Element*, StyledObject*, const QString&, const QString&) override {}
-    void openResourcePaletteForElement(Element*, StyledObject*, const QString&, const QString&) override {}
-    void addPartToCompoundElement(Element*) override {}
-    bool addImageAtPath(const QString&, Point, Sheet*, bool) override { return false; }
-    bool addImageWithData(const QByteArray&, Point, Sheet*, const QString&) override { return false; }
-    bool userAcceptsDropOfImage(Element*, Element*, int*) override { return false; }
-    void style(StyleDef*, const QString&, const QVariant&) override {}
-    Qt::DropAction draggingUpdated(QDragMoveEvent*, Sheet*, Element*) override { return Qt::IgnoreAction; }
-    float spaceBelowSheets() override { return 36; }
-    float spaceRightOfSheets() override { return 36; }
-    float spaceAboveSheets() override { return 36; }
-    float spaceLeftOfSheets() override { return 36; }
     GridSnapper* grid() override { return gridSnapper.get(); }
     SmartGuideLiner* sgl() override { return liner.get(); }
-    std::shared_ptr<ViewSettings> viewSettings() override { return comic.viewSettings(); }
-    std::shared_ptr<PageSettings> pageSettings() override { return comic.pageSettings(); }
-    QItemSelectionModel* elementsController() override { return nullptr; }
-    std::shared_ptr<Sheet> selectedSheet() override { return sheets.empty() ? nullptr : sheets.front(); }
-    QItemSelectionModel* sheetsController() override { return nullptr; }
-    qsizetype countOfSheets() override { return qsizetype(sheets.size()); }
-    qsizetype countOfPages() override { return qsizetype(sheets.size()); }
     UndoManager* undoManager() override { return &undo; }
     bool shouldRedrawRect(const Rect& rect, Sheet* fromSheet) override
     {
         return view ? view->shouldRedrawRect(rect, fromSheet) : true;
     }
 
-    Comic comic;
-    std::vector<std::shared_ptr<Sheet>> sheets;  // the comic's, kept for quick answers
     ComicView* view = nullptr;
     UndoManager undo;
     Editor* currentEditor = nullptr;
