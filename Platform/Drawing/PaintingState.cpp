@@ -85,20 +85,6 @@ QRect deviceRectOf(const QPainter& painter)
     return QRect(0, 0, int(std::ceil(device->width() * ratio)), int(std::ceil(device->height() * ratio)));
 }
 
-// Draws a picture whose pixels are device pixels at a device position.
-void drawAtDevicePosition(QPainter& painter, const QImage& picture, QPoint position)
-{
-    painter.setWorldTransform(QTransform());
-    const qreal ratio = devicePixelRatio(painter);
-    if (ratio == 1.0) {
-        painter.drawImage(position, picture);
-        return;
-    }
-    painter.drawImage(QRectF(position.x() / ratio, position.y() / ratio, picture.width() / ratio,
-                             picture.height() / ratio),
-                      picture);
-}
-
 int blurReach(float blurRadius)
 {
     if (blurRadius <= 0)
@@ -158,6 +144,25 @@ QImage shadowOfPicture(const QImage& picture, const Shadow& shadow)
 }
 
 }  // namespace
+
+QTransform devicePixelTransform(const QPainter& painter)
+{
+    // Qt's combined transform holds the device pixel ratio's scale already.
+    return painter.combinedTransform();
+}
+
+void drawAtDevicePosition(QPainter& painter, const QImage& picture, QPoint position)
+{
+    painter.setWorldTransform(QTransform());
+    const qreal ratio = devicePixelRatio(painter);
+    if (ratio == 1.0) {
+        painter.drawImage(position, picture);
+        return;
+    }
+    painter.drawImage(QRectF(position.x() / ratio, position.y() / ratio, picture.width() / ratio,
+                             picture.height() / ratio),
+                      picture);
+}
 
 // ============================================================================================
 // PaintingState
@@ -237,7 +242,7 @@ TransparencyLayer::TransparencyLayer(QPainter& parent, std::optional<Rect> bound
 {
     if (!parent.isActive())
         return;
-    const QTransform toDevice = parent.deviceTransform();
+    const QTransform toDevice = devicePixelTransform(parent);
     const Shadow shadow = PaintingState::shadow(parent);
     QRect area = deviceRectOf(parent);
     if (parent.hasClipping())

@@ -112,6 +112,15 @@ private:
     bool _ended = false;
 };
 
+// From the painter's coordinates to its device's pixels, as drawAtDevicePosition places them:
+// world and view transforms and the device pixel ratio. Unlike QPainter::deviceTransform it
+// leaves out the offset of a child widget inside its window's backing store, which a world
+// transform reset to identity brings back by itself.
+QTransform devicePixelTransform(const QPainter& painter);
+
+// Draws a picture whose pixels are device pixels at a device position (devicePixelTransform's).
+void drawAtDevicePosition(QPainter& painter, const QImage& picture, QPoint position);
+
 // Composites a premultiplied picture onto a painter's device at device pixels with plus darker,
 // through the painter's clip and opacity. Only bitmap devices allow that; other devices get the
 // picture multiplied instead (logged once). Answers false when it fell back.

@@ -203,7 +203,7 @@ void Element::drawElementUsingCache(QPainter& painter, bool useCache)
         fragments.append(StyleFragmentShadow);
     const Rect bounds = boundsOfUntransformedFrameWithStyles(fragments);
     // The rendering is sized and placed in device pixels through the painter's transform.
-    const QTransform toDevice = painter.deviceTransform();
+    const QTransform toDevice = devicePixelTransform(painter);
     const double scaleX = std::hypot(toDevice.m11(), toDevice.m12());
     const double scaleY = std::hypot(toDevice.m21(), toDevice.m22());
     const int width = int(std::ceil(bounds.size.width * scaleX - 1e-3));
@@ -262,13 +262,7 @@ void Element::drawElementUsingCache(QPainter& painter, bool useCache)
             && rendering.size() == QSize(width, height)) {
             // Placed at whole device pixels, so that it maps pixel for pixel (a plain copy).
             const QRectF onDevice = toDevice.mapRect(bounds.toQRectF());
-            const QPointF position(std::round(onDevice.x()), std::round(onDevice.y()));
-            const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-            painter.setWorldTransform(QTransform());
-            if (ratio == 1.0)
-                painter.drawImage(position.toPoint(), rendering);
-            else
-                painter.drawImage(QRectF(position / ratio, QSizeF(rendering.size()) / ratio), rendering);
+            drawAtDevicePosition(painter, rendering, QPoint(int(std::lround(onDevice.x())), int(std::lround(onDevice.y()))));
         } else {
             painter.drawImage(bounds.toQRectF(), rendering);
         }

@@ -5,6 +5,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -221,4 +224,52 @@ TEST(PaintingState, NoLayerOnAnInactivePainterOrEmptyArea)
     EXPECT_FALSE(outside.isLayer());
     outside.end();
     painter.end();
+}
+
+namespace {
+
+// A widget inside a window paints through the window's backing store, shifted by its place in
+// the window; its layers must land where its own drawing does.
+class LayerPaintingWidget : public QWidget
+{
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        painter.translate(10, 10);
+        PaintingState::setShadow(painter, Shadow{QPointF(0, 0), 4, QColor(0, 0, 0, 128)});
+        TransparencyLayer layer(painter, Rect(0, 0, 60, 40));
+        ASSERT_TRUE(layer.isLayer());
+        layer.painter().fillRect(QRectF(0, 0, 60, 40), Qt::blue);
+    }
+};
+
+}  // namespace
+
+TEST(PaintingState, LayerInAChildWidgetLandsWhereTheWidgetDraws)
+{
+    QWidget window;
+    window.resize(200, 150);
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, Qt::green);
+    window.setPalette(palette);
+    auto* child = new LayerPaintingWidget;
+    child->setParent(&window);
+    child->setGeometry(70, 50, 100, 80);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    child->repaint();
+    // The window's own pixels, as the backing store holds them.
+    const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
+    ASSERT_FALSE(shot.isNull());
+    const qreal ratio = shot.devicePixelRatio();
+    auto at = [&](int x, int y) { return shot.pixel(int(x * ratio), int(y * ratio)); };
+    // The layer's fill covers (80..140, 60..100) of the window, the whole of it.
+    for (const QPoint& inside : {QPoint(82, 62), QPoint(138, 62), QPoint(82, 98), QPoint(138, 98), QPoint(110, 80)})
+        EXPECT_TRUE(near(at(inside.x(), inside.y()), Qt::blue)) << inside.x() << ", " << inside.y();
+    // Outside it, within the child, only white or the shadow's grey; the window's green beyond.
+    EXPECT_TRUE(near(at(160, 120), Qt::white));
+    EXPECT_TRUE(near(at(30, 20), Qt::green));
 }
