@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Draws the application's small interface images: the four resize cursors, the count badges,
-the style-chooser handle and the editors' resize handle, written as PNG files to Resources/images/. Only Python's standard library is used;
+the style-chooser handle, the editors' handles, the crosshair artwork of the tool cursors and the
+reshape tool bar's tool images, written as PNG files to Resources/images/. Only Python's standard
+library is used;
 shapes are drawn by supersampling signed-distance tests, so the edges are anti-aliased.
 
 Run from anywhere: python3 scripts/generate-images.py
@@ -187,9 +189,101 @@ def editor_handles():
     ]
     write_png(os.path.join(OUT, "handle_move.png"), 35, 35, render(35, 35, layers))
 
+
+def segment(x0, y0, x1, y1, half_width):
+    """A thick line from (x0, y0) to (x1, y1) with round ends."""
+    dx, dy = x1 - x0, y1 - y0
+    length2 = dx * dx + dy * dy
+
+    def inside(x, y):
+        t = 0.0 if length2 == 0 else max(0.0, min(1.0, ((x - x0) * dx + (y - y0) * dy) / length2))
+        px, py = x0 + t * dx, y0 + t * dy
+        return (x - px) ** 2 + (y - py) ** 2 <= half_width ** 2
+    return inside
+
+
+def any_of(*shapes):
+    return lambda x, y: any(shape(x, y) for shape in shapes)
+
+
+def curve(points, half_width):
+    """A thick quadratic curve through control points p0, p1, p2, as short straight pieces."""
+    (ax, ay), (bx, by), (cx, cy) = points
+    pieces = []
+    steps = 12
+    last = (ax, ay)
+    for i in range(1, steps + 1):
+        t = i / steps
+        x = (1 - t) ** 2 * ax + 2 * (1 - t) * t * bx + t * t * cx
+        y = (1 - t) ** 2 * ay + 2 * (1 - t) * t * by + t * t * cy
+        pieces.append(segment(last[0], last[1], x, y, half_width))
+        last = (x, y)
+    return any_of(*pieces)
+
+
+def crosshair():
+    # The crosshair of the tool cursors: 16 x 16, black lines with a white rim, the hot spot on
+    # the pixel (7, 7) where the lines cross.
+    def lines(grow):
+        return any_of(lambda x, y: 7 - grow <= x <= 8 + grow and 0.5 - grow <= y <= 14.5 + grow and abs(y - 7.5) >= 2 - grow,
+                      lambda x, y: 7 - grow <= y <= 8 + grow and 0.5 - grow <= x <= 14.5 + grow and abs(x - 7.5) >= 2 - grow)
+    layers = [(lines(1.0), (255, 255, 255, 255)), (lines(0.0), (0, 0, 0, 255))]
+    write_png(os.path.join(OUT, "cursor-crosshair.png"), 16, 16, render(16, 16, layers))
+
+
+def shape_chooser_handle():
+    # The reshape button next to a selected element's bottom-left handle: a dark disc with a
+    # white rim holding an orange bent outline with a corner marker, 22 x 22.
+    size = 22
+    c = size / 2.0
+    layers = [
+        (circle(c, c + 1.0, 10.5), (0, 0, 0, 60)),
+        (circle(c, c, 10.0), (255, 255, 255, 255)),
+        (circle(c, c, 8.5), (58, 61, 70, 255)),
+        (curve(((5.5, 14.5), (9.0, 4.0), (16.5, 8.0)), 1.1), (255, 160, 40, 255)),
+        (circle(16.0, 8.5, 2.0), (255, 255, 255, 255)),
+        (circle(16.0, 8.5, 1.2), (255, 160, 40, 255)),
+    ]
+    write_png(os.path.join(OUT, "handle_shapechooser.png"), size, size, render(size, size, layers))
+
+
+def shape_tools():
+    # The seven tools of the reshape tool bar, 18 x 18, dark strokes with orange accents:
+    # select, bend, smooth, add corner, delete corner, clone part, delete part.
+    dark = (40, 40, 44, 255)
+    orange = (255, 150, 30, 255)
+    white = (255, 255, 255, 255)
+
+    def marker(x, y):
+        return [(circle(x, y, 2.4), dark), (circle(x, y, 1.6), orange)]
+
+    arrow = polygon([(5, 2), (5, 15), (8, 12), (10.5, 16.5), (12.5, 15.5), (10, 11), (14, 11)])
+    tools = {
+        "shapetransform_select": [(arrow, dark),
+                                  (polygon([(6, 4.5), (6, 12.6), (8.2, 10.4), (10.9, 15.2), (11.3, 15),
+                                            (8.7, 10.2), (11.8, 10.2)]), white)],
+        "shapetransform_bend": [(segment(2, 15, 7, 4, 0.8), dark),
+                                (curve(((7, 4), (14, 6), (16, 15)), 0.8), dark)] + marker(7, 4),
+        "shapetransform_smooth": [(curve(((2, 15), (8, -3), (16, 15)), 0.8), dark)] + marker(9, 6.2),
+        "shapetransform_addpoint": [(segment(2, 14, 16, 14, 0.8), dark), (segment(9, 2.5, 9, 10.5, 1.0), orange),
+                                    (segment(5, 6.5, 13, 6.5, 1.0), orange)] + marker(9, 14),
+        "shapetransform_deletepoint": [(segment(2, 14, 16, 14, 0.8), dark),
+                                       (segment(5, 6.5, 13, 6.5, 1.0), orange)] + marker(9, 14),
+        "shapetransform_clonepart": [(circle(7, 8, 5.2), dark), (circle(7, 8, 4.0), white),
+                                     (circle(11.5, 11, 5.2), dark), (circle(11.5, 11, 4.0), orange)],
+        "shapetransform_deletepart": [(circle(9, 9, 6.5), dark), (circle(9, 9, 5.3), white),
+                                      (segment(6, 6, 12, 12, 1.1), orange), (segment(12, 6, 6, 12, 1.1), orange)],
+    }
+    for name, layers in tools.items():
+        write_png(os.path.join(OUT, name + ".png"), 18, 18, render(18, 18, layers))
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     cursors()
     badges()
     style_chooser_handle()
     editor_handles()
+    crosshair()
+    shape_chooser_handle()
+    shape_tools()

@@ -4,6 +4,7 @@
 #include "Canvas/ComicViewDelegate.h"
 #include "Foundation/Cursor+DWAdditions.h"
 #include "Foundation/DWSound.h"
+#include "Foundation/DrawingContext.h"
 #include "Model/Comic.h"
 #include "Model/Element.h"
 #include "Model/ElementContext.h"
@@ -46,12 +47,21 @@ ElementEditor::ElementEditor(Element* element) : Editor(element)
     ElementEditor::_createHandles();
     _startObserving();
     _smartAsst = std::make_unique<SmartShapeAsstEditor>(this);
+    _reshapeAsst = std::make_unique<ReshapeAsstEditor>(this);
     _reconfigureSmartHandles();
 }
 
 ElementEditor::~ElementEditor()
 {
     _stopObserving();
+    if (_reshapeAsst)
+        _reshapeAsst->hideToolbarIfVisible();
+    QObject::disconnect(_scaleConnection);
+}
+
+GroupEditor::GroupEditor(Element* element) : ElementEditor(element)
+{
+    _reconfigureReshapeHandle();
 }
 
 void ElementEditor::registerEditors()
@@ -89,20 +99,41 @@ void ElementEditor::clean()
     if (isClean())
         return;
     _stopObserving();
+    if (_reshapeAsst)
+        _reshapeAsst->hideToolbarIfVisible();
     Editor::clean();
 }
 
 void ElementEditor::setView(ComicView* view)
 {
+    // The tool bar lives on the canvas it was opened on.
+    if (view != this->view() && _reshapeAsst)
+        _reshapeAsst->hideToolbarIfVisible();
+    QObject::disconnect(_scaleConnection);
     Editor::setView(view);
+    if (view)
+        _scaleConnection = connect(view, &RZZoomView::scaleChanged, this, &ElementEditor::_screenScaleDidChange);
     recalcRedrawRect();
     updateTrackingArea();
+    if (view)
+        _screenScaleDidChange();
+}
+
+void ElementEditor::_screenScaleDidChange()
+{
+    // Handles keep their size on screen: their areas and cursor rectangles change with the zoom.
+    if (!view())
+        return;
+    invalidateCursorRects();
+    recalcRedrawRect();
 }
 
 void ElementEditor::setEditingState(int state)
 {
     const bool changed = state != editingState();
     Editor::setEditingState(state);
+    if (state == kIdle && _reshapeAsst)
+        _reshapeAsst->hideToolbarIfVisible();
     if (changed) {
         recalcRedrawRect();
         updateTrackingArea();
@@ -250,7 +281,7 @@ Rect ElementEditor::calcRedrawRect() const
     // The frame, its handles and the rotate knob above it.
     Rect rect = Editor::calcRedrawRect();
     const float grow = view() ? view()->scaleSizeToScreen(Size(1, 1)).height : 1.0f;
-    for (int32_t id : {kRotateHandle, kRepositionerHandle, kCarrouselHandle})
+    for (int32_t id : {kRotateHandle, kRepositionerHandle, kCarrouselHandle, kReshapeHandle})
         if (const EditorHandle* handle = _editorHandleWithID(id)) {
             Rect r = _rectForHandle(handle);
             r.origin.y -= grow;
@@ -296,10 +327,22 @@ const QImage& moveImage()
     return image;
 }
 
+const QImage& shapeChooserImage()
+{
+    static const QImage image = applicationImageNamed(u"handle_shapechooser"_s);
+    return image;
+}
+
 void openCarrouselOf(QObject* target, EditorHandle*)
 {
     if (auto* editor = qobject_cast<ElementEditor*>(target))
         editor->openCarrousel();
+}
+
+void showReshapeToolbarOf(QObject* target, EditorHandle*)
+{
+    if (auto* editor = qobject_cast<ElementEditor*>(target))
+        editor->showReshapeToolbar();
 }
 
 }  // namespace
@@ -316,6 +359,31 @@ void ElementEditor::_createHandles()
     carrousel->setTarget(this);
     carrousel->setAction(&openCarrouselOf);
     _addHandle(carrousel);
+    _reconfigureReshapeHandle();
+}
+
+void ElementEditor::_reconfigureReshapeHandle()
+{
+    const bool wanted = _hasReshapeHandle();
+    EditorHandle* present = _editorHandleWithID(kReshapeHandle);
+    if (wanted && !present) {
+        auto reshape = std::make_shared<ButtonHandle>(kReshapeHandle, this);
+        reshape->setTarget(this);
+        reshape->setAction(&showReshapeToolbarOf);
+        _addHandle(reshape);
+    } else if (!wanted && present) {
+        auto table = handles();
+        table.erase(kReshapeHandle);
+        setHandles(std::move(table));
+        recalcRedrawRect();
+    }
+}
+
+void ElementEditor::showReshapeToolbar()
+{
+    if (locked() || !_reshapeAsst)
+        return;
+    _reshapeAsst->displayToolbarIfNeeded();
 }
 
 Point ElementEditor::_centerOfHandle(const EditorHandle* handle) const
@@ -333,6 +401,11 @@ Point ElementEditor::_centerOfHandle(const EditorHandle* handle) const
         const Size size = StyleCarrousel::handleSize();
         return Point(MidX(corner) - px(size.width / 2 + kButtonOffset), MidY(corner) - px(size.height / 2 + kButtonOffset));
     }
+    case kReshapeHandle: {
+        const Rect corner = Editor::_rectForHandle(_editorHandleWithID(kResizeBottomLeft));
+        const Size size(float(shapeChooserImage().width()), float(shapeChooserImage().height()));
+        return Point(MidX(corner) - px(size.width / 2 + kButtonOffset), MidY(corner) + px(size.height / 2 + kButtonOffset));
+    }
     default: return Editor::_centerOfHandle(handle);
     }
 }
@@ -344,6 +417,7 @@ Rect ElementEditor::_rectForHandle(const EditorHandle* handle) const
     case kRotateHandle: pixels = Size(float(rotateImage().width()), float(rotateImage().height())); break;
     case kRepositionerHandle: pixels = Size(kRepositionerSize, kRepositionerSize); break;
     case kCarrouselHandle: pixels = StyleCarrousel::handleSize(); break;
+    case kReshapeHandle: pixels = Size(float(shapeChooserImage().width()), float(shapeChooserImage().height())); break;
     case kSmartHandle: return _smartAsst ? _smartAsst->rectForHandle() : ZeroRect;
     default: return Editor::_rectForHandle(handle);
     }
@@ -358,7 +432,7 @@ std::optional<QCursor> ElementEditor::_cursorForHandle(const EditorHandle* handl
     const int32_t id = handle ? handle->handleID() : 0;
     if (id == kRotateHandle || id == kRepositionerHandle)
         return QCursor(Qt::OpenHandCursor);
-    if (id == kCarrouselHandle)
+    if (id == kCarrouselHandle || id == kReshapeHandle)
         return std::nullopt;
     if (id == kSmartHandle)
         return IsEmptyRect(_rectForHandle(handle)) ? std::nullopt : std::optional<QCursor>(QCursor(Qt::CrossCursor));
@@ -411,7 +485,7 @@ DWSound* ElementEditor::_soundForHandle(const EditorHandle* handle)
         return rotateSound().get();
     if (id == kRepositionerHandle)
         return moveSound().get();
-    if (id == kCarrouselHandle || id == kSmartHandle)
+    if (id == kCarrouselHandle || id == kReshapeHandle || id == kSmartHandle)
         return nullptr;
     return Editor::_soundForHandle(handle);
 }
@@ -543,8 +617,24 @@ void ElementEditor::drawButtonsHandles(QPainter& painter)
     if (!carrousel)
         return;
     const float scale = view() ? view()->screenScale() : 1.0f;
-    StyleCarrousel::drawHandleInRect(painter, _rectForHandle(carrousel), carrousel->mouseInside(),
-                                     Size(0, 2 / (scale > 0 ? scale : 1)));
+    const float sink = 2 / (scale > 0 ? scale : 1);
+    StyleCarrousel::drawHandleInRect(painter, _rectForHandle(carrousel), carrousel->mouseInside(), Size(0, sink));
+    const EditorHandle* reshape = _editorHandleWithID(kReshapeHandle);
+    if (!reshape || shapeChooserImage().isNull())
+        return;
+    // A pressed button sinks and darkens.
+    Rect r = _rectForHandle(reshape);
+    if (reshape->mouseInside())
+        r.origin.y += sink;
+    const QRectF target(qreal(MinX(r)), qreal(MinY(r)), qreal(r.size.width), qreal(r.size.height));
+    PaintingStateSaver saver(painter);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, shapeChooserImage());
+    if (reshape->mouseInside()) {
+        painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+        painter.setOpacity(0.2);
+        painter.drawImage(target, shapeChooserImage());
+    }
 }
 
 QImage ElementEditor::_resizeHandleImage() const
@@ -591,6 +681,7 @@ bool ElementEditor::dragRotateHandle(EditorHandle*, Point point, const CanvasEve
     Element* e = element();
     if (!e || locked())
         return true;
+    DrawingContext::sharedDrawingContext()->setState(DrawingContext::Rotating);
     const float next = _angleForPointer(point, event.shift());
     if (next != e->angle())
         e->setAngle(next);
@@ -719,6 +810,7 @@ void ElementEditor::_resizeContentsByDelta(Point delta, Point newPoint, EditorHa
     Element* e = element();
     if (!e || locked() || !handle)
         return;
+    DrawingContext::sharedDrawingContext()->setState(DrawingContext::Resizing);
     // The canvas delta in the element's unturned frame.
     const Point from(newPoint.x - delta.x, newPoint.y - delta.y);
     const Point a = convertPointToEditor(from), b = convertPointToEditor(newPoint);
@@ -787,6 +879,8 @@ bool ElementEditor::processMouseUpAtPoint(Point point, EditorHandle* handle, con
         _markDropTarget(nullptr, e->sheet());
         _settlePhotoDrop(point);
     }
+    // Back to full quality: an element drawn fast during the drag is drawn again.
+    DrawingContext::sharedDrawingContext()->setState(DrawingContext::NoInteraction);
     if (Element* e = element(); e && e->fastRedraw())
         e->dirtyContent();
     const bool handled = Editor::processMouseUpAtPoint(point, handle, event);

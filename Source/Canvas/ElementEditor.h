@@ -10,6 +10,7 @@
 #pragma once
 
 #include "Canvas/Editor.h"
+#include "Canvas/ReshapeAsstEditor.h"
 #include "Canvas/SmartShapeAsstEditor.h"
 
 #include <memory>
@@ -26,6 +27,8 @@ public:
     static constexpr int32_t kRepositionerHandle = fourCharCode("ERep");
     static constexpr int32_t kCarrouselHandle = fourCharCode("ESCa");
     static constexpr int32_t kSmartHandle = fourCharCode("ESmt");
+    // The reshape button that opens the reshape tool bar.
+    static constexpr int32_t kReshapeHandle = fourCharCode("ERsh");
     // Placements in screen pixels: the rotate knob above the top edge, the move knob below the
     // bottom edge, the carrousel button off the top-left handle.
     static constexpr float kRotateHandleDistance = 24.0f;
@@ -64,6 +67,14 @@ public:
     bool dragSmartHandle(EditorHandle* handle, Point point, const CanvasEvent& event);
     // Nothing here; compound editors start editing their text.
     virtual void beginTextEditingIfApplicable() {}
+
+    // ---- Reshaping ----
+
+    ReshapeAsstEditor* reshapeAssistant() const { return _reshapeAsst.get(); }
+    // Whether the element has the reshape button (a group has not).
+    virtual bool _hasReshapeHandle() const { return true; }
+    // Opens the reshape tool bar unless the element is locked.
+    void showReshapeToolbar();
 
     // ---- Geometry ----
 
@@ -140,8 +151,17 @@ public:
     void observeValueForKeyPath(const QString& keyPath, Object* object, const ChangeRecord& change,
                                 void* context) override;
 
+protected:
+    // Adds or removes the reshape button after _hasReshapeHandle (subclasses call it from their
+    // constructor, where the base constructor could not ask them).
+    void _reconfigureReshapeHandle();
+
 private:
     std::unique_ptr<SmartShapeAsstEditor> _smartAsst;
+    std::unique_ptr<ReshapeAsstEditor> _reshapeAsst;
+    // The canvas's zoom changes while it shows the element.
+    QMetaObject::Connection _scaleConnection;
+    void _screenScaleDidChange();
     std::shared_ptr<DWSound> _rotateSound;
     void _startObserving();
     void _stopObserving();
@@ -149,11 +169,13 @@ private:
     bool _observing = false;
 };
 
-// The editor of a group: an element editor whose group moves, turns and resizes as one.
+// The editor of a group: an element editor whose group moves, turns and resizes as one. A
+// group has no outline of its own to reshape, so no reshape button.
 class GroupEditor : public ElementEditor
 {
     Q_OBJECT
 
 public:
-    using ElementEditor::ElementEditor;
+    explicit GroupEditor(Element* element);
+    bool _hasReshapeHandle() const override { return false; }
 };

@@ -35,6 +35,13 @@ public:
             currentEditor->addCursorRects();
     }
     GridSnapper* grid() override { return gridSnapper.get(); }
+    // Records "<property> <type>" of each shape palette asked for.
+    void openResourcePaletteForElement(Element*, StyledObject*, const QString& propertyName,
+                                       const QString& resourcesType) override
+    {
+        paletteRequests << propertyName + u' ' + resourcesType;
+    }
+    QStringList paletteRequests;
     Editor* currentEditor = nullptr;
     std::unique_ptr<GridSnapper> gridSnapper;
     // Moves the element into the container for real (the canvas keeps its place on the page).

@@ -85,8 +85,10 @@ TEST(ElementEditorRegistration, NewAndDecodedElementsGetCanvasEditors)
     auto group = makeModelObject<GroupElement>(&f.document.comic, Rect(f.x0 + 10, 10, 50, 50), f.sheet.get(),
                                                f.document.style(), ElementList{});
     EXPECT_NE(std::dynamic_pointer_cast<GroupEditor>(group->editor()), nullptr);
-    // The rotate and move knobs and the carrousel button besides the eight resize handles.
-    EXPECT_EQ(editor->handles().size(), 11u);
+    // The rotate and move knobs, the carrousel and reshape buttons besides the eight resize
+    // handles; a group has no reshape button.
+    EXPECT_EQ(editor->handles().size(), 12u);
+    EXPECT_EQ(std::dynamic_pointer_cast<GroupEditor>(group->editor())->handles().size(), 11u);
     ASSERT_NE(editor->_editorHandleWithID(ElementEditor::kRotateHandle), nullptr);
     EXPECT_EQ(editor->_editorHandleWithID(ElementEditor::kRotateHandle)->level(), 0);
     EXPECT_EQ(editor->_editorHandleWithID(ElementEditor::kCarrouselHandle)->level(), 2);
