@@ -248,35 +248,52 @@ def shape_chooser_handle():
 
 
 def shape_tools():
-    # The seven tools of the reshape tool bar, 18 x 18, dark strokes with orange accents:
-    # select, bend, smooth, add corner, delete corner, clone part, delete part.
-    dark = (40, 40, 44, 255)
+    # The seven tools of the reshape tool bar, 18 x 18: light strokes with a dark rim and orange
+    # accents, readable on the dark tool bar and beside the crosshair on a white page: select,
+    # bend, smooth, add corner, delete corner, clone part, delete part.
+    dark = (30, 30, 34, 230)
+    light = (240, 240, 240, 255)
     orange = (255, 150, 30, 255)
-    white = (255, 255, 255, 255)
+
+    def stroked(make, colour):
+        # The shape grown by one point in the rim colour, then the shape itself.
+        return [(make(1.0), dark), (make(0.0), colour)]
 
     def marker(x, y):
-        return [(circle(x, y, 2.4), dark), (circle(x, y, 1.6), orange)]
+        return [(circle(x, y, 2.6), dark), (circle(x, y, 1.7), orange)]
 
-    arrow = polygon([(5, 2), (5, 15), (8, 12), (10.5, 16.5), (12.5, 15.5), (10, 11), (14, 11)])
+    arrow = [(3.5, 1.5), (3.5, 14.5), (6.6, 11.6), (9.0, 16.3), (11.2, 15.2), (8.9, 10.7), (13.0, 10.7)]
+
+    def grown_polygon(points, grow):
+        cx = sum(x for x, _ in points) / len(points)
+        cy = sum(y for _, y in points) / len(points)
+        scaled = []
+        for x, y in points:
+            d = math.hypot(x - cx, y - cy) or 1.0
+            scaled.append((x + (x - cx) / d * grow, y + (y - cy) / d * grow))
+        return polygon(scaled)
+
     tools = {
-        "shapetransform_select": [(arrow, dark),
-                                  (polygon([(6, 4.5), (6, 12.6), (8.2, 10.4), (10.9, 15.2), (11.3, 15),
-                                            (8.7, 10.2), (11.8, 10.2)]), white)],
-        "shapetransform_bend": [(segment(2, 15, 7, 4, 0.8), dark),
-                                (curve(((7, 4), (14, 6), (16, 15)), 0.8), dark)] + marker(7, 4),
-        "shapetransform_smooth": [(curve(((2, 15), (8, -3), (16, 15)), 0.8), dark)] + marker(9, 6.2),
-        "shapetransform_addpoint": [(segment(2, 14, 16, 14, 0.8), dark), (segment(9, 2.5, 9, 10.5, 1.0), orange),
-                                    (segment(5, 6.5, 13, 6.5, 1.0), orange)] + marker(9, 14),
-        "shapetransform_deletepoint": [(segment(2, 14, 16, 14, 0.8), dark),
-                                       (segment(5, 6.5, 13, 6.5, 1.0), orange)] + marker(9, 14),
-        "shapetransform_clonepart": [(circle(7, 8, 5.2), dark), (circle(7, 8, 4.0), white),
-                                     (circle(11.5, 11, 5.2), dark), (circle(11.5, 11, 4.0), orange)],
-        "shapetransform_deletepart": [(circle(9, 9, 6.5), dark), (circle(9, 9, 5.3), white),
-                                      (segment(6, 6, 12, 12, 1.1), orange), (segment(12, 6, 6, 12, 1.1), orange)],
+        "shapetransform_select": stroked(lambda g: grown_polygon(arrow, g), light),
+        "shapetransform_bend": stroked(lambda g: any_of(segment(2, 15, 7, 4, 0.8 + g),
+                                                         curve(((7, 4), (14, 6), (16, 15)), 0.8 + g)), light)
+                               + marker(7, 4),
+        "shapetransform_smooth": stroked(lambda g: curve(((2, 15), (9, -3), (16, 15)), 0.8 + g), light) + marker(9, 6.2),
+        "shapetransform_addpoint": stroked(lambda g: segment(2, 14, 16, 14, 0.8 + g), light)
+                                   + stroked(lambda g: any_of(segment(9, 2.5, 9, 10.0, 1.0 + g),
+                                                              segment(5, 6.3, 13, 6.3, 1.0 + g)), orange)
+                                   + marker(9, 14),
+        "shapetransform_deletepoint": stroked(lambda g: segment(2, 14, 16, 14, 0.8 + g), light)
+                                      + stroked(lambda g: segment(5, 6.3, 13, 6.3, 1.0 + g), orange)
+                                      + marker(9, 14),
+        "shapetransform_clonepart": [(circle(7, 7.5, 5.6), dark), (circle(7, 7.5, 4.4), light),
+                                     (circle(11.5, 11, 5.6), dark), (circle(11.5, 11, 4.4), orange)],
+        "shapetransform_deletepart": [(circle(9, 9, 7.2), dark), (circle(9, 9, 6.0), light)]
+                                     + stroked(lambda g: any_of(segment(6, 6, 12, 12, 1.1 + g),
+                                                                segment(12, 6, 6, 12, 1.1 + g)), orange),
     }
     for name, layers in tools.items():
         write_png(os.path.join(OUT, name + ".png"), 18, 18, render(18, 18, layers))
-
 
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
