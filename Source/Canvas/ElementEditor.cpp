@@ -5,6 +5,7 @@
 #include "Foundation/Cursor+DWAdditions.h"
 #include "Foundation/DWSound.h"
 #include "Foundation/DrawingContext.h"
+#include "Foundation/Object+DWAdditions.h"
 #include "Model/Comic.h"
 #include "Model/Element.h"
 #include "Model/ElementContext.h"
@@ -54,9 +55,12 @@ ElementEditor::ElementEditor(Element* element) : Editor(element)
 ElementEditor::~ElementEditor()
 {
     _stopObserving();
-    if (_reshapeAsst)
-        _reshapeAsst->hideToolbarIfVisible();
     QObject::disconnect(_scaleConnection);
+    // The element may be going away with this editor: the tool bar closes without asking either.
+    if (_reshapeAsst) {
+        _reshapeAsst->_forgetEditor();
+        _reshapeAsst->hideToolbarIfVisible();
+    }
 }
 
 GroupEditor::GroupEditor(Element* element) : ElementEditor(element)
@@ -73,6 +77,14 @@ void ElementEditor::registerEditors()
         return std::make_shared<GroupEditor>(element);
     });
 }
+
+bool ElementEditor::shouldObserve(const QString& key)
+{
+    if (key == u"bilbParameter"_s || key == u"rotateSound"_s)
+        return false;
+    return Editor::shouldObserve(key);
+}
+REGISTER_SHOULD_OBSERVE(ElementEditor);
 
 void ElementEditor::_startObserving()
 {

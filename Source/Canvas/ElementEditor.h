@@ -44,6 +44,8 @@ public:
 
     // Registers the canvas editors for the element classes; elements made afterwards get them.
     static void registerEditors();
+    // Observation refuses the bend parameter and the rotate sound besides the editor's own.
+    static bool shouldObserve(const QString& key);
 
     void clean() override;
     void setView(ComicView* view) override;

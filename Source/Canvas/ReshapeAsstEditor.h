@@ -57,6 +57,8 @@ public:
     ~ReshapeAsstEditor() override;
 
     ElementEditor* editor() const { return _editor; }
+    // The editor is being destroyed: the assistant no longer asks it anything.
+    void _forgetEditor() { _editor = nullptr; }
 
     int mode() const { return _mode; }
     // Another tool: the tool-select sound, the editor's cursors set again and its area redrawn.

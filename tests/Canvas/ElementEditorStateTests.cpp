@@ -4,6 +4,7 @@
 
 #include "Canvas/ElementEditor.h"
 #include "Foundation/DrawingContext.h"
+#include "Foundation/Object+DWAdditions.h"
 #include "Platform/Geometry/DWGeometry.h"
 
 #include <gtest/gtest.h>
@@ -94,4 +95,12 @@ TEST(ElementEditorDrawingState, HandlesKeepTheirScreenSizeWhenTheCanvasZooms)
     EXPECT_NEAR(knobOnScreen().width, knob.width, 0.01f);
     EXPECT_TRUE(EqualRects(f.editor->redrawRect(), f.editor->calcRedrawRect()));
     EXPECT_LT(Height(f.editor->redrawRect()), Height(area));
+}
+
+TEST(ElementEditorDrawingState, ObservationLeavesOutTheBendParameterAndTheRotateSound)
+{
+    for (const QString& key : {u"bilbParameter"_s, u"rotateSound"_s, u"previousDragPoint"_s})
+        EXPECT_FALSE(shouldObserve(ElementEditor::staticMetaObject, key)) << key.toStdString();
+    EXPECT_TRUE(shouldObserve(ElementEditor::staticMetaObject, u"redrawRect"_s));
+    EXPECT_FALSE(shouldObserve(GroupEditor::staticMetaObject, u"rotateSound"_s));
 }

@@ -349,3 +349,23 @@ TEST(ReshapeAssistant, TheButtonIsDrawnOnlyWhileEditing)
     EXPECT_GT(countPixelsNear(editing, QColor(255, 160, 40), 40, onScreen), 3);
     EXPECT_EQ(countPixelsNear(idle, QColor(255, 160, 40), 40, onScreen), 0);
 }
+
+TEST(ReshapeAssistant, TheBarClosesWhenTheElementGoesAwayWithItsEditor)
+{
+    ReshapeFixture f;
+    auto loose = makeModelObject<Element>(Rect(f.x0 + 100, 100, 80, 60), f.sheet.get(), f.document.style());
+    auto editor = std::make_shared<ElementEditor>(loose.get());
+    loose->setEditor(editor);
+    editor->setView(&f.view);
+    editor->setEditingState(Editor::kEditing);
+    f.record(*editor->reshapeAssistant());
+    editor->showReshapeToolbar();
+    QPointer<ToolbarView> bar = editor->reshapeAssistant()->toolbarView();
+    ASSERT_FALSE(bar.isNull());
+    editor.reset();
+    loose.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(bar.isNull());
+    EXPECT_EQ(f.sounds.last(), u"bilb_toolselect"_s);
+    EXPECT_TRUE(f.sounds.contains(u"bilb_close"_s));
+}
