@@ -183,6 +183,12 @@ void ReshapeAsstEditor::displayToolbarIfNeeded()
 {
     if (toolbarVisible())
         return;
+    // Without a canvas there is nowhere to show it, and a bend tool without its bar could
+    // never be put back.
+    if (!_editor || !_editor->view()) {
+        logFailure(u"ReshapeAsstEditor: no canvas to show the reshape tool bar on"_s);
+        return;
+    }
     if (const auto sound = openSound())
         sound->play();
     _loadToolbar();
@@ -236,10 +242,8 @@ QAbstractButton* ReshapeAsstEditor::toolButton(int mode) const
 void ReshapeAsstEditor::_loadToolbar()
 {
     ComicView* view = _editor ? _editor->view() : nullptr;
-    if (!view) {
-        logFailure(u"ReshapeAsstEditor: no canvas to show the reshape tool bar on"_s);
+    if (!view)
         return;
-    }
     const QString layoutName = toolbarLayoutName();
     auto* bar = new ToolbarView(view->viewport());
     bar->setObjectName(layoutName);

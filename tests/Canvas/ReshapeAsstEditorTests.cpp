@@ -7,6 +7,7 @@
 #include "Canvas/ToolbarView.h"
 #include "Model/GroupElement.h"
 #include "Platform/Core/Bundle.h"
+#include "Platform/Core/Log.h"
 #include "Platform/Geometry/DWGeometry.h"
 #include "Platform/Runtime/UserDefaults.h"
 
@@ -164,6 +165,16 @@ TEST(ReshapeAssistant, ALockedElementOpensNothing)
     EXPECT_FALSE(editor->reshapeAssistant()->toolbarVisible());
     EXPECT_EQ(editor->reshapeAssistant()->mode(), ReshapeAsstEditor::kSelectMode);
     EXPECT_TRUE(f.sounds.isEmpty());
+
+    // An editor off the canvas has nowhere to show the bar: nothing opens, the tool stays.
+    element->setLocked(false);
+    editor->setView(nullptr);
+    LogCapture log;
+    editor->showReshapeToolbar();
+    EXPECT_FALSE(editor->reshapeAssistant()->toolbarVisible());
+    EXPECT_EQ(editor->reshapeAssistant()->mode(), ReshapeAsstEditor::kSelectMode);
+    EXPECT_TRUE(f.sounds.isEmpty());
+    EXPECT_EQ(log.lines().size(), 1);
 }
 
 TEST(ReshapeAssistant, AToolChangeRedrawsTheEditorsArea)
