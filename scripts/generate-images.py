@@ -295,6 +295,37 @@ def shape_tools():
     for name, layers in tools.items():
         write_png(os.path.join(OUT, name + ".png"), 18, 18, render(18, 18, layers))
 
+
+def part_editing_images():
+    # The small rotate knob of a selected part: the rotate knob's look at 11 x 11.
+    def arc(x, y):
+        d = math.hypot(x - 5.5, y - 5.5)
+        return 2.2 <= d <= 3.2 and not (x > 5.5 and y < 5.5)
+    layers = [
+        (circle(5.5, 5.5, 5.2), (48, 48, 48, 255)),
+        (circle(5.5, 5.5, 4.4), (90, 190, 90, 255)),
+        (arc, (255, 255, 255, 255)),
+    ]
+    write_png(os.path.join(OUT, "handle_rotate_small.png"), 11, 11, render(11, 11, layers))
+    # The canvas's cursor while a text is edited in place: an arrow with a green tick, its hot
+    # spot at the arrow's tip (0, 0).
+    arrow = polygon([(0.5, 0.5), (0.5, 12.5), (3.6, 9.6), (5.8, 14.2), (7.6, 13.4), (5.4, 8.9), (9.6, 8.9)])
+    arrow_rim = polygon([(0.0, -0.6), (0.0, 14.0), (3.4, 10.9), (5.4, 15.4), (8.9, 13.9), (6.9, 9.9), (11.2, 9.9)])
+    def tick(x, y):
+        # Two strokes: down from (9, 11) to (11, 13.5), up to (15, 8).
+        def near(ax, ay, bx, by, w):
+            dx, dy = bx - ax, by - ay
+            t = max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)))
+            return math.hypot(x - (ax + t * dx), y - (ay + t * dy)) <= w
+        return near(9.0, 11.0, 11.0, 13.5, 1.1) or near(11.0, 13.5, 15.0, 8.0, 1.1)
+    layers = [
+        (arrow_rim, (255, 255, 255, 255)),
+        (arrow, (0, 0, 0, 255)),
+        (lambda x, y: tick(x, y) or False, (40, 160, 60, 255)),
+    ]
+    write_png(os.path.join(OUT, "CursorOK.png"), 16, 16, render(16, 16, layers))
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     cursors()
@@ -304,3 +335,4 @@ if __name__ == "__main__":
     crosshair()
     shape_chooser_handle()
     shape_tools()
+    part_editing_images()

@@ -26,6 +26,7 @@ class ElementContext;
 class GridSnapper;
 class Page;
 class PageSettings;
+class Part;
 class QDragMoveEvent;
 class QItemSelectionModel;
 class QPainter;
@@ -77,6 +78,13 @@ public:
     virtual void openResourcePaletteForElement(Element* element, StyledObject* part, const QString& propertyName,
                                                const QString& resourcesType) = 0;
     virtual void addPartToCompoundElement(Element* element) = 0;
+    // The resource palette for the shape of one part of a compound element; a document that
+    // does not tell parts apart opens the element's.
+    virtual void openResourcePaletteForPart(Element* element, Part*, const QString& propertyName,
+                                            const QString& resourcesType)
+    {
+        openResourcePaletteForElement(element, nullptr, propertyName, resourcesType);
+    }
     // Dropped files and data; the point in the sheet's coordinates.
     virtual bool addImageAtPath(const QString& path, Point point, Sheet* sheet, bool isProp) = 0;
     virtual bool addImageWithData(const QByteArray& data, Point point, Sheet* sheet, const QString& extension) = 0;

@@ -1,6 +1,7 @@
 #include "Canvas/ElementEditor.h"
 
 #include "Canvas/ComicView.h"
+#include "Canvas/CompoundEditor.h"
 #include "Canvas/ComicViewDelegate.h"
 #include "Foundation/Cursor+DWAdditions.h"
 #include "Foundation/DWSound.h"
@@ -10,6 +11,7 @@
 #include "Model/Element.h"
 #include "Model/ElementContext.h"
 #include "Model/GroupElement.h"
+#include "Model/Part.h"
 #include "Model/Sheet.h"
 #include "Palettes/StyleCarrousel.h"
 #include "Platform/Coding/ClassRegistry.h"
@@ -76,6 +78,7 @@ void ElementEditor::registerEditors()
     registerFactory(u"GroupElement"_s, [](Element* element) -> std::shared_ptr<EditorServices> {
         return std::make_shared<GroupEditor>(element);
     });
+    CompoundEditor::registerEditors();
 }
 
 bool ElementEditor::shouldObserve(const QString& key)
@@ -502,20 +505,24 @@ DWSound* ElementEditor::_soundForHandle(const EditorHandle* handle)
     return Editor::_soundForHandle(handle);
 }
 
-StyledObject* ElementEditor::shape() const
+Object* ElementEditor::shape() const
 {
     return element();
 }
 
 bool ElementEditor::hasSmartShape() const
 {
-    const auto* e = dynamic_cast<const Element*>(shape());
-    return e && e->hasSmartShape();
+    const Object* s = shape();
+    if (const auto* e = dynamic_cast<const Element*>(s))
+        return e->hasSmartShape();
+    if (const auto* part = dynamic_cast<const Part*>(s))
+        return part->hasSmartShape();
+    return false;
 }
 
 Rect ElementEditor::smartShapeFrame() const
 {
-    const StyledObject* s = shape();
+    const auto* s = dynamic_cast<const StyledObject*>(shape());
     return s ? s->frame() : ZeroRect;
 }
 

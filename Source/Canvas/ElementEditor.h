@@ -59,10 +59,12 @@ public:
     // ---- Smart shapes ----
 
     SmartShapeAsstEditor* smartAssistant() const { return _smartAsst.get(); }
-    // The object whose smart shape the assistant edits: the element here.
-    virtual StyledObject* shape() const;
+    // The object whose smart shape the assistant edits: the element here (a compound editor's
+    // selected part is a plain Object).
+    virtual Object* shape() const;
     bool hasSmartShape() const;
-    Rect smartShapeFrame() const;
+    // The shape's frame, in whose coordinates the assistant works.
+    virtual Rect smartShapeFrame() const;
     bool smartShapeHasVarieties() const;
     // Adds the smart handle when the assistant wants to assist, removes it when not.
     void _reconfigureSmartHandles();

@@ -162,6 +162,14 @@ void CompoundElement::removeObjectFromPartsAtIndex(int index)
         return;
     }
     const std::shared_ptr<Part> part = _parts[size_t(index)];
+    // The editor lets go of the part first: a running edit of it is written back while it is
+    // still one of ours.
+    if (const std::shared_ptr<EditorServices> editor = this->editor())
+        editor->elementWillRemovePart(part.get());
+    const auto still = std::find(_parts.begin(), _parts.end(), part);
+    if (still == _parts.end())
+        return;
+    index = int(still - _parts.begin());
     stopObservingPart(part.get());
     _registerUndo([part, index](CompoundElement& element) { element.insertObjectInPartsAtIndex(part, index); });
     _lock();

@@ -106,6 +106,8 @@ AttributedString EditorServices::liveText() const
     return AttributedString();
 }
 
+void EditorServices::elementWillRemovePart(const Object*) {}
+
 QString EditorServices::description() const
 {
     return u"%1 [0x%2] of %3"_s.arg(className())

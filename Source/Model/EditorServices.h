@@ -81,6 +81,9 @@ public:
     virtual bool isEditingPart(const Object* part) const;
     // The text now in the in-place text editor; empty here.
     virtual AttributedString liveText() const;
+    // The compound element is about to remove the part from its list (deleted, undone,
+    // scripted away); the part is still in place. Nothing here.
+    virtual void elementWillRemovePart(const Object* part);
 
     QString description() const override;
 
