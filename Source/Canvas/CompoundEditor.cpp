@@ -148,6 +148,8 @@ void CompoundEditor::setSelectedPart(const std::shared_ptr<Part>& part)
         _selectedPartAddress = part.get();
     }
     _reconfigureSmartHandles();
+    if (ReshapeAsstEditor* reshape = reshapeAssistant())
+        reshape->shapeDidChange();
     recalcRedrawRect();
     _postRedraw();
 }
@@ -784,10 +786,14 @@ void CompoundEditor::_deleteSelectedPart()
 
 int CompoundEditor::_reshapeMode() const
 {
-    return 0;
+    return reshapeAssistant() ? reshapeAssistant()->mode() : ReshapeAsstEditor::kSelectMode;
 }
 
-void CompoundEditor::_hideReshapeToolbar() {}
+void CompoundEditor::_hideReshapeToolbar()
+{
+    if (ReshapeAsstEditor* reshape = reshapeAssistant())
+        reshape->hideToolbarIfVisible();
+}
 
 void CompoundEditor::_willChangeElementFrameToRect(const Rect& rect)
 {

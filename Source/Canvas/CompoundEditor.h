@@ -49,8 +49,6 @@ public:
     static constexpr int32_t kPartSmartHandle = fourCharCode("psmt");
     // A balloon's tail head; a part handle too.
     static constexpr int32_t kPartMoveHandle = fourCharCode("pmov");
-    // The element editor's reshape button.
-    static constexpr int32_t kReshapeHandle = fourCharCode("ERsh");
 
     // Part handle dots in screen pixels, the rotate knob's distance above the part in points,
     // and the smallest part side a resize leaves.

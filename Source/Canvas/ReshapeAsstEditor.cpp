@@ -367,7 +367,7 @@ bool ReshapeAsstEditor::eventFilter(QObject* watched, QEvent* event)
 
 QString ReshapeAsstEditor::_shapeKey() const
 {
-    StyledObject* shape = _editor ? _editor->shape() : nullptr;
+    Object* shape = _editor ? _editor->shape() : nullptr;
     if (const auto* element = dynamic_cast<const Element*>(shape))
         return element->shapePropertyName();
     if (const auto* part = dynamic_cast<const Part*>(shape))
@@ -375,7 +375,7 @@ QString ReshapeAsstEditor::_shapeKey() const
     return QString();
 }
 
-void ReshapeAsstEditor::_observeShape(StyledObject* shape)
+void ReshapeAsstEditor::_observeShape(Object* shape)
 {
     if (_observedShape.data() == shape && (!shape || _observedKey == _shapeKey()))
         return;
@@ -405,7 +405,7 @@ void ReshapeAsstEditor::_updateWell()
     QToolButton* well = _well.data();
     if (!well)
         return;
-    StyledObject* shape = _editor ? _editor->shape() : nullptr;
+    Object* shape = _editor ? _editor->shape() : nullptr;
     _observeShape(shape);
     Element* element = _editor ? _editor->element() : nullptr;
     const QString key = _shapeKey();
@@ -429,7 +429,12 @@ void ReshapeAsstEditor::_openShapePalette()
     Element* element = _editor ? _editor->element() : nullptr;
     if (!view || !view->delegate() || !element || element->locked())
         return;
-    StyledObject* shape = _editor->shape();
-    StyledObject* part = shape == element ? nullptr : shape;
-    view->delegate()->openResourcePaletteForElement(element, part, _shapeKey(), element->shapeType());
+    Object* shape = _editor->shape();
+    if (auto* part = dynamic_cast<Part*>(shape)) {
+        view->delegate()->openResourcePaletteForPart(element, part, _shapeKey(), element->shapeType());
+        return;
+    }
+    auto* styled = dynamic_cast<StyledObject*>(shape);
+    view->delegate()->openResourcePaletteForElement(element, styled == element ? nullptr : styled, _shapeKey(),
+                                                    element->shapeType());
 }

@@ -127,7 +127,7 @@ protected:
 
 private:
     void _loadToolbar();
-    void _observeShape(StyledObject* shape);
+    void _observeShape(Object* shape);
     QString _shapeKey() const;
 
     ElementEditor* _editor = nullptr;
@@ -136,7 +136,7 @@ private:
     QPointer<QButtonGroup> _toolbox;
     QPointer<QToolButton> _well;
     // The shape the well shows and observes, with the key it observes.
-    QPointer<StyledObject> _observedShape;
+    QPointer<Object> _observedShape;
     QString _observedKey;
     std::shared_ptr<DWSound> _openSound, _closeSound, _toolSelectSound;
     bool _soundsSet = false;
