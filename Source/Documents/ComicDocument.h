@@ -53,6 +53,8 @@
 #include <vector>
 
 class Comic;
+class ComicWindow;
+class DWCanvas;
 class ComicView;
 class DWImage;
 class PageLayout;
@@ -497,6 +499,111 @@ public:
     // Tests: called with the name of each step of a save as it begins.
     static void setSaveStepHookForTesting(std::function<void(const QString& step)> hook);
 
+    // ---- Window panes and window events (ComicDocument+Panes.cpp) ----
+
+    // The window showing this document (the canvas's window); nil without one.
+    ComicWindow* window() const;
+    bool detailsShown() const { return _detailsShown; }
+    // Stores the flag and the comic's view setting; the window slides the 235-point details pane
+    // in or out (animated with its sound once the window is fully set up, at once before).
+    void setDetailsShown(bool shown);
+    // Bindable states of the undo and zoom buttons and the new-page button.
+    bool undoValid() const { return _undoValid; }
+    bool biggerValid() const { return _biggerValid; }
+    bool smallerValid() const { return _smallerValid; }
+    bool newPageValid() const { return _newPageValid; }
+    // Recomputes the four states; each is written (and announced) only when it changes.
+    void windowDidUpdate();
+    // The window became or stopped being the active one.
+    void windowDidBecomeMain();
+    void windowDidResignMain();
+    // The context the last copy came from (kept until the window stops being the active one).
+    ElementContext* copySourceContext() const { return _copySourceContext.get(); }
+    void setCopySourceContext(const std::shared_ptr<ElementContext>& context) { _copySourceContext = context; }
+    // The palette changed: with a selection the canvas is redrawn so text selections recolour.
+    void textSelectionColorChanged();
+    // The library's filter bar: nothing to do.
+    void _filterBarClicked() {}
+
+    // ---- View and arrangement commands (ComicDocument+ViewCommands.cpp) ----
+    //
+    // Each switch stores the opposite of its menu item's state (the item shows the current value).
+
+    void enableSmartAlignmentGuides(bool senderState);
+    void snapToGrid(bool senderState);
+    void showGrid(bool senderState);
+    void lockManualGuides(bool senderState);
+    // A guide across the middle of the page: at half the page height, or half its width.
+    void addHorizontalGuide();
+    void addVerticalGuide();
+    void clearManualGuides();
+    // The grid's settings sheet.
+    void configureGrid();
+    // Only with several elements selected: the multi-editor arranges them by the selection
+    // inspector's options (left/centre/right for the horizontal ones, top/middle/bottom for the
+    // vertical ones).
+    void spreadHorizontally();
+    void spreadVertically();
+    void alignVertically();
+    void alignHorizontally();
+    // The export sheet, through the export host; logged and nothing more without one.
+    void exportDocument(QObject* sender = nullptr);
+    using ExportSheetOpener = std::function<void(ComicDocument& document, QObject* sender)>;
+    static void setExportSheetOpener(ExportSheetOpener opener);
+    static bool hasExportSheetOpener();
+    void toggleFullScreenMode() {}
+
+    // ---- Spray-can mode and the image-editing overlay (ComicDocument+Modes.cpp) ----
+
+    // A transparent canvas of the selected sheet's size for the spray can, with the mode on, the
+    // selection cleared and the sheet scrolled into view; nil (mode unchanged) without a sheet or
+    // when no canvas can be made.
+    std::shared_ptr<DWCanvas> prepForSpraying();
+    void cleanupAfterSpraying();
+    using SprayCanvasMaker = std::function<std::shared_ptr<DWCanvas>(Size size)>;
+    static void setSprayCanvasMaker(SprayCanvasMaker maker);
+    // Darkens the window to half while the image-editing mode opens; the half-second fade runs a
+    // nested loop that takes no user input, so nothing underneath can be clicked meanwhile.
+    void showNixelOverlay();
+    void delayedSetOverlayOpacity(double opacity);
+    // Fades the overlay out and removes it a second later.
+    void hideNixelOverlay();
+    QWidget* nixelOverlay() const;
+    // The particle burst over the rectangle (canvas coordinates) when editing a picture ends.
+    void nixelDoneInRect(const Rect& rect);
+    static constexpr int kOverlayFadeInMs = 500;
+    static constexpr int kOverlayRemovalDelayMs = 1000;
+
+    // ---- Scripting (ComicDocument+Scripting.cpp) ----
+    //
+    // The commands scripts send, running the menu actions without their validation: each copes
+    // with an empty selection and a comic without sheets.
+
+    void scripterSaysAddPage();
+    void scripterSaysDeletePage();
+    void scripterSaysAddCaption() {}
+    void scripterSaysDeleteComicelement();
+    void scripterSaysBringForward();
+    void scripterSaysBringToFront();
+    void scripterSaysSendBackward();
+    void scripterSaysSendToBack();
+    void scripterSaysSelectAll();
+    void scripterSaysDeselectAll();
+    // Makes the sheet the only selected one; false (nothing changed) when it is not a sheet of
+    // this comic.
+    bool scripterSaysSelectSheet(Sheet* sheet);
+    // The same by index; false for an index out of range.
+    bool scripterSaysSelectSheetAtIndex(qsizetype index);
+    bool scripterSaysValidate();
+    // How scripts name the document: its file name among the application's ordered documents.
+    struct ObjectSpecifier
+    {
+        QString containerKey;   // "orderedDocuments"
+        QString name;           // the last component of the file name
+    };
+    ObjectSpecifier objectSpecifier() const;
+    QString lastComponentOfFileName() const;
+
 signals:
     void willChangeValueForKey(const QString& key);
     void didChangeValueForKey(const QString& key);
@@ -515,6 +622,9 @@ signals:
     void elementsAreAlignableChanged(bool alignable);
     // A feedback sound the document asked for ("lock", "unlock").
     void soundRequested(const QString& name);
+    // One of the window's button states changed (undoValid, biggerValid, smallerValid,
+    // newPageValid).
+    void windowStateChanged(const QString& key, bool value);
 
 private:
     // _createTempFolder without the alert; *error tells why it failed.
@@ -633,4 +743,14 @@ private:
     Object* _observedComic = nullptr;
     Object* _observedViewSettings = nullptr;
     DocumentWarningsModel _warningsModel;
+
+    // Panes, modes and scripting.
+    bool _detailsShown = false;
+    bool _undoValid = false;
+    bool _biggerValid = false;
+    bool _smallerValid = false;
+    bool _newPageValid = false;
+    std::shared_ptr<ElementContext> _copySourceContext;
+    QPointer<QWidget> _overlayView;
+    void _arrangeSelection(int command);
 };

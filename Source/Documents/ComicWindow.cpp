@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QProgressDialog>
+#include <QScrollArea>
 #include <QPropertyAnimation>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -268,34 +269,39 @@ void ComicWindow::_buildPanes()
     _canvasSplitter->setStretchFactor(0, 1);
     _canvasSplitter->setStretchFactor(1, 0);
 
-    // Details: the style inspector over the selection inspector.
+    // Details: the style inspector (in a scroll view of its own) over the selection inspector.
     _details = new QWidget;
     _details->setObjectName(u"details"_s);
     auto* detailsLayout = new QVBoxLayout(_details);
     detailsLayout->setContentsMargins(0, 0, 0, 0);
-    detailsLayout->addWidget(makeHost(WindowPane::StyleInspector, u"styleHost"_s), 1);
-    detailsLayout->addWidget(makeHost(WindowPane::SelectionInspector, u"selectionHost"_s), 1);
-    _details->setMinimumWidth(200);
-    _details->hide();   // "DetailsShown" starts off
+    _detailsSplitter = new PaneSplitView(Qt::Vertical);
+    _detailsSplitter->setObjectName(u"detailsSplitter"_s);
+    auto* styleScroll = new QScrollArea;
+    styleScroll->setObjectName(u"styleScrollView"_s);
+    styleScroll->setFrameShape(QFrame::NoFrame);
+    styleScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _styleDocumentView = new QWidget;
+    _styleDocumentView->setObjectName(u"styleDocumentView"_s);
+    QWidget* styleHost = makeHost(WindowPane::StyleInspector, u"styleHost"_s);
+    styleHost->setParent(_styleDocumentView);
+    styleHost->move(0, 0);
+    styleScroll->setWidget(_styleDocumentView);
+    _detailsSplitter->addWidget(styleScroll);
+    _detailsSplitter->addWidget(makeHost(WindowPane::SelectionInspector, u"selectionHost"_s));
+    detailsLayout->addWidget(_detailsSplitter);
 
-    _mainSplitter = new QSplitter(Qt::Horizontal);
+    // The canvas pane, then the library.
+    _mainSplitter = new PaneSplitView(Qt::Horizontal);
     _mainSplitter->setObjectName(u"mainSplitter"_s);
-    _mainSplitter->addWidget(library);
     _mainSplitter->addWidget(_canvasSplitter);
-    _mainSplitter->addWidget(_details);
-    _mainSplitter->setStretchFactor(1, 1);
-    _mainSplitter->setSizes({200, 1000, 0});
+    _mainSplitter->addWidget(library);
+    _mainSplitter->setSizes({900, 300});
 
-    // The bottom bar: the template browser and the image sources take turns.
-    _bottomBar = new QWidget;
-    _bottomBar->setObjectName(u"bottomBar"_s);
-    auto* bottomLayout = new QVBoxLayout(_bottomBar);
-    bottomLayout->setContentsMargins(0, 0, 0, 0);
+    // The bottom bar: its buttons over the template browser and the image sources, which take
+    // turns.
     auto* stack = new QStackedWidget;
     stack->addWidget(makeHost(WindowPane::TemplateBrowser, u"templatesHost"_s));
     stack->addWidget(makeHost(WindowPane::ImageSource, u"imageSourceHost"_s));
-    bottomLayout->addWidget(stack);
-    _bottomBar->setFixedHeight(0);  // slides open when a later part fills it
 
     // Hosts without a place of their own in the layout.
     makeHost(WindowPane::StyleCarrousel, u"styleCarrouselHost"_s)->setParent(this);
@@ -304,16 +310,19 @@ void ComicWindow::_buildPanes()
     for (WindowPane pane : {WindowPane::StyleCarrousel, WindowPane::ResourceCarrousel, WindowPane::ParticleWindow})
         _hosts[pane]->hide();
 
-    auto* central = new QWidget;
-    auto* centralLayout = new QVBoxLayout(central);
-    centralLayout->setContentsMargins(0, 0, 0, 0);
-    centralLayout->setSpacing(0);
-    centralLayout->addWidget(_mainSplitter, 1);
-    centralLayout->addWidget(_bottomBar);
-    setCentralWidget(central);
+    // The content places its panes itself: the details pane and the bottom bar slide over it.
+    _content = new QWidget;
+    _content->setObjectName(u"content"_s);
+    _mainSplitter->setParent(_content);
+    _details->setParent(_content);
+    _details->hide();
+    _buildBottomBar(stack);
+    _content->installEventFilter(this);
+    setCentralWidget(_content);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, grey2);
     setPalette(palette);
+    _setUpPanes();
 
     _iconOverlay = new IconOverlay(_comicView->viewport());
     _iconOverlay->setObjectName(u"iconOverlay"_s);
@@ -370,6 +379,7 @@ void ComicWindow::windowControllerDidLoadNib()
     _document->startBusyAnimation();
     // The canvas's zoom range follows the view settings.
     _trace.push_back(u"configureWindow"_s);
+    _configurePanes();
     if (Comic* comic = _document->comic()) {
         if (const std::shared_ptr<ViewSettings> settings = comic->viewSettings())
             _comicView->setZoomRange(settings->zoomMinimum(), settings->zoomMaximum());
@@ -424,6 +434,7 @@ void ComicWindow::delayedWindowControllerDidLoadNib()
     if (_document && _document->undoManager())
         _document->undoManager()->removeAllActions();
     _makePaneController(WindowPane::ParticleWindow);
+    _fullySetUp = true;
 }
 
 void ComicWindow::showWindows()
@@ -461,6 +472,8 @@ void ComicWindow::_positionOverlay()
 
 bool ComicWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (_panesEventFilter(watched, event))
+        return true;
     if (_comicView && watched == _comicView->viewport() && event->type() == QEvent::Resize)
         _positionOverlay();
     if (_comicView && watched == _comicView->viewport() && event->type() == QEvent::Paint && _setUp && !_drawnOnce) {
@@ -799,7 +812,7 @@ MenuItemState ComicWindow::validateMenuItem(const QString& action, int tag) cons
     if (action == u"validate:"_s)
         return only(comic != nullptr);
     if (action == u"toggleDetails:"_s)
-        return {true, _details && !_details->isHidden()};
+        return {true, document && document->detailsShown()};
     if (document) {
         if (std::optional<MenuItemState> answer = documentValidation(*document, action))
             return *answer;
@@ -855,7 +868,7 @@ bool ComicWindow::performAction(const QString& action, int tag)
     else if (action == u"zoomToXPercent:"_s)
         zoomToXPercent(tag);
     else if (action == u"toggleDetails:"_s)
-        _details->setVisible(_details->isHidden());
+        _document->setDetailsShown(!_document->detailsShown());
     else if (action == u"performMiniaturize:"_s)
         showMinimized();
     else if (action == u"validate:"_s)
@@ -889,6 +902,7 @@ void ComicWindow::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && _document)
         AppController::sharedAppController().setCurrentDocument(_document);
+    _panesChangeEvent(event);
     QMainWindow::changeEvent(event);
 }
 

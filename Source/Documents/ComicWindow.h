@@ -13,6 +13,8 @@
 // Main thread only.
 #pragma once
 
+#include "Documents/PaneSplitView.h"
+
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QPointer>
@@ -100,7 +102,7 @@ private:
     qreal _scale = 1.0;
 };
 
-class ComicWindow : public QMainWindow
+class ComicWindow : public QMainWindow, public PaneSplitDelegate
 {
     Q_OBJECT
 
@@ -200,6 +202,60 @@ public:
 
     void updateTitle();
 
+    // ---- Panes and window events (ComicWindow+Panes.cpp) ----
+    //
+    // The details pane (style over selection inspector) lies left of the main split view (the
+    // canvas over its page strip, then the library); the bottom bar lies over the content's
+    // lower edge and slides away below it, coming back when the pointer touches the lowest
+    // 2 points of the window.
+
+    static constexpr float kDetailsPaneWidth = 235.0f;
+    static constexpr int kDetailsSlideMs = 250;
+    static constexpr int kBottomBarSlideMs = 200;
+    static constexpr int kBottomBarHeight = 150;
+    static constexpr int kBottomStripHeight = 2;
+
+    // Which limits a split view's dividers follow.
+    enum class SplitRole { Main, Details, Other };
+    SplitRole roleOfSplitView(const PaneSplitView& splitView) const;
+    static int constrainMinCoordinate(SplitRole role, const PaneSplitView& splitView, int proposed, int divider);
+    static int constrainMaxCoordinate(SplitRole role, const PaneSplitView& splitView, int proposed, int divider);
+    // The second-to-last pane takes every change of the split view's size; the last keeps its own.
+    static void resizeSubviewsKeepingLast(PaneSplitView& splitView, const QList<int>& oldSizes, int oldExtent);
+    int constrainMinCoordinate(PaneSplitView& splitView, int proposed, int divider) override;
+    int constrainMaxCoordinate(PaneSplitView& splitView, int proposed, int divider) override;
+    // Every pane but the one holding the canvas.
+    bool canCollapseSubview(PaneSplitView& splitView, QWidget* subview) override;
+    void resizeSubviews(PaneSplitView& splitView, const QList<int>& oldSizes, int oldExtent) override;
+
+    PaneSplitView* mainSplitView() const { return _mainSplitter; }
+    PaneSplitView* detailsSplitView() const { return _detailsSplitter; }
+    QWidget* detailsView() const { return _details; }
+    QWidget* bottomBar() const { return _bottomBar; }
+    QWidget* newPageMenuButton() const { return _newPageButton; }
+    void setNewPageButtonEnabled(bool enabled);
+    // The window set-up has run to its end (the browsers and inspectors are made).
+    bool isFullySetUp() const { return _fullySetUp; }
+
+    // Slides the details pane to the width (0 hides it); the main split view keeps its right edge.
+    void _slideDetailsPane(float width, bool animated);
+    bool isSlidingDetails() const;
+
+    void showBottomBar();
+    void hideBottomBar();
+    bool bottomBarShown() const { return _bottomTracking.shown; }
+    bool isSlidingBottomBar() const;
+    // The area whose entry or exit the window follows, in the content's coordinates, and
+    // whether it is the one over the shown bar.
+    QRect bottomTrackingRect() const { return _bottomTracking.rect; }
+    void mouseEntered(bool areaShown);
+    void mouseExited(bool areaShown);
+    // The pointer moved to the point (content coordinates), or left the window (nullopt).
+    void _pointerMoved(std::optional<QPoint> point);
+    // The style palette's scroll view keeps its document as tall as the palette.
+    void styleOrSelectionViewDidResize();
+    QWidget* styleDocumentView() const { return _styleDocumentView; }
+
 signals:
     void closed();
 
@@ -215,11 +271,33 @@ private:
     void _cleanPaneController(WindowPane pane);
     void _setScale(float scale);
     void _positionOverlay();
+    void _buildBottomBar(QWidget* stack);
+    void _layOutContent();
+    void _setUpPanes();
+    void _installBottomTracking(const QRect& rect, bool shown);
+    bool _panesEventFilter(QObject* watched, QEvent* event);
+    void _panesChangeEvent(QEvent* event);
+    void _configurePanes();
 
     QPointer<ComicDocument> _document;
     ComicView* _comicView = nullptr;
     QPointer<Overview> _pageStrip;
-    QSplitter* _mainSplitter = nullptr;
+    PaneSplitView* _mainSplitter = nullptr;
+    PaneSplitView* _detailsSplitter = nullptr;
+    QWidget* _content = nullptr;
+    QWidget* _styleDocumentView = nullptr;
+    QWidget* _newPageButton = nullptr;
+    QPropertyAnimation* _detailsSlide = nullptr;
+    QPropertyAnimation* _bottomBarSlide = nullptr;
+    float _mainSplitViewX = 0;
+    bool _fullySetUp = false;
+    struct BottomTracking
+    {
+        QRect rect;
+        bool shown = false;
+        bool inside = false;
+    } _bottomTracking;
+    std::optional<QPoint> _pointer;
     QSplitter* _canvasSplitter = nullptr;
     QTabBar* _filterBar = nullptr;
     QWidget* _details = nullptr;

@@ -4,8 +4,9 @@
 //
 //   EditorLink       what the selection does to an editor: its editing state, the notice that
 //                    it is being replaced, removal of its element, its bounds on the canvas,
-//                    its view, its frame, and its teardown. The default reaches every editor that
-//                    is a canvas Editor; tests put a recording one in.
+//                    its view, its frame, its teardown, and aligning or spreading a selection.
+//                    The default reaches every editor that is a canvas Editor; tests put a
+//                    recording one in.
 //   ExtrasLink       the style browser, told of every change of the comic's extras.
 //   DelayedCalls     one-shot calls later on the main loop, cancellable by target and action;
 //                    the default is DelayedPerform, tests put a clock of their own in.
@@ -24,6 +25,9 @@ class Element;
 class EditorServices;
 class Sheet;
 class StyledObject;
+
+// What align and spread ask of the editor of several elements.
+enum class ArrangeCommand { AlignVertically, AlignHorizontally, SpreadHorizontally, SpreadVertically };
 
 class EditorLink
 {
@@ -44,6 +48,9 @@ public:
     virtual bool canOpenInNixel(EditorServices& editor);
     // Once, when a multi-editor is left.
     virtual void clean(EditorServices& editor);
+    // Aligns or spreads the elements of the editor of several elements by an alignment code
+    // (0 top, 1 middle, 2 bottom, 3 left, 4 centre, 5 right); nothing for any other editor.
+    virtual void arrange(EditorServices& editor, ArrangeCommand command, int option);
 };
 
 class ExtrasLink
