@@ -602,6 +602,8 @@ public:
         QString name;           // the last component of the file name
     };
     ObjectSpecifier objectSpecifier() const;
+    // The open document a specifier names; nil when none has that name.
+    static ComicDocument* documentForObjectSpecifier(const ObjectSpecifier& specifier);
     QString lastComponentOfFileName() const;
 
 signals:

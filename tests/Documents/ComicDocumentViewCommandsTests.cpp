@@ -2,6 +2,7 @@
 // without a window: the switches and guides as stored view settings, align and spread reaching
 // the editor of several elements only, export through the installed host, and scripts on an
 // empty comic.
+#include "Documents/AppController.h"
 #include "Documents/ComicDocument.h"
 #include "Documents/ObjectListModel.h"
 #include "Model/Comic.h"
@@ -276,4 +277,69 @@ TEST(SprayCanMode, WithoutACanvasTheModeStaysOff)
     EXPECT_EQ(f.document->prepForSpraying(), nullptr);
     EXPECT_FALSE(f.document->spraying());
     EXPECT_EQ(log.lines().size(), 1);
+}
+
+// ---- Scripting ----
+
+TEST(Scripting, AddCaptionChangesNothingAndValidateAnswersTheComicsCheck)
+{
+    Fixture f;
+    f.add(u"a"_s);
+    f.document->undoManager()->removeAllActions();
+    const qsizetype elements = f.comic->countOfElements();
+    f.document->scripterSaysAddCaption();
+    runOnePass();
+    EXPECT_EQ(f.comic->countOfElements(), elements);
+    EXPECT_FALSE(f.document->undoManager()->canUndo());
+    EXPECT_TRUE(f.document->scripterSaysValidate());
+}
+
+TEST(Scripting, SelectingASheetTakesOnlySheetsOfThisComicByIndexInRange)
+{
+    Fixture f;
+    const auto second = f.addSheet();
+    const auto a = f.add(u"a"_s);
+    f.select({a});
+    EXPECT_TRUE(f.document->scripterSaysSelectSheet(second.get()));
+    EXPECT_EQ(f.document->selectedSheet(), second);
+    // Selecting a sheet by script leaves the element selection alone.
+    EXPECT_EQ(f.document->selectedElementCount(), 1u);
+    EXPECT_TRUE(f.document->scripterSaysSelectSheetAtIndex(0));
+    EXPECT_EQ(f.document->selectedSheet(), f.sheet);
+
+    Fixture other;
+    LogCapture log;
+    EXPECT_FALSE(f.document->scripterSaysSelectSheet(other.sheet.get()));
+    EXPECT_FALSE(f.document->scripterSaysSelectSheet(nullptr));
+    for (const qsizetype index : {qsizetype(-1), qsizetype(2), qsizetype(1000)})
+        EXPECT_FALSE(f.document->scripterSaysSelectSheetAtIndex(index)) << index;
+    EXPECT_EQ(f.document->selectedSheet(), f.sheet);
+    EXPECT_EQ(log.lines().size(), 5);
+}
+
+TEST(Scripting, SelectAllAndDeselectAllOnAnEmptyComic)
+{
+    Fixture f;
+    f.comic->deleteSheet(f.sheet.get());
+    ASSERT_EQ(f.comic->countOfSheets(), 0);
+    f.document->scripterSaysSelectAll();
+    EXPECT_EQ(f.document->selectedElementCount(), 0u);
+    f.document->scripterSaysDeselectAll();
+    EXPECT_EQ(f.document->_currentState(), 0);
+    EXPECT_FALSE(f.document->scripterSaysSelectSheetAtIndex(0));
+    EXPECT_TRUE(f.document->scripterSaysValidate());
+}
+
+TEST(Scripting, TheDocumentIsNamedByItsFileName)
+{
+    Fixture f;
+    f.document->setFileURL(QUrl::fromLocalFile(u"/tmp/some where/My Comic.fyn"_s));
+    const auto specifier = f.document->objectSpecifier();
+    EXPECT_EQ(specifier.containerKey, u"orderedDocuments"_s);
+    EXPECT_EQ(specifier.name, u"My Comic.fyn"_s);
+    AppController::sharedAppController().addDocument(f.document.get());
+    EXPECT_EQ(ComicDocument::documentForObjectSpecifier(specifier), f.document.get());
+    EXPECT_EQ(ComicDocument::documentForObjectSpecifier({u"orderedDocuments"_s, u"Other.fyn"_s}), nullptr);
+    AppController::sharedAppController().removeDocument(f.document.get());
+    EXPECT_EQ(ComicDocument::documentForObjectSpecifier(specifier), nullptr);
 }
