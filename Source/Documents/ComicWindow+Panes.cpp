@@ -133,11 +133,15 @@ void ComicWindow::_configurePanes()
     // The details pane follows the comic's view settings; before the window is fully set up it
     // takes its place at once, without a sound.
     const auto settings = _document->comic() ? _document->comic()->viewSettings() : nullptr;
-    _document->setDetailsShown(settings && settings->detailsShown());
+    const bool shown = settings && settings->detailsShown();
+    _document->setDetailsShown(shown);
+    // The canvas may not be linked with the document yet: the pane is placed here.
+    _slideDetailsPane(shown ? kDetailsPaneWidth : 0.0f, false);
     // The selection inspector starts 100 points tall at the bottom of the details pane.
     const int total = std::max(0, _content->height() - _detailsSplitter->handleWidth());
     _detailsSplitter->setSizes({std::max(0, total - kDetailsDividerOffset), std::min(total, kDetailsDividerOffset)});
     _document->windowDidUpdate();
+    setNewPageButtonEnabled(_document->newPageValid());
 }
 
 void ComicWindow::setNewPageButtonEnabled(bool enabled)

@@ -100,7 +100,8 @@ void PaneSplitView::dragDivider(int divider, int proposed)
     if (_delegate) {
         const int minimum = _delegate->constrainMinCoordinate(*this, proposed, divider);
         const int maximum = _delegate->constrainMaxCoordinate(*this, proposed, divider);
-        position = std::min(std::max(position, minimum), maximum);
+        // The minimum wins where the two cross (a split view too small for both limits).
+        position = std::max(std::min(position, maximum), minimum);
     }
     _collapsedIndex = -1;
     placeDivider(divider, position);
