@@ -326,6 +326,23 @@ def part_editing_images():
     write_png(os.path.join(OUT, "CursorOK.png"), 16, 16, render(16, 16, layers))
 
 
+def bend_and_tail_handles():
+    # The corner marker of the bend tools: an orange disc with a dark rim, 9 x 9.
+    layers = [
+        (circle(4.5, 4.5, 4.4), (60, 40, 20, 255)),
+        (circle(4.5, 4.5, 3.4), (255, 128, 0, 255)),
+        (circle(3.6, 3.6, 1.2), (255, 200, 140, 255)),
+    ]
+    write_png(os.path.join(OUT, "handle_orange.png"), 9, 9, render(9, 9, layers))
+    # The move handle on a balloon tail's head: a blue disc with a white rim, 11 x 11.
+    layers = [
+        (circle(5.5, 5.5, 5.4), (40, 40, 60, 255)),
+        (circle(5.5, 5.5, 4.6), (255, 255, 255, 255)),
+        (circle(5.5, 5.5, 3.4), (40, 110, 230, 255)),
+    ]
+    write_png(os.path.join(OUT, "handle_blue.png"), 11, 11, render(11, 11, layers))
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     cursors()
@@ -336,3 +353,4 @@ if __name__ == "__main__":
     shape_chooser_handle()
     shape_tools()
     part_editing_images()
+    bend_and_tail_handles()
