@@ -10,9 +10,13 @@
 // smart guides and grid on, the move and the repaint of the rectangles it dirtied at zoom 1,
 // against the repaint of one element's redraw rectangle (aim: under 4 ms); a pointer over 20
 // editors showing their handles (each editor's hit test and the cursor), against the cursor
-// alone (aim: under 50 microseconds).
+// alone (aim: under 50 microseconds). Outline bending: the pointer sliding round a bent
+// outline of 40 corners (the place under it and whether to draw again), against a plain 4-cornered
+// outline (aim: under 0.3 ms); a bend drag step of a corner with its refit and repaint, against a
+// plain move step of the same element (aim: under 4 ms).
 #include "Canvas/ComicView.h"
 #include "Canvas/ElementEditor.h"
+#include "Canvas/ReshapeAsstEditor.h"
 #include "Canvas/ComicViewDelegate.h"
 #include "Canvas/Editor.h"
 #include "Canvas/GridSnapper.h"
@@ -27,6 +31,7 @@
 #include "Model/Sheet.h"
 #include "Model/ViewSettings.h"
 #include "Platform/Drawing/Color.h"
+#include "Platform/Geometry/DWGeometry.h"
 #include "Platform/Runtime/UndoManager.h"
 #include "Platform/Threads/MainThread.h"
 #include "Styles/StyleDef.h"
@@ -354,6 +359,112 @@ void BM_StarSmartHandleRect(benchmark::State& state)
     editor->clean();
 }
 BENCHMARK(BM_StarSmartHandleRect)->Unit(benchmark::kMicrosecond);
+
+// ---- Outline bending ----
+
+// An element in the middle of the sheet under the element editor in the bend tool, its outline
+// bent by hand into a polygon of the given number of corners round an ellipse.
+struct BentElement
+{
+    BentElement(Canvas& canvas, int corners)
+    {
+        const float x0 = canvas.document.sheets.front()->frame().origin.x;
+        const Rect frame(x0 + 200, 150, 400, 300);
+        element = makeModelObject<Element>(frame, canvas.document.sheets.front().get(), canvas.style);
+        element->setInitialized(true);
+        canvas.document.sheets.front()->addElement(element);
+        editor = std::make_shared<ElementEditor>(element.get());
+        element->setEditor(editor);
+        canvas.view->comicDidAddElement(element.get());
+        BezierPath outline;
+        for (int i = 0; i < corners; ++i) {
+            const double a = 2 * M_PI * i / corners;
+            const Point p(float(x0 + 400 + 200 * std::cos(a)), float(300 + 150 * std::sin(a)));
+            if (i == 0)
+                outline.moveToPoint(p);
+            else
+                outline.lineToPoint(p);
+        }
+        outline.closePath();
+        element->setBilbedPath(outline);
+        element->setFrame(outline.bounds());
+        editor->setEditingState(Editor::kEditing);
+        editor->reshapeAssistant()->setMode(ReshapeAsstEditor::kBendMode);
+        canvas.document.currentEditor = editor.get();
+        canvas.view->scrollPointToCenter(editor->convertPointFromEditor(DWCenterOfRect(frame)));
+        settle();
+    }
+    ~BentElement() { editor->clean(); }
+
+    std::shared_ptr<Element> element;
+    std::shared_ptr<ElementEditor> editor;
+};
+
+// The pointer sliding round the outline of 40 corners, just outside it: each step finds the
+// place under the pointer and decides whether to draw again (aim: under 0.3 ms); arg 0 the same
+// over a plain 4-cornered outline, the reference.
+void BM_BendHoverAlongOutline(benchmark::State& state)
+{
+    Canvas canvas(1);
+    BentElement bent(canvas, state.range(0) == 0 ? 4 : 40);
+    std::vector<CanvasEvent> events;
+    for (int i = 0; i < 720; ++i) {
+        const double a = 2 * M_PI * i / 720;
+        CanvasEvent event;
+        event.type = CanvasEvent::Type::MouseMoved;
+        const Point sheetPoint(float(bent.element->frame().origin.x + 200 + 202 * std::cos(a)),
+                               float(300 + 152 * std::sin(a)));
+        event.locationInView = bent.editor->convertPointFromEditor(sheetPoint);
+        events.push_back(event);
+    }
+    size_t i = 0;
+    for (auto _ : state) {
+        bent.editor->mouseMoved(events[i++ % events.size()]);
+        benchmark::DoNotOptimize(bent.editor->bilbParameter());
+    }
+}
+BENCHMARK(BM_BendHoverAlongOutline)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// One drag step bending a corner of the outline of 40 corners with smart guides and grid on:
+// the bend, the element refitted to the new outline and the repaint of what it dirtied (aim:
+// under 4 ms); arg 0 a plain move of the same element by its body, the reference.
+void BM_BendDragStep(benchmark::State& state)
+{
+    Canvas canvas(1);
+    canvas.zoom(1);
+    ComicView& view = *canvas.view;
+    auto& recorder = static_cast<DirtyRecordingView&>(view);
+    BentElement bent(canvas, 40);
+    canvas.document.gridSnapper = std::make_unique<GridSnapper>(&view, canvas.document.comic.viewSettings());
+    canvas.document.liner = std::make_unique<SmartGuideLiner>(&view, canvas.document.comic.viewSettings());
+    canvas.document.comic.viewSettings()->setSnapEnabled(true);
+    const QRect all = view.viewport()->rect();
+    canvas.repaint(all);
+    if (state.range(0) == 0)
+        bent.editor->reshapeAssistant()->setMode(0);
+    const float x0 = bent.element->frame().origin.x - 200;
+    const Point start = state.range(0) == 0 ? Point(x0 + 400, 300) : Point(x0 + 600, 300);
+    const Point p = view.convertPointToViewport(bent.editor->convertPointFromEditor(start));
+    QPointF position(p.x, p.y);
+    sendMouse(view, QEvent::MouseButtonPress, position, Qt::LeftButton, Qt::LeftButton);
+    if (!view.inDragSession()) {
+        state.SkipWithError("the press started no drag");
+        return;
+    }
+    int step = 0;
+    for (auto _ : state) {
+        position.rx() += (step++ / 10) % 2 == 0 ? 2 : -2;
+        recorder.dirty = QRegion();
+        sendMouse(view, QEvent::MouseMove, position, Qt::NoButton, Qt::LeftButton);
+        const QRegion dirty = recorder.dirty.intersected(all);
+        if (!dirty.isEmpty())
+            view.viewport()->render(&canvas.image, dirty.boundingRect().topLeft(), dirty);
+        benchmark::DoNotOptimize(canvas.image.constBits());
+    }
+    sendMouse(view, QEvent::MouseButtonRelease, position, Qt::LeftButton, Qt::NoButton);
+    canvas.document.currentEditor = nullptr;
+}
+BENCHMARK(BM_BendDragStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -592,6 +592,7 @@ void ElementEditor::draw(QPainter& painter)
                              true);
     }
     drawHandles(painter);
+    drawBILB(painter);
 }
 
 void ElementEditor::drawHandles(QPainter& painter)
@@ -902,6 +903,7 @@ bool ElementEditor::processMouseUpAtPoint(Point point, EditorHandle* handle, con
     DrawingContext::sharedDrawingContext()->setState(DrawingContext::NoInteraction);
     if (Element* e = element(); e && e->fastRedraw())
         e->dirtyContent();
+    setBilbParameter(-1);
     const bool handled = Editor::processMouseUpAtPoint(point, handle, event);
     setOriginalAspectRatio(0);
     if (EditorHost* host = _host())

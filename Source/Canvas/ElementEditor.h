@@ -152,6 +152,44 @@ public:
     bool processMouseUpAtPoint(Point point, EditorHandle* handle, const CanvasEvent& event) override;
     bool processKeyDown(const CanvasEvent& event) override;
 
+    // ---- Outline bending (the reshape assistant's bend tools) ----
+
+    // Hit tolerances on the outline, editor units (not scaled with the zoom).
+    static constexpr float kBilbCornerTolerance = 5.0f;
+    static constexpr float kBilbSideTolerance = 5.0f;
+    // The bend highlight: its width at most this many screen pixels, its colour's opacity.
+    static constexpr float kBilbLineWidth = 3.0f;
+    static constexpr float kBilbOutlineOpacity = 0.75f;
+
+    // The place on the outline under the pointer while hovering, then the one being bent from
+    // the press to the release; -1 for none.
+    float bilbParameter() const { return _bilbParameter; }
+    void setBilbParameter(float parameter) { _bilbParameter = parameter; }
+    // Whether the bend tools act on the element: it can be bent, is not locked and a bend tool
+    // is chosen.
+    bool _bendToolsApply() const;
+    // The reshape assistant's tool, 0 without an assistant.
+    virtual int _reshapeMode() const;
+    bool _inBILBMode() const;
+    bool _pointOnBilbablePath(Point editorPoint) const override;
+    // Whether the highlighted side or corner differs between two parameters: a corner against a
+    // side, or another segment.
+    static bool bilbHighlightChanged(float oldParameter, float newParameter);
+    void mouseMoved(const CanvasEvent& event) override;
+    bool processMouseDownAtPoint(Point point, const CanvasEvent& event) override;
+    bool processMouseDownAtPoint(Point point, EditorHandle* handle, const CanvasEvent& event) override;
+    bool processMouseDraggedAtPoint(Point point, EditorHandle* handle, const CanvasEvent& event) override;
+    // A dragged corner snaps like a resize handle: per axis the smart guides' answer where they
+    // changed that axis, else the grid's. Canvas points.
+    Point _snapPointForBILB(Point point);
+    // Stores the outline as the element's hand-bent outline, its bounds as the frame.
+    void _storeBentOutline(const BezierPath& outline);
+    // The bend highlight's line width: 3 points, never wider than 3 screen pixels.
+    float _bilbLineWidth() const;
+    virtual void drawBILB(QPainter& painter);
+    void _drawCornerMarkerAtPoint(QPainter& painter, Point point, bool selected);
+    void addCursorRects() override;
+
     void observeValueForKeyPath(const QString& keyPath, Object* object, const ChangeRecord& change,
                                 void* context) override;
 
@@ -171,6 +209,7 @@ private:
     void _stopObserving();
 
     bool _observing = false;
+    float _bilbParameter = -1;
 };
 
 // The editor of a group: an element editor whose group moves, turns and resizes as one. A
