@@ -10,6 +10,7 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev
   fonts-dejavu-core fonts-dejavu-extra xvfb xauth locales
   desktop-file-utils shared-mime-info
+  dbus-daemon
 )
 
 missing=()

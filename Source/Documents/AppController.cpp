@@ -5,6 +5,7 @@
 #include "Documents/ComicDocument.h"
 #include "Documents/ComicWindow.h"
 #include "Documents/PackageFileDialog.h"
+#include "Documents/ScriptingBus.h"
 #include "Documents/ModelHooks.h"
 #include "Foundation/Screen+DWAdditions.h"
 #include "Model/Comic.h"
@@ -271,13 +272,16 @@ bool AppController::applicationShouldTerminate()
 
 void AppController::addDocument(ComicDocument* document)
 {
-    if (document && !_documents.contains(document))
+    if (document && !_documents.contains(document)) {
         _documents.append(document);
+        ScriptingBus::shared().documentOpened(document);
+    }
 }
 
 void AppController::removeDocument(ComicDocument* document)
 {
     _documents.removeAll(document);
+    ScriptingBus::shared().documentClosed(document);
     if (_currentDocument == document)
         _currentDocument = nullptr;
 }
