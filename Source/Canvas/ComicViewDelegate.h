@@ -24,6 +24,7 @@ class ComicView;
 class Element;
 class ElementContext;
 class GridSnapper;
+class KeyValueObserver;
 class Page;
 class PageSettings;
 class Part;
@@ -109,4 +110,21 @@ public:
     virtual qsizetype countOfPages() = 0;
     // The document's undo manager: every press and key press is grouped on it; nil for none.
     virtual UndoManager* undoManager() = 0;
+
+    // ---- The selection, as the editor of several elements follows it ----
+
+    // The selected elements, in the comic's order; none by default.
+    virtual std::vector<std::shared_ptr<Element>> selectedElements() { return {}; }
+    // After every change of the selection the observer hears "selectedObjects" (object nil) with
+    // the old and the new selected elements as lists of objects. Nothing by default.
+    virtual void addSelectionObserver(KeyValueObserver* observer, void* context)
+    {
+        (void)observer;
+        (void)context;
+    }
+    virtual void removeSelectionObserver(KeyValueObserver* observer) { (void)observer; }
+    // Whether the selected elements lie in more than one container; NO by default.
+    virtual bool selectionSpansContexts() const { return false; }
+    // Recomputes what follows from the selection (a lock changed); nothing by default.
+    virtual void updateSelectionBasedProperties() {}
 };

@@ -235,6 +235,7 @@ void AppController::initialize()
     dpi(menuBarScreen());
     // Elements made or read from now on get the canvas's editors.
     ElementEditor::registerEditors();
+    ComicDocument::registerMultiEditor();
 }
 
 QString AppController::_registerVideoCameraDefault(UserDefaults& defaults, const QStringList& cameraIDs)

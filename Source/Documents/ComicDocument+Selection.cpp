@@ -10,6 +10,7 @@
 #include "Model/Sheet.h"
 
 #include <algorithm>
+#include <utility>
 
 struct ComicDocument::SelectionSnapshot
 {
@@ -135,8 +136,9 @@ void ComicDocument::_selectionDidChange()
                     }
         }
     }
-    _selectedObjects = std::move(selected);
+    const std::vector<std::shared_ptr<Element>> old = std::exchange(_selectedObjects, std::move(selected));
     _publishSelectionSnapshot();
+    _tellSelectionObservers(old);
     updateSelectionBasedProperties();
     _announceValidationInputs();
 }

@@ -63,6 +63,7 @@ class QPageSetupDialog;
 class QWidget;
 class Element;
 class EditorServices;
+class MultiEditor;
 class ObjectListModel;
 class QWidget;
 class Operation;
@@ -233,6 +234,18 @@ public:
     using MultiEditorMaker = std::function<std::shared_ptr<EditorServices>(ComicDocument* document)>;
     static void setMultiEditorMaker(MultiEditorMaker maker);
 
+    // ---- The editor of several elements (ComicDocument+MultiEditing.cpp) ----
+
+    // Registers the canvas's multi-editor as the maker.
+    static void registerMultiEditor();
+    std::vector<std::shared_ptr<Element>> selectedElements() override { return _selectedObjects; }
+    void addSelectionObserver(KeyValueObserver* observer, void* context) override;
+    void removeSelectionObserver(KeyValueObserver* observer) override;
+    // Tells the selection's observers of the change from the old selection to the current one.
+    void _tellSelectionObservers(const std::vector<std::shared_ptr<Element>>& old);
+    // The current editor when it is the canvas's multi-editor; nil otherwise.
+    MultiEditor* multiEditor() const;
+
     // ---- Selection (ComicDocument+Selection.cpp) ----
     //
     // The elements controller lists the comic's flat element list; its selection is the
@@ -273,10 +286,10 @@ public:
     bool elementIsSelected(Element* element) override;
     bool elementIsFocused(Element* element) override;
 
-    bool selectionSpansContexts() const;
+    bool selectionSpansContexts() const override;
     // The class name of the selected elements when all have exactly one class; empty otherwise.
     QString selectedElementClass() const;
-    void updateSelectionBasedProperties();
+    void updateSelectionBasedProperties() override;
     bool elementsAreAlignable() const { return _elementsAreAlignable; }
     void setElementsAreAlignable(bool alignable);
     bool spraying() const { return _spraying; }
@@ -729,6 +742,7 @@ private:
     std::vector<std::shared_ptr<Element>> _selectedObjects;
     std::shared_ptr<EditorServices> _editor;
     bool _editorIsMulti = false;
+    std::vector<std::pair<KeyValueObserver*, void*>> _selectionObservers;
     bool _elementsAreAlignable = false;
     bool _spraying = false;
     bool _focusMode = false;

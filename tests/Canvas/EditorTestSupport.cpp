@@ -4,6 +4,7 @@
 #include "Platform/Geometry/DWGeometry.h"
 
 #include <QCoreApplication>
+#include <QPainter>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -23,6 +24,30 @@ void EditorTestDocument::moveElement(Element* element, ElementContext* context, 
     undo.registerUndo(element, [keep, old] { keep->setContext(old); });
     old->deleteElement(element);
     context->addElement(keep);
+}
+
+void EditorTestDocument::select(std::vector<std::shared_ptr<Element>> elements)
+{
+    ChangeRecord change;
+    for (const auto& element : selection)
+        change.oldValue = QVariant(change.oldValue.toList() << variantFromObject(element));
+    selection = std::move(elements);
+    for (const auto& element : selection)
+        change.newValue = QVariant(change.newValue.toList() << variantFromObject(element));
+    change.hasOld = change.hasNew = true;
+    const auto observers = selectionObservers;
+    for (const auto& [observer, context] : observers)
+        observer->observeValueForKeyPath(u"selectedObjects"_s, nullptr, change, context);
+}
+
+void EditorTestDocument::drawRectAfterElements(QPainter& painter, const Rect& rect, ComicView* view)
+{
+    FakeComicDocument::drawRectAfterElements(painter, rect, view);
+    if (overlayEditor) {
+        painter.save();
+        overlayEditor->draw(painter);
+        painter.restore();
+    }
 }
 
 // ---- The test editor ----

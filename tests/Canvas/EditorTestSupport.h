@@ -14,6 +14,7 @@
 #include <QEvent>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 
 class EditorTestDocument : public FakeComicDocument
@@ -46,6 +47,33 @@ public:
     std::unique_ptr<GridSnapper> gridSnapper;
     // Moves the element into the container for real (the canvas keeps its place on the page).
     void moveElement(Element* element, ElementContext* context, bool warnAboutImages) override;
+
+    // ---- The selection, as the editor of several elements follows it ----
+
+    std::vector<std::shared_ptr<Element>> selectedElements() override { return selection; }
+    void addSelectionObserver(KeyValueObserver* observer, void* context) override
+    {
+        selectionObservers.emplace_back(observer, context);
+    }
+    void removeSelectionObserver(KeyValueObserver* observer) override
+    {
+        std::erase_if(selectionObservers, [observer](const auto& entry) { return entry.first == observer; });
+    }
+    bool selectionSpansContexts() const override
+    {
+        return std::any_of(selection.begin(), selection.end(),
+                           [this](const auto& e) { return e->context() != selection.front()->context(); });
+    }
+    void updateSelectionBasedProperties() override { ++selectionUpdates; }
+    // Replaces the selection and tells its observers.
+    void select(std::vector<std::shared_ptr<Element>> elements);
+    // The overlay draws this editor (the document's multi-editor) over everything.
+    void drawRectAfterElements(QPainter& painter, const Rect& rect, ComicView* view) override;
+
+    std::vector<std::shared_ptr<Element>> selection;
+    std::vector<std::pair<KeyValueObserver*, void*>> selectionObservers;
+    int selectionUpdates = 0;
+    Editor* overlayEditor = nullptr;
 
     UndoManager undo;
 };
