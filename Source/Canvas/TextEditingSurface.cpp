@@ -2,6 +2,7 @@
 
 #include "Canvas/TextAsstEditor.h"
 #include "Model/TextPart.h"
+#include "Platform/Drawing/Color.h"
 #include "Platform/Geometry/AffineTransform+DWAdditions.h"
 
 #include <QAction>
@@ -493,7 +494,9 @@ void TextEditingSurface::paintEvent(QPaintEvent*)
         const qreal width = 1.0 / std::max<qreal>(0.01, std::sqrt(std::fabs(_elementTransform.determinant())));
         QColor ink = Qt::black;
         const QVariant color = _typingAttributes.value(ForegroundColorAttributeName);
-        if (color.isValid() && color.canConvert<QColor>())
+        if (color.metaType() == QMetaType::fromType<Color>())
+            ink = color.value<Color>().toQColor();
+        else if (color.metaType() == QMetaType::fromType<QColor>())
             ink = color.value<QColor>();
         painter.fillRect(QRectF(qreal(caret.origin.x), qreal(caret.origin.y), width, qreal(caret.size.height)), ink);
     }
