@@ -17,7 +17,6 @@ namespace {
 
 constexpr float kSpaceAfterOddSheet = 36.0f;
 constexpr float kSpaceAfterEvenSheet = 7.2f;
-constexpr float kMinimumRoomAroundSheets = 36.0f;
 
 }
 
@@ -64,9 +63,6 @@ qsizetype ComicDocument::indexOfSheet(const Sheet* sheet)
     return _comic ? _comic->indexOfSheet(sheet) : -1;
 }
 
-void ComicDocument::insertSheetsFromThemeAtIndexes(const QList<int>&, qsizetype) {}
-void ComicDocument::insertLayoutSheets(const std::vector<std::shared_ptr<Sheet>>&, qsizetype) {}
-
 Page* ComicDocument::pageAtIndex(qsizetype index)
 {
     if (!_comic || index < 0)
@@ -101,7 +97,6 @@ Point ComicDocument::adjustCenterOfZoom(Point point)
 void ComicDocument::openStyleCarrouselForElement(Element*) {}
 void ComicDocument::openResourceCarrouselForElement(Element*, StyledObject*, const QString&, const QString&) {}
 void ComicDocument::openResourcePaletteForElement(Element*, StyledObject*, const QString&, const QString&) {}
-void ComicDocument::addPartToCompoundElement(Element*) {}
 bool ComicDocument::addImageAtPath(const QString&, Point, Sheet*, bool) { return false; }
 bool ComicDocument::addImageWithData(const QByteArray&, Point, Sheet*, const QString&) { return false; }
 
@@ -113,11 +108,6 @@ bool ComicDocument::userAcceptsDropOfImage(Element*, Element*, int* replacedInde
 }
 
 Qt::DropAction ComicDocument::draggingUpdated(QDragMoveEvent*, Sheet*, Element*) { return Qt::IgnoreAction; }
-
-float ComicDocument::spaceBelowSheets() { return kMinimumRoomAroundSheets; }
-float ComicDocument::spaceRightOfSheets() { return kMinimumRoomAroundSheets; }
-float ComicDocument::spaceAboveSheets() { return kMinimumRoomAroundSheets; }
-float ComicDocument::spaceLeftOfSheets() { return kMinimumRoomAroundSheets; }
 
 std::shared_ptr<ViewSettings> ComicDocument::viewSettings()
 {
@@ -146,17 +136,6 @@ void ComicDocument::moveSheetAtIndex(qsizetype from, qsizetype to)
     if (!_comic)
         return;
     _comic->moveSheetAtIndex(from, to);
-    _updateEditorFrames();
-}
-
-// Sheets of another comic take this comic's page settings when they are inserted.
-void ComicDocument::prepareSheetForAddition(Sheet*) {}
-
-void ComicDocument::insertSheet(const std::shared_ptr<Sheet>& sheet, qsizetype index)
-{
-    if (!_comic || !sheet)
-        return;
-    _comic->insertSheet(sheet, std::clamp<qsizetype>(index, 0, _comic->countOfSheets()));
     _updateEditorFrames();
 }
 

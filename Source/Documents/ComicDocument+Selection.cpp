@@ -74,11 +74,15 @@ std::shared_ptr<Sheet> ComicDocument::selectedSheet()
 
 void ComicDocument::selectSheet(Sheet* sheet)
 {
+    _endEditing();
     const int row = _sheetsList->indexOf(sheet);
-    if (row < 0)
+    if (row < 0) {
         _sheetsController->clearSelection();
-    else
-        _sheetsController->select(_sheetsList->index(row), QItemSelectionModel::ClearAndSelect);
+        return;
+    }
+    _sheetsController->select(_sheetsList->index(row), QItemSelectionModel::ClearAndSelect);
+    if (_comicView)
+        _comicView->scrollRectToVisible(_comicView->convertRectFromSheet(sheet->frame(), sheet));
 }
 
 void ComicDocument::_selectOnly(Element* element)
@@ -400,26 +404,6 @@ void ComicDocument::setFocusMode(bool focusMode)
     if (_comicView)
         _comicView->setNeedsDisplay();
     _announceValidationInputs();
-}
-
-void ComicDocument::selectAllInDocument()
-{
-    if (!_comic || _comic->countOfElements() == 0)
-        return;
-    const int state = _currentState();
-    const int last = int(_elementsList->objects().size()) - 1;
-    if (state == 2)
-        _endEditing();
-    _elementsController->select(QItemSelection(_elementsList->index(0), _elementsList->index(last)),
-                                QItemSelectionModel::ClearAndSelect);
-    if (_selectedObjects.size() == 1) {
-        _changeFromState(state == 1 ? 1 : 0, 1, _selectedObjects.front().get());
-        return;
-    }
-    // The controller holds the new selection already: the machine goes to many over it.
-    if (state == 1)
-        _endEditing();
-    _changeFromState(0, 3, nullptr);
 }
 
 void ComicDocument::deselectAll()

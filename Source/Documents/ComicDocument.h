@@ -26,12 +26,14 @@
 #include "Documents/Document.h"
 #include "Documents/DocumentImageStore.h"
 #include "Documents/DocumentLinks.h"
+#include "Documents/NewPageWithGridDialog.h"
 #include "Model/DocumentServices.h"
 #include "Platform/Runtime/KeyValueObserving.h"
 #include "Styles/ResourcesProvider.h"
 
 #include <QHash>
 #include <QAbstractTableModel>
+#include <QDialog>
 #include <QItemSelectionModel>
 #include <QPointer>
 
@@ -59,6 +61,8 @@ class ComicView;
 class DWImage;
 class PageLayout;
 class PrintOperation;
+class NewPageWithGridDialog;
+class QDialog;
 class QPageSetupDialog;
 class QWidget;
 class Element;
@@ -297,7 +301,8 @@ public:
     void setSpraying(bool spraying);
     bool focusMode() const { return _focusMode; }
     void setFocusMode(bool focusMode);
-    // Selects all elements of the comic; clears the selection.
+    // Selects every element of the comic that does not lie inside a panel (those inside groups
+    // are included); a comic without such elements clears the selection.
     void selectAllInDocument();
     void deselectAll();
 
@@ -331,6 +336,114 @@ public:
     bool selectionCanBeGrouped() const;
     // No two-page spread follows the sheet (also for nil or a sheet not in the comic).
     bool _noTwoPageSpreadAfterSheet(const Sheet* sheet) const;
+
+    // ---- Element commands (ComicDocument+ElementCommands.cpp) ----
+    //
+    // Actions on the selected elements, each one undo step (the model's setters and mutators
+    // record the changes). Menus enable them through validateMenuItem; scripts call them without
+    // that check, so each copes with what validation would exclude.
+
+    // The target container: the single selected element when it is a panel, else the container
+    // it lies in; with none or several selected, the selected sheet. Nil without sheets.
+    ElementContext* selectedContext();
+    // The union of the elements' rotated bounds; ZeroRect for none.
+    static Rect _rectEnclosingElements(const std::vector<std::shared_ptr<Element>>& elements);
+    // The sound named after the element's class ("Caption", "GroupElement"); nothing when the
+    // bundle has none.
+    void _playNewElementSound(const Element* element);
+    // Makes the pictures of an element that came from elsewhere (another document, a file) this
+    // document's own: copied into the temporary folder once and registered under a new id. A
+    // picture this document already provides is left alone; so is a container's, recursively.
+    void _adjustPastedElementContent(Element* element);
+    // Selects the element's sheet, adds the element on top of its container and to the comic
+    // (which selects it) and plays its class's sound. The element's container must be set.
+    void _addElement(const std::shared_ptr<Element>& element);
+    // The selected elements of the target container's own list, back to front.
+    std::vector<std::shared_ptr<Element>> _selectedElementsInContextOrder();
+
+    // The Delete command (the word itself is taken by the language): removes the unlocked
+    // selected elements from their containers and the comic, then plays "delete" (also when all
+    // were locked). An element whose container is deleted with it goes with that container.
+    void delete_();
+    // Converts the font of every selected element through the shared font manager; a lettering
+    // whose font keeps its name but changes size is also made one step bigger or smaller.
+    void changeFont();
+    // Every element of the container of the first selected element (of the selected sheet when
+    // nothing is selected).
+    void selectAll();
+    void focus();
+    void unfocus();
+    // Undo and redo of the focused text field when one has the focus, else of the document.
+    void fyUndo();
+    void fyRedo();
+    void toggleContinuousSpellChecking();
+    // The comic's settings dialog, window-modal over the window; made once and kept.
+    void formatComic(QWidget* window = nullptr);
+    // Applies the dialog's values (one undo step) and closes it.
+    void okFormatComic();
+    QDialog* formatComicWindow() const { return _formatComicWindow; }
+    // The toolbar's bigger and smaller buttons: a size step through the font manager.
+    void toolbarBigger();
+    void toolbarSmaller();
+    // The menu's Add Part: a copy of the part selected in the single selected compound
+    // element's editor (of its first part) beside it; sound "addpart".
+    void addPartToSelectedCompoundElement() { addPartToCompoundElement(nullptr); }
+    void addElementToExtras();
+    void resetElementsToOriginalSize();
+    void resetElementsToOriginalAspectRatio();
+    void editImageInNixel();
+    // Z-order of the unlocked selected elements, one after the other in selection order.
+    void bringForward();
+    void bringToFront();
+    void sendBackward();
+    void sendToBack();
+    void group();
+    void ungroup();
+    void lock();
+    void unlock();
+
+    // ---- Sheets (ComicDocument+Sheets.cpp) and sheet commands (+SheetCommands.cpp) ----
+
+    // The room values answered to the canvas, from one pass over the comic's elements.
+    struct RoomAroundSheets
+    {
+        float left = 36.0f;
+        float above = 36.0f;
+        float right = 36.0f;
+        float below = 36.0f;
+    };
+    RoomAroundSheets _roomAroundSheets();
+    // The rectangle (canvas coordinates) by which the element asks for room: a selected one its
+    // editor's redraw rectangle while editing, else its frame; an unselected one placed on a
+    // sheet its frame when it lies wholly outside the sheet; ZeroRect for any other.
+    Rect _frameToAddToSpaceForElement(Element* element);
+    // Canvas rectangle into the sheet's coordinates (unchanged without a canvas).
+    Rect convertRectToSheet(const Rect& rect, Sheet* sheet);
+    // The panel frames of a grid on the usable rectangle, rows outer, columns inner; nullopt
+    // for fewer than one row or column, more than kMaximumGridCells of either, a negative or
+    // non-finite gutter, or panels narrower or lower than the element minimum.
+    static constexpr int kMaximumGridCells = 50;
+    static std::optional<std::vector<Rect>> gridPanelFrames(const Rect& usable, int rows, int columns, float gutter);
+    // Adds a blank page after the selected sheet filled with that grid of default panels; nil
+    // (logged, nothing added) when the grid is refused.
+    std::shared_ptr<Sheet> addPageWithGrid(int rows, int columns, float gutter);
+    // The grid dialog ended: code 1 builds the page from its fields, any other adds nothing.
+    void addNewPageWithGridLayoutDidEnd(int returnCode);
+    // Inserts after the selected sheet (appends without sheets), selects, reveals, "Sheet".
+    void _coreAddSheet(const std::shared_ptr<Sheet>& sheet);
+    void addPage();
+    void addTwoPageSpread();
+    // Opens the grid dialog window-modal over the window (made once; it keeps its values).
+    void addPageWithGridLayout(QWidget* window = nullptr);
+    void okAddPageWithGridLayoutSheet();
+    void cancelAddPageWithGridLayoutSheet();
+    NewPageWithGridDialog* newPageWithGridSheet() const { return _newPageWithGridSheet; }
+    // A sheet of the comic's template inserted after the selected sheet, unless a spread
+    // follows the selected sheet.
+    void insertThemeSheet(Sheet* templateSheet);
+    // Deletes the selected sheet and selects its neighbour; a one-page sheet with a spread
+    // after it is refused with the "UnableToDeletePage" alert.
+    void deletePage();
 
     // ---- ComicViewDelegate ----
 
@@ -721,6 +834,11 @@ private:
     void _stopObservingSettings();
     void _zoomScaleChanged(float scale);
     void _playSound(const QString& name);
+    Rect _roomFrameOfSelected(Element* element);
+    Rect _roomFrameOfUnselected(Element* element);
+    // Makes exactly these elements the selection and runs the machine: one element is edited,
+    // several get the multi-editor, none clears.
+    void _selectElementsInList(const std::vector<const Element*>& elements);
     void _announceValidationInputs();
     // Main thread: whether the element is in the selection now.
     bool _selectionContains(const Element* element) const;
@@ -746,6 +864,8 @@ private:
     bool _elementsAreAlignable = false;
     bool _spraying = false;
     bool _focusMode = false;
+    QPointer<QDialog> _formatComicWindow;
+    QPointer<NewPageWithGridDialog> _newPageWithGridSheet;
 
     // Drawing threads read the selection from here: a generation counter they compare with
     // their own copy, and the snapshot itself under a lock they take only when it changed.

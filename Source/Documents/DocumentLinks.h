@@ -23,6 +23,7 @@
 class ComicView;
 class Element;
 class EditorServices;
+class Part;
 class Sheet;
 class StyledObject;
 
@@ -51,6 +52,15 @@ public:
     // Aligns or spreads the elements of the editor of several elements by an alignment code
     // (0 top, 1 middle, 2 bottom, 3 left, 4 centre, 5 right); nothing for any other editor.
     virtual void arrange(EditorServices& editor, ArrangeCommand command, int option);
+    // What the element commands ask of a compound element's editor and a lettering's editor.
+    // The defaults reach any editor that declares them to Qt's meta-object system (the
+    // property "selectedPart", the invokable changeFontSize(int) and openInNixel()); an editor
+    // without them answers nil and ignores the calls.
+    virtual Part* selectedPart(EditorServices& editor);
+    virtual void setSelectedPart(EditorServices& editor, Part* part);
+    // 3 one step bigger, 4 one step smaller.
+    virtual void changeFontSize(EditorServices& editor, int step);
+    virtual void openInNixel(EditorServices& editor);
 };
 
 class ExtrasLink
