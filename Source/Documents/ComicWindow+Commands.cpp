@@ -40,6 +40,17 @@ const bool registered = [] {
            &ComicDocument::toggleContinuousSpellChecking);
     addRow(edit, u"Add to Extras"_s, {}, u"addElementToExtras:"_s, &ComicDocument::addElementToExtras);
 
+    const QString page = u"Page"_s;
+    addRow(page, u"Add Page"_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), u"addPage:"_s, &ComicDocument::addPage);
+    addRow(page, u"Add Two-Page Spread"_s, {}, u"addTwoPageSpread:"_s, &ComicDocument::addTwoPageSpread);
+    ComicWindow::addMenuRow({page, u"Add Page with Grid…"_s, {}, u"addPageWithGridLayout:"_s},
+                            [](ComicWindow& window) {
+                                if (ComicDocument* document = window.document())
+                                    document->addPageWithGridLayout(&window);
+                            });
+    ComicWindow::addMenuRow({page, {}, {}, {}}, nullptr);
+    addRow(page, u"Delete Page"_s, {}, u"deletePage:"_s, &ComicDocument::deletePage);
+
     const QString arrange = u"Arrange"_s;
     addRow(arrange, u"Bring to Front"_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketRight), u"bringToFront:"_s,
            &ComicDocument::bringToFront);

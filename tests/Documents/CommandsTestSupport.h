@@ -3,6 +3,7 @@
 // alerts are answered by the test.
 #pragma once
 
+#include "Canvas/ComicView.h"
 #include "Documents/ComicDocument.h"
 #include "DocumentsTestSupport.h"
 #include "Model/Comic.h"
@@ -28,7 +29,7 @@
 class CommandsLink : public EditorLink
 {
 public:
-    Rect canvasBounds(EditorServices&) override { return Rect(0, 0, 10, 10); }
+    Rect canvasBounds(EditorServices&) override { return bounds; }
     Part* selectedPart(EditorServices& editor) override { return selected.value(&editor); }
     void setSelectedPart(EditorServices& editor, Part* part) override
     {
@@ -46,6 +47,7 @@ public:
     int editingState(EditorServices& editor) override { return states.value(&editor); }
     void setEditingState(EditorServices& editor, int state) override { states[&editor] = state; }
 
+    Rect bounds = Rect(0, 0, 10, 10);
     QStringList calls;
     QHash<EditorServices*, Part*> selected;
     QHash<EditorServices*, int> states;
@@ -73,11 +75,30 @@ struct CommandsFixture
     }
     ~CommandsFixture()
     {
+        if (view) {
+            document->_endEditing();
+            document->_disconnectComicWithDocumentAndView();
+            document->setComicView(nullptr);
+        }
         document.reset();
         comic->clean();
         comic.reset();
         ComicDocument::setMultiEditorMaker({});
         QCoreApplication::processEvents();
+    }
+    // A canvas of the document's own, laid out.
+    ComicView& makeView()
+    {
+        view = std::make_unique<ComicView>(nullptr, 72);
+        view->setAttribute(Qt::WA_DontShowOnScreen);
+        view->resize(600, 400);
+        view->show();
+        document->setComicView(view.get());
+        view->comicDidAddSheets(comic->sheets());
+        view->comicDidAddElements(comic->elements());
+        view->adjustBoundsIfNeeded();
+        settle();
+        return *view;
     }
     std::shared_ptr<Sheet> addSheet(bool spread = false)
     {
@@ -129,4 +150,5 @@ struct CommandsFixture
     std::shared_ptr<StyleDef> style;
     std::shared_ptr<Sheet> sheet;
     QStringList sounds;
+    std::unique_ptr<ComicView> view;
 };
