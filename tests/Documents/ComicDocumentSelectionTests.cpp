@@ -392,8 +392,9 @@ TEST(ComicDocumentCallbacks, RemovingTheSheetBeingEditedEndsEditingAndClearsTheS
 {
     DocumentFixture f;
     auto second = f.addSheet();
-    auto a = f.add(u"a"_s);
+    // Selecting a sheet ends editing: the sheet first, then the element edited on it.
     f.document->selectSheet(f.sheet.get());
+    auto a = f.add(u"a"_s);
     f.takeCalls();
     f.comic->deleteSheet(f.sheet.get());
     const QStringList calls = f.takeCalls();
