@@ -5,6 +5,7 @@
 #include "Documents/ComicDocument.h"
 
 #include "Canvas/ComicView.h"
+#include "Canvas/CompoundEditor.h"
 #include "Documents/ObjectListModel.h"
 #include "Foundation/DWImage.h"
 #include "Foundation/DWImageRep.h"
@@ -143,17 +144,15 @@ bool undoInFocusedText(bool redo)
 
 Part* EditorLink::selectedPart(EditorServices& editor)
 {
-    const QVariant value = editor.property("selectedPart");
-    return value.isValid() ? qobject_cast<Part*>(value.value<QObject*>()) : nullptr;
+    if (auto* compound = dynamic_cast<CompoundEditor*>(&editor))
+        return compound->selectedPart();
+    return nullptr;
 }
 
 void EditorLink::setSelectedPart(EditorServices& editor, Part* part)
 {
-    const QMetaObject* meta = editor.metaObject();
-    if (meta->indexOfMethod("setSelectedPart(Part*)") >= 0)
-        QMetaObject::invokeMethod(&editor, "setSelectedPart", Q_ARG(Part*, part));
-    else if (meta->indexOfProperty("selectedPart") >= 0)
-        editor.setProperty("selectedPart", QVariant::fromValue(static_cast<QObject*>(part)));
+    if (auto* compound = dynamic_cast<CompoundEditor*>(&editor))
+        compound->setSelectedPart(part);
 }
 
 void EditorLink::changeFontSize(EditorServices& editor, int step)

@@ -52,10 +52,10 @@ public:
     // Aligns or spreads the elements of the editor of several elements by an alignment code
     // (0 top, 1 middle, 2 bottom, 3 left, 4 centre, 5 right); nothing for any other editor.
     virtual void arrange(EditorServices& editor, ArrangeCommand command, int option);
-    // What the element commands ask of a compound element's editor and a lettering's editor.
-    // The defaults reach any editor that declares them to Qt's meta-object system (the
-    // property "selectedPart", the invokable changeFontSize(int) and openInNixel()); an editor
-    // without them answers nil and ignores the calls.
+    // What the element commands ask of a compound element's editor, a lettering's editor and a
+    // picture's editor. The part selection reaches the canvas's compound editor; the font size
+    // step and the image editing reach any editor that declares the invokable
+    // changeFontSize(int) or openInNixel(); other editors answer nil and ignore the calls.
     virtual Part* selectedPart(EditorServices& editor);
     virtual void setSelectedPart(EditorServices& editor, Part* part);
     // 3 one step bigger, 4 one step smaller.
