@@ -23,6 +23,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -108,6 +109,11 @@ void ComicWindow::_setUpPanes()
     if (!_document)
         return;
     ComicDocument* document = _document;
+    // The style browser filters by the bar itself; the document has nothing to add.
+    connect(_filterBar, &QTabBar::tabBarClicked, this, [this] {
+        if (_document)
+            _document->_filterBarClicked();
+    });
     connect(document, &ComicDocument::validationInputsChanged, this, [this] {
         DelayedPerform::performOncePerPass(this, u"windowDidUpdate"_s, [this] {
             if (_document && !_closing)

@@ -8,11 +8,16 @@
 #include "Documents/ComicWindow.h"
 #include "Documents/WindowPaneServices.h"
 #include "Model/Comic.h"
+#include "Model/Element.h"
+#include "Model/ModelTestSupport.h"
 #include "Model/Sheet.h"
 #include "Model/ViewSettings.h"
 #include "Platform/Runtime/UndoManager.h"
+#include "Styles/StyleDef.h"
+#include "Styles/Stylesheet.h"
 
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -312,10 +317,17 @@ TEST_F(PanesFixture, BottomBarComesWithThePointerAtTheLowerEdgeAndGoesWhenItLeav
     EXPECT_FALSE(near(pixelAt(content(), inBar), barColour, 2));
 
     FullRepaintCounter repaints(window->comicView()->viewport());
-    // The pointer touches the window's lowest strip.
-    QTest::mouseMove(window.get(), content()->mapTo(window.get(), QPoint(w / 2, h - 1)));
-    if (!window->bottomBarShown())
-        window->_pointerMoved(QPoint(w / 2, h - 1));   // a platform without pointer moves
+    // Pointer moves as the window receives them from the platform.
+    const auto pointTo = [&](QPoint point) {
+        const QPointF local = content()->mapTo(window.get(), point);
+        QMouseEvent move(QEvent::MouseMove, local, window->mapToGlobal(local), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window->windowHandle(), &move);
+    };
+    // The pointer above the strip changes nothing; touching the window's lowest strip brings the
+    // bar.
+    pointTo(QPoint(w / 2, h - 4));
+    EXPECT_FALSE(window->bottomBarShown());
+    pointTo(QPoint(w / 2, h - 1));
     EXPECT_TRUE(window->bottomBarShown());
     waitForSlides();
     EXPECT_EQ(window->bottomBar()->geometry(), QRect(0, h - ComicWindow::kBottomBarHeight, w, ComicWindow::kBottomBarHeight));
@@ -323,19 +335,20 @@ TEST_F(PanesFixture, BottomBarComesWithThePointerAtTheLowerEdgeAndGoesWhenItLeav
     EXPECT_TRUE(near(pixelAt(content(), inBar), barColour, 2));
 
     // Moving inside the bar keeps it; leaving it sends it away.
-    window->_pointerMoved(QPoint(w / 3, h - 100));
+    pointTo(QPoint(w / 3, h - 100));
     EXPECT_TRUE(window->bottomBarShown());
-    window->_pointerMoved(QPoint(w / 3, h - 300));
+    pointTo(QPoint(w / 3, h - 300));
     EXPECT_FALSE(window->bottomBarShown());
     waitForSlides();
     EXPECT_EQ(window->bottomBar()->y(), h);
     EXPECT_EQ(window->bottomTrackingRect(), QRect(0, h - 2, w, 2));
     EXPECT_FALSE(near(pixelAt(content(), inBar), barColour, 2));
     // The pointer leaving the window through the bar hides it too.
-    window->_pointerMoved(QPoint(10, h - 1));
+    pointTo(QPoint(10, h - 1));
     waitForSlides();
     EXPECT_TRUE(window->bottomBarShown());
-    window->_pointerMoved(std::nullopt);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(window->windowHandle(), &leave);
     EXPECT_FALSE(window->bottomBarShown());
     EXPECT_LE(repaints.count, 2);
 }
@@ -516,4 +529,66 @@ TEST_F(PanesFixture, ParticleBurstPlaysOverTheRectangleOnScreen)
     PanesFixture::SetUp();
     open();
     document->nixelDoneInRect(rect);
+}
+
+// A palette change redraws the canvas only while something is selected (text selections take
+// the new colour).
+TEST_F(PanesFixture, PaletteChangeRedrawsTheCanvasWithASelection)
+{
+    open();
+    QWidget* viewport = window->comicView()->viewport();
+    FullRepaintCounter repaints(viewport);
+    document->textSelectionColorChanged();
+    QTest::qWait(30);
+    EXPECT_EQ(repaints.count, 0);
+    Comic* comic = document->comic();
+    const auto sheet = comic->sheetAtIndex(0);
+    const auto element = makeModelObject<Element>(Rect(40, 40, 80, 80), sheet.get(),
+                                                  comic->stylesheet()->styleWithName(StyleNameDefault, u"Element"_s));
+    element->setInitialized(true);
+    sheet->addElement(element);
+    comic->addElement(element);
+    document->_changeFromState(document->_currentState(), 1, element.get());
+    ASSERT_EQ(document->selectedElementCount(), 1u);
+    QTest::qWait(30);
+    repaints.count = 0;
+    document->textSelectionColorChanged();
+    QTest::qWait(30);
+    EXPECT_GE(repaints.count, 1);
+}
+
+// The style palette's scroll view keeps its document as tall as the palette and as wide as the
+// scroll view.
+TEST_F(PanesFixture, StyleScrollViewFollowsThePalettesHeight)
+{
+    open(QSize(1200, 800), true);
+    QWidget* styleHost = window->paneHost(WindowPane::StyleInspector);
+    styleHost->resize(styleHost->width(), 1234);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->styleDocumentView()->height(), 1234);
+    EXPECT_EQ(window->styleDocumentView()->width(), window->styleDocumentView()->parentWidget()->width());
+}
+
+// A comic whose sheets were all deleted (as a script may) still shows, zooms and selects.
+TEST_F(PanesFixture, AWindowWithoutSheetsStillWorks)
+{
+    open();
+    Comic* comic = document->comic();
+    while (comic->countOfSheets() > 0)
+        comic->deleteSheet(comic->sheetAtIndex(0).get());
+    QTest::qWait(20);
+    const QImage canvas = window->comicView()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(canvas.pixel(canvas.width() / 2, canvas.height() / 2), qRgb(128, 128, 128));
+    window->zoomIn();
+    window->zoomToFit();
+    document->scripterSaysSelectAll();
+    EXPECT_EQ(document->selectedElementCount(), 0u);
+    document->scripterSaysDeselectAll();
+    document->windowDidUpdate();
+    EXPECT_TRUE(document->newPageValid());
+    EXPECT_EQ(document->prepForSpraying(), nullptr);
+    document->setDetailsShown(true);
+    waitForSlides();
+    window->validateMenus();
+    EXPECT_TRUE(document->scripterSaysValidate());
 }
