@@ -2,6 +2,7 @@
 
 #include "Canvas/Editor.h"
 #include "Canvas/GridSnapper.h"
+#include "Canvas/PanelEditor.h"
 #include "Canvas/SmartGuideLiner.h"
 #include "Foundation/DrawingContext.h"
 #include "Foundation/Object+DWAdditions.h"
@@ -371,12 +372,19 @@ void ComicView::_drawEditors(QPainter& painter)
         painter.translate(qreal(originX), 0);
         for (const std::shared_ptr<Element>& element : sheet->elements()) {
             const std::shared_ptr<Editor> editor = std::dynamic_pointer_cast<Editor>(element->editor());
-            if (!editor || editor->editingState() == Editor::kIdle)
+            if (!editor)
                 continue;
-            if (!needsToDrawRect(editor->boundsOfRectFromEditor(editor->redrawRect(), editor->center())))
-                continue;
-            PaintingStateSaver editorSaver(painter);
-            editor->draw(painter);
+            if (editor->editingState() != Editor::kIdle &&
+                needsToDrawRect(editor->boundsOfRectFromEditor(editor->redrawRect(), editor->center()))) {
+                PaintingStateSaver editorSaver(painter);
+                editor->draw(painter);
+            }
+            // The editors of a panel's elements, whatever the panel's own editor is doing.
+            if (editor->isPanelEditor())
+                if (auto* panelEditor = dynamic_cast<PanelEditor*>(editor.get())) {
+                    PaintingStateSaver editorSaver(painter);
+                    panelEditor->drawSubeditors(painter);
+                }
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "Canvas/ComicView.h"
 #include "Canvas/CompoundEditor.h"
+#include "Canvas/PanelEditor.h"
 #include "Canvas/ComicViewDelegate.h"
 #include "Foundation/Cursor+DWAdditions.h"
 #include "Foundation/DWSound.h"
@@ -79,6 +80,7 @@ void ElementEditor::registerEditors()
         return std::make_shared<GroupEditor>(element);
     });
     CompoundEditor::registerEditors();
+    PanelEditor::registerEditors();
 }
 
 bool ElementEditor::shouldObserve(const QString& key)
