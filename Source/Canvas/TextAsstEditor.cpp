@@ -292,31 +292,60 @@ void TextAsstEditor::resizeToFit()
     const bool horizontal = _movableEdges & (CompoundEditor::kEdgeLeft | CompoundEditor::kEdgeRight);
     const bool left = _movableEdges & CompoundEditor::kEdgeLeft, right = _movableEdges & CompoundEditor::kEdgeRight;
     const bool top = _movableEdges & CompoundEditor::kEdgeTop, bottom = _movableEdges & CompoundEditor::kEdgeBottom;
-    const float maxWidth = compound->maxWidth(), maxHeight = compound->maxHeight();
     const int needed = shown.length();
-    TextRange laidOut = _layOut();
-    bool grew = false;
-    // Bounded: a shape whose text area never takes the text stops growing, the rest overflows.
-    for (int step = 0; laidOut.length < needed && step < kMaximumGrowthSteps; ++step) {
-        Rect r = part->frame();
-        const bool taller = vertical && r.size.height + kGrowthStep <= maxHeight;
-        const bool wider = horizontal && r.size.width + kGrowthStep <= maxWidth;
-        if (!taller && !wider)
-            break;
-        if (taller) {
-            r.size.height += kGrowthStep;
-            if (top)
-                r.origin.y -= bottom ? kGrowthStep / 2 : kGrowthStep;
-        }
-        if (wider) {
-            r.size.width += kGrowthStep;
-            if (left)
-                r.origin.x -= right ? kGrowthStep / 2 : kGrowthStep;
-        }
-        part->setFrame(r);
-        grew = true;
-        laidOut = _layOut();
+    if (_layOut().length >= needed) {
+        _placeSurface();
+        return;
     }
+    // Steps of 4 points, each edge only while the element's largest size allows it, at most a
+    // fixed number of them: a text that never fits stops there and overflows. The smallest
+    // number of steps that fits is found by doubling, then halving: a few layouts instead of
+    // one a step.
+    const Rect start = part->frame();
+    const auto room = [](bool moves, float size, float largest) {
+        return moves ? std::max(0, int(std::floor((largest - size) / kGrowthStep))) : 0;
+    };
+    const int tallerRoom = room(vertical, start.size.height, compound->maxHeight());
+    const int widerRoom = room(horizontal, start.size.width, compound->maxWidth());
+    const int limit = std::min(kMaximumGrowthSteps, std::max(tallerRoom, widerRoom));
+    const auto frameAfter = [&](int steps) {
+        Rect r = start;
+        const int taller = std::min(steps, tallerRoom), wider = std::min(steps, widerRoom);
+        r.size.height += kGrowthStep * float(taller);
+        if (top)
+            r.origin.y -= (bottom ? kGrowthStep / 2 : kGrowthStep) * float(taller);
+        r.size.width += kGrowthStep * float(wider);
+        if (left)
+            r.origin.x -= (right ? kGrowthStep / 2 : kGrowthStep) * float(wider);
+        return r;
+    };
+    const auto fitsAfter = [&](int steps) {
+        part->setFrame(frameAfter(steps));
+        return _layOut().length >= needed;
+    };
+    int tooFew = 0, enough = -1;
+    for (int steps = 1; limit > 0; steps *= 2) {
+        const int probe = std::min(steps, limit);
+        if (fitsAfter(probe)) {
+            enough = probe;
+            break;
+        }
+        tooFew = probe;
+        if (probe == limit)
+            break;
+    }
+    if (enough > 0) {
+        while (enough - tooFew > 1) {
+            const int middle = (enough + tooFew) / 2;
+            if (fitsAfter(middle))
+                enough = middle;
+            else
+                tooFew = middle;
+        }
+        if (!(part->frame() == frameAfter(enough)))
+            fitsAfter(enough);
+    }
+    const bool grew = !(part->frame() == start);
     if (grew)
         compound->partDidAdjustFrame(part.get());
     _placeSurface();
