@@ -619,17 +619,10 @@ bool CompoundEditor::processKeyDown(const CanvasEvent& event)
     return ElementEditor::processKeyDown(event);
 }
 
-bool CompoundEditor::_bendModeMouseDown(Point&, EditorHandle*, const CanvasEvent&)
-{
-    return false;
-}
-
 bool CompoundEditor::_adjustBilbParameter()
 {
     return true;
 }
-
-void CompoundEditor::_resetBilbParameter() {}
 
 // ============================================================================================
 // Drags

@@ -154,6 +154,26 @@ public:
     virtual bool _adjustBilbParameter();
     virtual void _resetBilbParameter();
 
+    // ---- Bending parts (the reshape assistant's bend tools) ----
+
+    // A part's highlight is fainter than a whole element's.
+    static constexpr float kBilbPartOutlineOpacity = 0.5f;
+    // The part whose outline lies within the tolerances of the point (editor coordinates): the
+    // selected part first, then the element's parts in order; nil for none.
+    Part* _bilbablePartForPoint(Point editorPoint) const;
+    bool _pointOnBilbablePath(Point editorPoint) const override;
+    // How far from a side of the part its outline is found, points (corners: 5).
+    virtual float _bilbToleranceForPart(const Part* part) const;
+    // The bend parameter of the point (editor coordinates) on the part's outline; -1 for none.
+    float _bilbParameterOnPart(const Part* part, Point editorPoint) const;
+    // Stores the part's bent outline and refits the element, as one recorded change.
+    void _storeBentPart(Part* part, const BezierPath& outline);
+    // Whether the bend tools act on the parts: a bend tool is chosen and the element is not locked.
+    bool _partBendToolsApply() const;
+    void mouseMoved(const CanvasEvent& event) override;
+    bool processMouseDraggedAtPoint(Point point, EditorHandle* handle, const CanvasEvent& event) override;
+    void drawBILB(QPainter& painter) override;
+
     // The default body drag: a selected movable part moves by the raw pointer motion.
     bool dragContentsOfCompound(EditorHandle* handle, Point point, const CanvasEvent& event);
     void _moveContentsByDelta(Point delta, std::optional<Point> atPoint) override;
