@@ -13,6 +13,7 @@
 
 using namespace Qt::StringLiterals;
 
+const QString FYElementPboardType = u"FYNElementPboardType"_s;
 const QString FYPrototypeElementPboardType = u"FYPrototypeElementPboardType"_s;
 const QString FYThemeSheetIndexesPboardType = u"FYThemeSheetIndexesPboardType"_s;
 const QString FYLayoutSheetsPboardType = u"FYLayoutSheetsPboardType"_s;

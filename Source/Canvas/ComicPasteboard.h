@@ -14,6 +14,8 @@ class Element;
 class QMimeData;
 class Sheet;
 
+// Copied elements: an archive whose root lists the elements (the clipboard, duplication).
+extern const QString FYElementPboardType;            // "FYNElementPboardType"
 extern const QString FYPrototypeElementPboardType;   // "FYPrototypeElementPboardType"
 extern const QString FYThemeSheetIndexesPboardType;  // "FYThemeSheetIndexesPboardType"
 extern const QString FYLayoutSheetsPboardType;       // "FYLayoutSheetsPboardType"

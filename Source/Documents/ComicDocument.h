@@ -45,6 +45,7 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -63,6 +64,9 @@ class PageLayout;
 class PrintOperation;
 class NewPageWithGridDialog;
 class QDialog;
+class QFileDialog;
+class QLabel;
+class QProgressBar;
 class QPageSetupDialog;
 class QWidget;
 class Element;
@@ -610,6 +614,26 @@ public:
     // itself when it closes).
     PageLayout* runFYPageLayout(QWidget* window = nullptr);
 
+    // ---- Templates and quick comic (ComicDocument+Templates.cpp) ----
+
+    // The save dialog over the window, in the user's template folder, named "Untitled";
+    // nil when the folder cannot be made (the error was shown).
+    QFileDialog* saveDocumentAsTemplate(QWidget* window = nullptr);
+    // returnCode 1 saves a copy of the comic as a template at the path; the document keeps its
+    // file, name and changes. Whether a template was written.
+    bool saveDocumentAsTemplatePanelDidEnd(int returnCode, const QString& path);
+    // Builds the comic from the template, one picture per panel, sheets added from the
+    // template until every picture is placed. False (logged) when the template cannot be read.
+    bool quickComicWithTheme(const QUrl& themeURL, const QStringList& pictures);
+    // Next picture index.
+    qsizetype _fillPanelsOnSheetAtIndex(qsizetype sheetIndex, const QStringList& pictures, qsizetype startingAtIndex);
+    // The template sheet to add at nextSheetIndex: never sheet 0 of a template of several; a
+    // spread only at an odd index (nextSheetIndex may move past a blank page put in first).
+    qsizetype _randomTemplateSheetForIndex(qsizetype* nextSheetIndex, qsizetype pictureIndex);
+    // The remaining-time text of the quick comic's progress window.
+    static QString quickComicTimeRemainingText(double secondsElapsed, qsizetype placed, qsizetype remaining);
+    QDialog* quickComicProgressWindow() const { return _quickComicProgressWindow; }
+
     // The busy pulse and the open progress; the window shows them.
     void startBusyAnimation();
     void stopBusyAnimation();
@@ -818,6 +842,11 @@ private:
     QString _saveDestination;  // while a save runs
     // The restore of the last read, waited for at close.
     std::shared_ptr<Operation> _restoreOperation;
+
+    // Quick comic: its progress window, kept when closed.
+    QPointer<QDialog> _quickComicProgressWindow;
+    QPointer<QProgressBar> _quickComicProgressIndicator;
+    QPointer<QLabel> _quickComicTimeRemainingField;
 
     // ---- Window, selection and observation ----
 

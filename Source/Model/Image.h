@@ -86,6 +86,9 @@ public:
     std::shared_ptr<DWImage> image() const;
     void setImage(const std::shared_ptr<DWImage>& image);
     QUrl imageURL() const { return _imageURL; }
+    // Where the picture's file was when the element was copied (a paste takes it over from
+    // there when no open document provides the picture).
+    void setImageURL(const QUrl& url) { _imageURL = url; }
     bool canPopOut() const override;
     int popOutMode() const { return _popOutMode; }
     void setPopOutMode(int mode);
