@@ -14,92 +14,39 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// The sheet and element commands, reached as the document offers them.
-template <typename D>
-void runAddPage(D& document)
-{
-    if constexpr (requires { document.addPage(); })
-        document.addPage();
-    else
-        logFailure(u"scripting: adding a page is not available"_s);
-}
-
-template <typename D>
-void runDeletePage(D& document)
-{
-    if constexpr (requires { document.deletePage(); })
-        document.deletePage();
-    else
-        logFailure(u"scripting: deleting a page is not available"_s);
-}
-
-template <typename D>
-void runDelete(D& document)
-{
-    if constexpr (requires { document.deleteSelection(); })
-        document.deleteSelection();
-    else if constexpr (requires { document.delete_(); })
-        document.delete_();
-    else if constexpr (requires { document.deleteSelectedElements(); })
-        document.deleteSelectedElements();
-    else
-        logFailure(u"scripting: deleting elements is not available"_s);
-}
-
-#define FY_SCRIPT_COMMAND(name)                                                            \
-    template <typename D>                                                                  \
-    void run_##name(D& document)                                                           \
-    {                                                                                      \
-        if constexpr (requires { document.name(); })                                       \
-            document.name();                                                               \
-        else                                                                               \
-            logFailure(u"scripting: " #name " is not available"_s);                        \
-    }
-
-FY_SCRIPT_COMMAND(bringForward)
-FY_SCRIPT_COMMAND(bringToFront)
-FY_SCRIPT_COMMAND(sendBackward)
-FY_SCRIPT_COMMAND(sendToBack)
-
-#undef FY_SCRIPT_COMMAND
-
-}
-
 void ComicDocument::scripterSaysAddPage()
 {
-    runAddPage(*this);
+    addPage();
 }
 
 void ComicDocument::scripterSaysDeletePage()
 {
-    runDeletePage(*this);
+    deletePage();
 }
 
 void ComicDocument::scripterSaysDeleteComicelement()
 {
-    runDelete(*this);
+    delete_();
 }
 
 void ComicDocument::scripterSaysBringForward()
 {
-    run_bringForward(*this);
+    bringForward();
 }
 
 void ComicDocument::scripterSaysBringToFront()
 {
-    run_bringToFront(*this);
+    bringToFront();
 }
 
 void ComicDocument::scripterSaysSendBackward()
 {
-    run_sendBackward(*this);
+    sendBackward();
 }
 
 void ComicDocument::scripterSaysSendToBack()
 {
-    run_sendToBack(*this);
+    sendToBack();
 }
 
 void ComicDocument::scripterSaysSelectAll()

@@ -5,6 +5,7 @@
 #include "Documents/ComicDocument.h"
 
 #include "Canvas/GridSnapper.h"
+#include "Canvas/MultiEditor.h"
 #include "Documents/ComicWindow.h"
 #include "Documents/WindowPaneServices.h"
 #include "Model/Comic.h"
@@ -146,7 +147,16 @@ void ComicDocument::exportDocument(QObject* sender)
     exportSheetOpener()(*this, sender);
 }
 
-// The canvas's multi-editor answers through a link of its own; any other editor arranges nothing.
-void EditorLink::arrange(EditorServices&, ArrangeCommand, int)
+// Only the canvas's editor of several elements arranges; any other editor does nothing.
+void EditorLink::arrange(EditorServices& editor, ArrangeCommand command, int option)
 {
+    auto* multi = dynamic_cast<MultiEditor*>(&editor);
+    if (!multi)
+        return;
+    switch (command) {
+    case ArrangeCommand::AlignVertically: multi->alignVerticallyTo(option); break;
+    case ArrangeCommand::AlignHorizontally: multi->alignHorizontallyTo(option); break;
+    case ArrangeCommand::SpreadHorizontally: multi->spreadHorizontallyTo(option); break;
+    case ArrangeCommand::SpreadVertically: multi->spreadVerticallyTo(option); break;
+    }
 }

@@ -2,9 +2,11 @@
 // without a window: the switches and guides as stored view settings, align and spread reaching
 // the editor of several elements only, export through the installed host, and scripts on an
 // empty comic.
+#include "Canvas/ComicView.h"
 #include "Documents/AppController.h"
 #include "Documents/ComicDocument.h"
 #include "Documents/ObjectListModel.h"
+#include "DocumentsTestSupport.h"
 #include "Model/Comic.h"
 #include "Model/Element.h"
 #include "Model/EditorServices.h"
@@ -342,4 +344,94 @@ TEST(Scripting, TheDocumentIsNamedByItsFileName)
     EXPECT_EQ(ComicDocument::documentForObjectSpecifier({u"orderedDocuments"_s, u"Other.fyn"_s}), nullptr);
     AppController::sharedAppController().removeDocument(f.document.get());
     EXPECT_EQ(ComicDocument::documentForObjectSpecifier(specifier), nullptr);
+}
+
+TEST(Scripting, DeleteRemovesOnlyTheUnlockedOfTheSelection)
+{
+    Fixture f;
+    const auto a = f.add(u"a"_s);
+    const auto locked = f.add(u"locked"_s, true);
+    f.select({a, locked});
+    ASSERT_EQ(f.document->selectedElementCount(), 2u);
+    f.document->scripterSaysDeleteComicelement();
+    EXPECT_EQ(f.comic->countOfElements(), 1);
+    EXPECT_EQ(f.comic->elements().front(), locked);
+    EXPECT_TRUE(f.document->scripterSaysValidate());
+}
+
+// A script may delete the only sheet (no validation stops it); the document goes on working.
+TEST(Scripting, EveryCommandAfterTheLastSheetWasDeleted)
+{
+    Fixture f;
+    RecordingAlerts alerts;
+    f.add(u"a"_s);
+    ASSERT_TRUE(f.document->scripterSaysSelectSheetAtIndex(0));
+    f.document->scripterSaysDeletePage();
+    ASSERT_EQ(f.comic->countOfSheets(), 0);
+    EXPECT_EQ(f.comic->countOfElements(), 0);
+
+    LogCapture log;
+    f.document->scripterSaysDeletePage();   // none selected: nothing
+    f.document->scripterSaysDeleteComicelement();
+    f.document->scripterSaysBringForward();
+    f.document->scripterSaysBringToFront();
+    f.document->scripterSaysSendBackward();
+    f.document->scripterSaysSendToBack();
+    f.document->scripterSaysAddCaption();
+    f.document->scripterSaysSelectAll();
+    EXPECT_EQ(f.document->selectedElementCount(), 0u);
+    f.document->scripterSaysDeselectAll();
+    EXPECT_FALSE(f.document->scripterSaysSelectSheetAtIndex(0));
+    EXPECT_TRUE(f.document->scripterSaysValidate());
+    EXPECT_TRUE(alerts.requests.isEmpty());
+
+    // Adding a page appends one, and it can be chosen again.
+    f.document->scripterSaysAddPage();
+    ASSERT_EQ(f.comic->countOfSheets(), 1);
+    EXPECT_TRUE(f.document->scripterSaysSelectSheetAtIndex(0));
+    EXPECT_EQ(f.document->selectedSheet(), f.comic->sheetAtIndex(0));
+    EXPECT_TRUE(f.document->scripterSaysValidate());
+}
+
+TEST(Scripting, DepthCommandsWorkOnTheSelection)
+{
+    Fixture f;
+    const auto a = f.add(u"a"_s);
+    const auto b = f.add(u"b"_s);
+    f.select({a});
+    f.document->scripterSaysBringToFront();
+    EXPECT_EQ(f.sheet->elements().back(), a);
+    f.document->scripterSaysSendToBack();
+    EXPECT_EQ(f.sheet->elements().front(), a);
+    f.document->scripterSaysBringForward();
+    EXPECT_EQ(f.sheet->elements().back(), a);
+    f.document->scripterSaysSendBackward();
+    EXPECT_EQ(f.sheet->elements().front(), a);
+}
+
+// With the canvas's own editor of several elements, aligning moves the elements.
+TEST(ViewCommands, AlignMovesTheElementsThroughTheCanvasEditor)
+{
+    Fixture f;
+    ComicDocument::registerMultiEditor();
+    f.document->setEditorLink(std::make_shared<EditorLink>());
+    ComicView view(nullptr, 72);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(500, 400);
+    view.show();
+    f.document->setComicView(&view);
+    f.document->_connectComicWithDocumentAndView();
+    const auto a = f.add(u"a"_s);
+    const auto b = f.add(u"b"_s);
+    a->setFrame(Rect(40, 10, 50, 50));
+    b->setFrame(Rect(120, 200, 30, 30));
+    f.select({a, b});
+    f.document->alignVertically();   // left edges, the inspector's first choice
+    EXPECT_FLOAT_EQ(a->frame().origin.x, b->frame().origin.x);
+    f.document->alignHorizontally();   // tops
+    EXPECT_FLOAT_EQ(a->frame().origin.y, b->frame().origin.y);
+    f.document->deselectAll();
+    f.document->_disconnectComicWithDocumentAndView();
+    f.document->setComicView(nullptr);
+    ComicDocument::setMultiEditorMaker({});
 }
