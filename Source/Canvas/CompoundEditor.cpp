@@ -217,13 +217,14 @@ std::shared_ptr<TextPart> CompoundEditor::textPartUnderPoint(Point canvasPoint) 
 
 bool CompoundEditor::isEditingPart(const Object* part) const
 {
-    return part && part == _selectedPartAddress.load() && _textAsst && _textAsst->isEditing()
-           && _textAsst->editedPart() == part;
+    const TextAsstEditor* assistant = _textAsstAddress.load();
+    return part && part == _selectedPartAddress.load() && assistant && assistant->isEditingObject(part);
 }
 
 AttributedString CompoundEditor::liveText() const
 {
-    return _textAsst ? _textAsst->liveText() : AttributedString();
+    const TextAsstEditor* assistant = _textAsstAddress.load();
+    return assistant ? assistant->liveText() : AttributedString();
 }
 
 Point CompoundEditor::_convertPointToPart(Point editorPoint, const Part* part) const
@@ -251,8 +252,10 @@ std::unique_ptr<TextAsstEditor> CompoundEditor::_makeTextAsst()
 
 TextAsstEditor* CompoundEditor::textAsst()
 {
-    if (!_textAsst)
+    if (!_textAsst) {
         _textAsst = _makeTextAsst();
+        _textAsstAddress = _textAsst.get();
+    }
     return _textAsst.get();
 }
 
@@ -260,7 +263,9 @@ void CompoundEditor::_setTextAsst(std::unique_ptr<TextAsstEditor> assistant)
 {
     if (_textAsst)
         _textAsst->commitEdits();
+    _textAsstAddress = nullptr;
     _textAsst = std::move(assistant);
+    _textAsstAddress = _textAsst.get();
 }
 
 bool CompoundEditor::isEditingText() const

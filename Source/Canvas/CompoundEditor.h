@@ -216,6 +216,8 @@ private:
     void _postRedraw();
 
     std::unique_ptr<TextAsstEditor> _textAsst;
+    // The assistant as drawing on a worker reads it.
+    std::atomic<TextAsstEditor*> _textAsstAddress{nullptr};
     bool _readyForPartClick = false;
     std::weak_ptr<Part> _selectedPart;
     std::weak_ptr<Part> _bilbedPart;

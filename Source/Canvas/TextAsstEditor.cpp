@@ -92,6 +92,11 @@ TextEditingSurface* TextAsstEditor::surface() const
     return _surface.data();
 }
 
+bool TextAsstEditor::isEditingObject(const Object* object) const
+{
+    return object && object == _editingAddress.load();
+}
+
 QWidget* TextAsstEditor::textView() const
 {
     return _surface.data();
@@ -176,6 +181,7 @@ void TextAsstEditor::startEditingText(const std::shared_ptr<TextPart>& part, int
 
     part->addObserver(this, u"text"_s);
     _observing = true;
+    _editingAddress = static_cast<const Object*>(part.get());
     _scaleConnection = QObject::connect(view, &RZZoomView::scaleChanged, this, [this] { _placeSurface(); });
     _hScrollConnection = QObject::connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this,
                                           [this] { _placeSurface(); });
@@ -449,6 +455,7 @@ void TextAsstEditor::commitEdits()
     QObject::disconnect(_hScrollConnection);
     QObject::disconnect(_vScrollConnection);
     const Rect covered = _editingFrameForPart();
+    _editingAddress = nullptr;
     _surface = nullptr;
     surface->hide();
     surface->setParent(nullptr);

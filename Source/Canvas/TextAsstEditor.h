@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QVariantMap>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -65,6 +66,8 @@ public:
 
     // The part being edited; nil when not editing.
     TextPart* editedPart() const;
+    // Whether the object is the part being edited; safe on any thread (drawing asks).
+    bool isEditingObject(const Object* object) const;
     int movableEdges() const { return _movableEdges; }
     // The surface's rectangle in canvas coordinates after the last change.
     Rect _lastFrame() const { return _lastFrameRect; }
@@ -114,6 +117,7 @@ private:
     QMetaObject::Connection _scaleConnection, _hScrollConnection, _vScrollConnection;
     // Frames of the element and its parts at the start, for the undo of the growth.
     std::vector<std::pair<std::weak_ptr<Object>, Rect>> _startFrames;
+    std::atomic<const Object*> _editingAddress{nullptr};
     mutable std::mutex _liveMutex;  // guards _live (drawing asks it on a worker)
     AttributedString _live;
 };

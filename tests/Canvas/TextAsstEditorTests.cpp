@@ -422,3 +422,44 @@ TEST(TextEditingSurfaceGeometry, TextTypedAtZoomTwoLiesWhereTheCommittedTextIsDr
     // At most the caret's column differs.
     EXPECT_LT(countDifferingPixels(editing, committed, 60), 60);
 }
+
+TEST(TextEditingTyping, WordAndLineMovementClipboardAndTypingUndo)
+{
+    TextFixture f(u"one two\nthree"_s);
+    f.begin();
+    TextEditingSurface* s = f.surface();
+    s->setSelectedRange(TextRange(0, 0));
+    QTest::keyClick(s, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(s->cursorPosition(), 3);
+    QTest::keyClick(s, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(s->selectedRange(), TextRange(3, 4));
+    QTest::keyClick(s, Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(s->cursorPosition(), 4);
+    // Down from the second character of the first line lands near it on the second.
+    s->setSelectedRange(TextRange(1, 0));
+    QTest::keyClick(s, Qt::Key_Down);
+    EXPECT_NEAR(s->cursorPosition(), 9, 1);
+    QTest::keyClick(s, Qt::Key_Up);
+    EXPECT_EQ(s->cursorPosition(), 1);
+    QTest::keyClick(s, Qt::Key_End);
+    EXPECT_EQ(s->cursorPosition(), 7);
+    QTest::keyClick(s, Qt::Key_Home);
+    EXPECT_EQ(s->cursorPosition(), 0);
+
+    // Copy the second word, replace everything by a typed word, paste it behind.
+    s->setSelectedRange(TextRange(4, 3));
+    QTest::keyClick(s, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(s, Qt::Key_A, Qt::ControlModifier);
+    f.type(u"x "_s);
+    QTest::keyClick(s, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(f.editor->liveText().string(), u"x two"_s);
+    // Undo takes the paste back, then the typing.
+    QTest::keyClick(s, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(f.editor->liveText().string(), u"x "_s);
+    QTest::keyClick(s, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(s, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(f.editor->liveText().string(), u"one two\nthree"_s);
+    QTest::keyClick(s, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_NE(f.editor->liveText().string(), u"one two\nthree"_s);
+    f.enter();
+}
