@@ -292,12 +292,21 @@ void ComicDocument::delete_()
         _playSound(kDeleteSound);
         return;
     }
+    const BoundsHold hold(*this);
     // The selection shrinks as elements go: work from a copy.
     const std::vector<std::shared_ptr<Element>> selected = _selectedObjects;
     std::unordered_set<const Element*> deleting;
-    for (const auto& element : selected)
-        if (!element->locked())
+    std::vector<const Element*> kept;
+    for (const auto& element : selected) {
+        if (element->locked())
+            kept.push_back(element.get());
+        else
             deleting.insert(element.get());
+    }
+    // What goes leaves the selection in one change rather than one change per element; the
+    // locked elements stay selected, as they would one by one.
+    if (!deleting.empty())
+        _selectElementsInList(kept);
     for (const auto& element : selected) {
         if (!deleting.contains(element.get()))
             continue;
@@ -636,6 +645,7 @@ void ComicDocument::group()
 {
     if (!_comic || !selectionCanBeGrouped())
         return;
+    const BoundsHold hold(*this);
     const std::vector<std::shared_ptr<Element>> members = _selectedElementsInContextOrder();
     ElementContext* context = selectedContext();
     if (members.size() < 2 || !context)
@@ -651,6 +661,7 @@ void ComicDocument::ungroup()
 {
     if (!_comic || _selectedObjects.empty())
         return;
+    const BoundsHold hold(*this);
     const std::shared_ptr<Element> first = _selectedObjects.front();
     auto* groupElement = qobject_cast<GroupElement*>(first.get());
     if (!groupElement || groupElement->locked())

@@ -12,6 +12,7 @@
 #include "Model/Panel.h"
 #include "Model/Sheet.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Runtime/UndoManager.h"
 #include "Styles/StyleDef.h"
 #include "Styles/Stylesheet.h"
 
@@ -67,31 +68,85 @@ ComicDocument::RoomAroundSheets ComicDocument::_roomAroundSheets()
     float beyondRight = 0;
     float beyondBottom = 0;
     float right = 0;
-    const qsizetype sheets = _comic->countOfSheets();
-    if (sheets > 0) {
-        const std::shared_ptr<Sheet> last = _comic->sheetAtIndex(sheets - 1);
-        right = MaxX(_comicView->convertRectFromSheet(last->frame(), last.get()));
-    }
+    // The sheets' frames, read once: the flat list runs sheet by sheet, so the last one found
+    // answers most elements.
+    const std::vector<std::shared_ptr<Sheet>> sheets = _comic->sheets();
+    std::vector<std::pair<const ElementContext*, Rect>> sheetFrames;
+    sheetFrames.reserve(sheets.size());
+    for (const auto& sheet : sheets)
+        sheetFrames.emplace_back(sheet.get(), sheet->frame());
+    if (!sheets.empty())
+        right = MaxX(_comicView->convertRectFromSheet(sheetFrames.back().second, sheets.back().get()));
     const std::shared_ptr<PageSettings> settings = _comic->pageSettings();
     const float bottom = settings ? settings->pageSize().height : 0;
     std::unordered_set<const Element*> selected;
     for (const auto& element : _selectedObjects)
         selected.insert(element.get());
-    for (const auto& element : _comic->elements()) {
-        const Rect frame = selected.contains(element.get()) ? _roomFrameOfSelected(element.get())
-                                                            : _roomFrameOfUnselected(element.get());
-        if (frame == ZeroRect)
-            continue;
+    const std::pair<const ElementContext*, Rect>* lastSheet = nullptr;
+    const auto frameOfSheet = [&](const ElementContext* context) -> const Rect* {
+        if (lastSheet && lastSheet->first == context)
+            return &lastSheet->second;
+        for (const auto& entry : sheetFrames)
+            if (entry.first == context) {
+                lastSheet = &entry;
+                return &entry.second;
+            }
+        return nullptr;
+    };
+    const auto add = [&](const Rect& frame) {
         minX = std::min(minX, MinX(frame));
         minY = std::min(minY, MinY(frame));
         beyondRight = std::max(beyondRight, MaxX(frame) - right);
         beyondBottom = std::max(beyondBottom, MaxY(frame) - bottom);
+    };
+    for (const auto& element : _comic->elements()) {
+        if (!selected.empty() && selected.contains(element.get())) {
+            const Rect frame = _roomFrameOfSelected(element.get());
+            if (frame != ZeroRect)
+                add(frame);
+            continue;
+        }
+        // Unselected: only elements placed on a sheet and lying wholly outside it ask.
+        const ElementContext* context = element->context();
+        const Rect* sheetFrame = context ? frameOfSheet(context) : nullptr;
+        if (!sheetFrame || IntersectsRect(element->frame(), *sheetFrame))
+            continue;
+        add(_comicView->convertElementFrameToView(element.get()));
     }
     room.left = std::max(kMinimumRoomAroundSheets, std::trunc(std::abs(minX)));
     room.above = std::max(kMinimumRoomAroundSheets, std::trunc(std::abs(minY)));
-    room.right = sheets > 0 ? std::max(kMinimumRoomAroundSheets, beyondRight) : kMinimumRoomAroundSheets;
+    room.right = sheets.empty() ? kMinimumRoomAroundSheets : std::max(kMinimumRoomAroundSheets, beyondRight);
     room.below = std::max(kMinimumRoomAroundSheets, beyondBottom);
     return room;
+}
+
+// ---- Holding the canvas's bounds ----
+
+ComicDocument::BoundsHold::BoundsHold(ComicDocument& document) : _view(document._comicView)
+{
+    if (!_view)
+        return;
+    _wasHeld = _view->dragInProgress();
+    _view->setDragInProgress(true);
+}
+
+ComicDocument::BoundsHold::~BoundsHold()
+{
+    if (_view && !_wasHeld)
+        _view->setDragInProgress(false);
+}
+
+void ComicDocument::_holdBoundsDuringUndo()
+{
+    UndoManager* undo = undoManager();
+    if (!undo)
+        return;
+    const auto hold = [this] { _undoBoundsHold = std::make_unique<BoundsHold>(*this); };
+    const auto release = [this] { _undoBoundsHold.reset(); };
+    connect(undo, &UndoManager::willUndo, this, hold);
+    connect(undo, &UndoManager::willRedo, this, hold);
+    connect(undo, &UndoManager::didUndo, this, release);
+    connect(undo, &UndoManager::didRedo, this, release);
 }
 
 float ComicDocument::spaceLeftOfSheets() { return _roomAroundSheets().left; }
@@ -136,6 +191,7 @@ void ComicDocument::insertSheetsFromThemeAtIndexes(const QList<int>& indexes, qs
     ordered.erase(std::unique(ordered.begin(), ordered.end()), ordered.end());
     qsizetype at = std::clamp<qsizetype>(proposedIndex, 0, _comic->countOfSheets());
     std::shared_ptr<Sheet> last;
+    const BoundsHold hold(*this);
     for (int t : ordered) {
         // Indexes come from a drag, possibly out of another comic's template.
         if (t < 0 || t >= available) {
@@ -165,6 +221,7 @@ void ComicDocument::insertLayoutSheets(const std::vector<std::shared_ptr<Sheet>>
     if (!_comic || !_comic->pageSettings())
         return;
     const PageSettings& settings = *_comic->pageSettings();
+    const BoundsHold hold(*this);
     qsizetype at = std::clamp<qsizetype>(proposedIndex, 0, _comic->countOfSheets());
     std::shared_ptr<Sheet> reused;
     if (at < _comic->countOfSheets()) {
@@ -235,6 +292,7 @@ std::shared_ptr<Sheet> ComicDocument::addPageWithGrid(int rows, int columns, flo
                          .arg(gutter));
         return nullptr;
     }
+    const BoundsHold hold(*this);
     _coreAddSheet(sheet);
     const std::shared_ptr<StyleDef> style =
         _comic->stylesheet() ? _comic->stylesheet()->styleWithName(StyleNameDefault, u"Panel"_s) : nullptr;

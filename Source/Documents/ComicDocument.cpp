@@ -69,6 +69,7 @@ ComicDocument::ComicDocument()
     connect(_elementsList, &QAbstractItemModel::modelReset, this, [this] { _selectionDidChange(); });
     connect(_sheetsController, &QItemSelectionModel::selectionChanged, this, [this] { _announceValidationInputs(); });
     connect(undoManager(), &UndoManager::changed, this, [this] { _announceValidationInputs(); });
+    _holdBoundsDuringUndo();
     _publishSelectionSnapshot();
 }
 

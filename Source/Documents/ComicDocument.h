@@ -865,6 +865,24 @@ private:
     void _playSound(const QString& name);
     Rect _roomFrameOfSelected(Element* element);
     Rect _roomFrameOfUnselected(Element* element);
+    // While one lives the canvas holds its bounds adjustment back (each change of a bulk
+    // command or of an undo step would ask for the room around the sheets again); the last one
+    // to go lets the canvas adjust once.
+    class BoundsHold
+    {
+    public:
+        explicit BoundsHold(ComicDocument& document);
+        ~BoundsHold();
+        BoundsHold(const BoundsHold&) = delete;
+        BoundsHold& operator=(const BoundsHold&) = delete;
+
+    private:
+        QPointer<ComicView> _view;
+        bool _wasHeld = false;
+    };
+    // Undo and redo steps hold the bounds while they run (made on the first step).
+    void _holdBoundsDuringUndo();
+    std::unique_ptr<BoundsHold> _undoBoundsHold;
     // Makes exactly these elements the selection and runs the machine: one element is edited,
     // several get the multi-editor, none clears.
     void _selectElementsInList(const std::vector<const Element*>& elements);

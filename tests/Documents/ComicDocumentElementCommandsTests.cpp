@@ -1,9 +1,11 @@
 #include "CommandsTestSupport.h"
 
+#include "Canvas/CompoundEditor.h"
 #include "Foundation/DWImage.h"
 #include "Model/Balloon.h"
 #include "Model/Image.h"
 #include "Model/Lettering.h"
+#include "Model/TailPart.h"
 #include "Model/ViewSettings.h"
 #include "Platform/Coding/KeyedArchiver.h"
 #include "Platform/Drawing/FontManager.h"
@@ -614,4 +616,34 @@ TEST(ElementCommands, FocusSpellingUndoRedoAndTheComicSettingsDialog)
     EXPECT_EQ(f.document->formatComicWindow(), dialog);
     EXPECT_EQ(dialog->findChild<QSpinBox*>(u"effectiveDPI"_s)->value(), 150);
     dialog->reject();
+}
+
+TEST(ElementCommands, AddPartCopiesThePartSelectedInTheCompoundEditor)
+{
+    CompoundEditor::registerEditors();
+    {
+        CommandsFixture f;
+        f.document->setEditorLink(nullptr);  // the canvas's editors themselves
+        auto balloon = makeModelObject<Balloon>(Rect(50, 50, 150, 100), f.sheet.get(),
+                                                f.comic->stylesheet()->styleWithName(StyleNameDefault, u"Balloon"_s));
+        f.document->_addElement(balloon);
+        f.settle();
+        auto editor = std::dynamic_pointer_cast<CompoundEditor>(balloon->editor());
+        ASSERT_TRUE(editor);
+        std::shared_ptr<Part> tail;
+        for (const auto& part : balloon->parts())
+            if (qobject_cast<TailPart*>(part.get()))
+                tail = part;
+        ASSERT_TRUE(tail);
+        const int tails = balloon->countPartsOfClass(TailPart::staticMetaObject);
+        editor->setSelectedPart(tail.get());
+        // The canvas's compound editor asks with its element.
+        f.document->addPartToCompoundElement(balloon.get());
+        f.settle();
+        EXPECT_EQ(balloon->countPartsOfClass(TailPart::staticMetaObject), tails + 1);
+        EXPECT_EQ(editor->selectedPart(), nullptr);
+        EXPECT_TRUE(f.comic->validate());
+    }
+    EditorServices::unregisterFactory(u"CompoundElement"_s);
+    EditorServices::unregisterFactory(u"Caption"_s);
 }

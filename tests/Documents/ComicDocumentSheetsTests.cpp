@@ -1,11 +1,14 @@
 #include "CommandsTestSupport.h"
 
+#include "Model/Image.h"
 #include "Model/Page.h"
+#include "Styles/ResourcesManager.h"
 #include "Model/PageSettings.h"
 #include "Platform/Core/Bundle.h"
 #include "Platform/Runtime/UndoManager.h"
 
 #include <QDialogButtonBox>
+#include <QImage>
 #include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QSpinBox>
@@ -386,4 +389,50 @@ TEST(ComicDocumentSheets, DeletingSelectsTheNeighbourAndAPageBeforeASpreadIsRefu
     g.document->sheetsController()->clearSelection();
     g.document->deletePage();
     EXPECT_EQ(g.comic->countOfSheets(), 1);
+}
+
+TEST(ComicDocumentSheets, SelectingASheetEndsEditingAndRevealsIt)
+{
+    CommandsFixture f(4);
+    ComicView& view = f.makeView();
+    auto a = placed(f, f.sheet.get(), Rect(MinX(f.sheet->frame()) + 10, 10, 20, 20), u"a"_s);
+    f.select({a.get()});
+    ASSERT_TRUE(f.document->editor());
+    auto last = f.comic->sheetAtIndex(3);
+    f.document->selectSheet(last.get());
+    EXPECT_FALSE(f.document->editor());
+    EXPECT_EQ(f.document->selectedSheet(), last);
+    const Rect shown = view.convertRectFromSheet(last->frame(), last.get());
+    const Rect visible = view.documentVisibleRect();
+    EXPECT_TRUE(IntersectsRect(visible, shown));
+    EXPECT_GT(MaxX(visible), MinX(shown));
+}
+
+TEST(ComicDocumentSheets, ASheetDroppedFromAnotherDocumentBringsItsPicturesAlong)
+{
+    RecordingAlerts alerts;
+    CommandsFixture other(1);
+    other.document->setDisplayName(u"Lender"_s);
+    CommandsFixture f(1);
+    f.document->setDisplayName(u"Borrower"_s);
+    QImage picture(QSize(20, 20), QImage::Format_ARGB32);
+    picture.fill(Qt::green);
+    const QString path = other.document->filePathInTempFolder(u"lent.png"_s);
+    ASSERT_TRUE(picture.save(path));
+    const QString uuid = other.document->addImageResource(QUrl::fromLocalFile(path));
+    auto image = makeModelObject<Image>(uuid, Rect(10, 10, 20, 20), other.sheet.get(),
+                                        other.comic->stylesheet()->styleWithName(StyleNameDefault, u"Image"_s));
+    other.sheet->addElement(image);
+    other.comic->addElement(image);
+    auto copy = std::dynamic_pointer_cast<Sheet>(other.sheet->copy());
+    ASSERT_TRUE(copy);
+    f.document->prepareSheetForAddition(copy.get());
+    f.document->insertSheet(copy, 1);
+    ASSERT_EQ(copy->countOfElements(), 1);
+    auto taken = qobject_cast<Image*>(copy->elements().front().get());
+    ASSERT_TRUE(taken);
+    EXPECT_NE(taken->imageID(), uuid);
+    EXPECT_EQ(ResourcesManager::sharedResourcesManager().providerForResourceUUID(taken->imageID(), kResourceTypeImage),
+              f.document->sharedImageStore());
+    EXPECT_TRUE(f.comic->validate());
 }
