@@ -2,6 +2,7 @@
 
 #include "Canvas/CompoundEditor.h"
 #include "Foundation/DWImage.h"
+#include "Foundation/DWXMLArchiver.h"
 #include "Model/Balloon.h"
 #include "Model/Image.h"
 #include "Model/Lettering.h"
@@ -646,4 +647,65 @@ TEST(ElementCommands, AddPartCopiesThePartSelectedInTheCompoundEditor)
     }
     EditorServices::unregisterFactory(u"CompoundElement"_s);
     EditorServices::unregisterFactory(u"Caption"_s);
+}
+
+// Every command is one undo step: undo gives the comic's archive from before, redo the one
+// from after.
+TEST(ElementCommands, EveryCommandUndoesAndRedoesAsOneStep)
+{
+    Comic::setRevisionDateForTesting(u"2026-01-01 00:00:00 +0000"_s);
+    struct Row
+    {
+        const char* name;
+        QStringList select;
+        std::function<void(ComicDocument&)> command;
+    };
+    const std::vector<Row> rows{
+        {"delete", {u"a"_s, u"c"_s}, [](ComicDocument& d) { d.delete_(); }},
+        {"bring forward", {u"a"_s}, [](ComicDocument& d) { d.bringForward(); }},
+        {"bring to front", {u"a"_s, u"b"_s}, [](ComicDocument& d) { d.bringToFront(); }},
+        {"send backward", {u"c"_s}, [](ComicDocument& d) { d.sendBackward(); }},
+        {"send to back", {u"c"_s}, [](ComicDocument& d) { d.sendToBack(); }},
+        {"group", {u"a"_s, u"b"_s, u"c"_s}, [](ComicDocument& d) { d.group(); }},
+        {"lock", {u"a"_s, u"b"_s}, [](ComicDocument& d) { d.lock(); }},
+        {"bigger", {u"balloon"_s}, [](ComicDocument& d) { d.toolbarBigger(); }},
+        {"add part", {u"balloon"_s}, [](ComicDocument& d) { d.addPartToSelectedCompoundElement(); }},
+        {"extras", {u"b"_s}, [](ComicDocument& d) { d.addElementToExtras(); }},
+        {"add page", {}, [](ComicDocument& d) { d.addPage(); }},
+        {"add spread", {}, [](ComicDocument& d) { d.addTwoPageSpread(); }},
+        {"grid page", {}, [](ComicDocument& d) { d.addPageWithGrid(3, 2, 8); }},
+        {"delete page", {}, [](ComicDocument& d) { d.deletePage(); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CommandsFixture f(1);
+        std::map<QString, std::shared_ptr<Element>> byName;
+        for (const QString& name : {u"a"_s, u"b"_s, u"c"_s})
+            byName[name] = f.add(name, nullptr, Rect(20.0f * float(byName.size()), 10, 40, 30));
+        byName[u"a"_s]->setAngle(20);
+        auto balloon = makeModelObject<Balloon>(Rect(50, 200, 150, 100), f.sheet.get(),
+                                                f.comic->stylesheet()->styleWithName(StyleNameDefault, u"Balloon"_s));
+        balloon->setObjectName(u"balloon"_s);
+        f.document->_addElement(balloon);
+        byName[u"balloon"_s] = balloon;
+        f.document->selectSheet(f.sheet.get());
+        f.document->deselectAll();
+        for (const QString& name : row.select)
+            f.document->_changeFromState(f.document->_currentState(), 3, byName[name].get());
+        f.settle();
+        const QByteArray before = DWXMLArchiver::archivedDataWithRootObject(f.comic.get());
+        const int steps = f.undo().undoCount();
+        row.command(*f.document);
+        f.settle();
+        const QByteArray after = DWXMLArchiver::archivedDataWithRootObject(f.comic.get());
+        EXPECT_NE(after, before);
+        EXPECT_EQ(f.undo().undoCount(), steps + 1);
+        f.undo().undo();
+        EXPECT_EQ(DWXMLArchiver::archivedDataWithRootObject(f.comic.get()), before);
+        EXPECT_TRUE(f.comic->validate());
+        f.undo().redo();
+        EXPECT_EQ(DWXMLArchiver::archivedDataWithRootObject(f.comic.get()), after);
+        EXPECT_TRUE(f.comic->validate());
+    }
+    Comic::setRevisionDateForTesting(std::nullopt);
 }

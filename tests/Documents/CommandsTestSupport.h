@@ -75,6 +75,8 @@ struct CommandsFixture
     }
     ~CommandsFixture()
     {
+        // A sheet the test deleted goes while its comic is still there.
+        sheet.reset();
         if (view) {
             document->_endEditing();
             document->_disconnectComicWithDocumentAndView();
