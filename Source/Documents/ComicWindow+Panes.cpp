@@ -120,6 +120,15 @@ void ComicWindow::_setUpPanes()
                 _document->windowDidUpdate();
         });
     });
+    // A reverted comic brings its own view settings: the details pane follows them.
+    connect(document, &ComicDocument::documentReverted, this, [this] {
+        if (!_document || _closing)
+            return;
+        const auto settings = _document->comic() ? _document->comic()->viewSettings() : nullptr;
+        const bool shown = settings && settings->detailsShown();
+        if (shown != _document->detailsShown())
+            _document->setDetailsShown(shown);
+    });
     connect(document, &ComicDocument::windowStateChanged, this, [this](const QString& key, bool value) {
         const QString name = key == u"undoValid"_s      ? u"undoButton"_s
                              : key == u"biggerValid"_s  ? u"biggerButton"_s

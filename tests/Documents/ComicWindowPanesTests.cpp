@@ -13,6 +13,7 @@
 #include "Model/Sheet.h"
 #include "Model/ViewSettings.h"
 #include "Platform/Runtime/UndoManager.h"
+#include "Platform/Runtime/UserDefaults.h"
 #include "Styles/StyleDef.h"
 #include "Styles/Stylesheet.h"
 
@@ -53,6 +54,8 @@ protected:
         document.reset();
         AppController::setComicChooserActions({}, {});
         AppController::sharedAppController().setCurrentDocument(nullptr);
+        // The pane's last state is remembered for new comics; later tests start without it.
+        UserDefaults::standardUserDefaults().removeObjectForKey(DetailsShownDefaultsKey);
     }
 
     // A blank comic in a shown window of the given size.
@@ -591,4 +594,47 @@ TEST_F(PanesFixture, AWindowWithoutSheetsStillWorks)
     waitForSlides();
     window->validateMenus();
     EXPECT_TRUE(document->scripterSaysValidate());
+}
+
+// The menu items run the view commands; switches flip what their item shows.
+TEST_F(PanesFixture, MenuItemsRunTheViewCommands)
+{
+    open();
+    const auto settings = document->comic()->viewSettings();
+    const bool grid = settings->gridEnabled();
+    EXPECT_TRUE(window->performAction(u"showGrid:"_s));
+    EXPECT_EQ(settings->gridEnabled(), !grid);
+    EXPECT_EQ(window->actionFor(u"showGrid:"_s)->isChecked(), !grid);
+    EXPECT_TRUE(window->performAction(u"showGrid:"_s));
+    EXPECT_EQ(settings->gridEnabled(), grid);
+    const bool guides = settings->sglEnabled();
+    EXPECT_TRUE(window->performAction(u"enableSmartAlignmentGuides:"_s));
+    EXPECT_EQ(settings->sglEnabled(), !guides);
+    EXPECT_TRUE(window->performAction(u"addHorizontalGuide:"_s));
+    EXPECT_TRUE(window->performAction(u"addVerticalGuide:"_s));
+    EXPECT_EQ(settings->countOfHorizontalGuides(), 1);
+    EXPECT_EQ(settings->countOfVerticalGuides(), 1);
+    EXPECT_TRUE(window->performAction(u"lockManualGuides:"_s));
+    EXPECT_TRUE(settings->manualGuidesLocked());
+    EXPECT_TRUE(window->performAction(u"clearManualGuides:"_s));
+    EXPECT_EQ(settings->countOfHorizontalGuides() + settings->countOfVerticalGuides(), 0);
+    EXPECT_TRUE(window->performAction(u"alignVertically:"_s));   // nothing selected: nothing
+    EXPECT_TRUE(window->performAction(u"toggleFullScreenMode:"_s));
+    EXPECT_FALSE(window->isFullScreen());
+}
+
+// Reverting brings back the details pane as the saved comic had it.
+TEST_F(PanesFixture, RevertBringsBackTheSavedDetailsPane)
+{
+    open();
+    const QUrl saved = QUrl::fromLocalFile(scratch.path() + u"/Saved.fyn"_s);
+    ASSERT_TRUE(document->saveToURL(saved, FYDocumentType));
+    document->setDetailsShown(true);
+    waitForSlides();
+    ASSERT_TRUE(document->revertToContentsOfURL(saved, FYDocumentType));
+    document->waitForPictureRestore();
+    EXPECT_FALSE(document->detailsShown());
+    waitForSlides();
+    EXPECT_FALSE(window->detailsView()->isVisible());
+    EXPECT_EQ(window->mainSplitView()->geometry().x(), 0);
 }
