@@ -13,13 +13,20 @@
 // alone (aim: under 50 microseconds). Outline bending: the pointer sliding round a bent
 // outline of 40 corners (the place under it and whether to draw again), against a plain 4-cornered
 // outline (aim: under 0.3 ms); a bend drag step of a corner with its refit and repaint, against a
-// plain move step of the same element (aim: under 4 ms).
+// plain move step of the same element (aim: under 4 ms). Several elements and panels: a drag
+// step of a selection of 50 elements under the multi-selection editor with the repaint it
+// causes, against the repaint of the same area alone (aim: under 8 ms); a scaling step of a panel
+// with 20 elements inside with its repaint, against the same step of an empty panel (aim: under
+// 6 ms); aligning 100 selected elements, against moving them by hand to the same places (aim:
+// under 5 ms).
 #include "Canvas/ComicView.h"
 #include "Canvas/ElementEditor.h"
 #include "Canvas/ReshapeAsstEditor.h"
 #include "Canvas/ComicViewDelegate.h"
 #include "Canvas/Editor.h"
 #include "Canvas/GridSnapper.h"
+#include "Canvas/MultiEditor.h"
+#include "Canvas/PanelEditor.h"
 #include "Canvas/SmartGuideLiner.h"
 #include "Foundation/DrawingContext.h"
 #include "Model/Comic.h"
@@ -27,6 +34,7 @@
 #include "Model/Element.h"
 #include "Model/ElementContext.h"
 #include "Model/Page.h"
+#include "Model/Panel.h"
 #include "Model/PageSettings.h"
 #include "Model/Sheet.h"
 #include "Model/ViewSettings.h"
@@ -465,6 +473,191 @@ void BM_BendDragStep(benchmark::State& state)
     canvas.document.currentEditor = nullptr;
 }
 BENCHMARK(BM_BendDragStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// The selection the multi-selection editor follows; every other question answered with nothing.
+class SelectionSource : public BenchDocumentBase
+{
+public:
+    std::vector<std::shared_ptr<Element>> selectedElements() override { return selection; }
+    std::vector<std::shared_ptr<Element>> selection;
+};
+
+// 20 more elements on the first sheet besides the canvas's 30, so that 50 can be selected.
+void addElements(Canvas& canvas, int count)
+{
+    const std::shared_ptr<Sheet>& sheet = canvas.document.sheets.front();
+    const float x0 = sheet->frame().origin.x;
+    QRandomGenerator random(57);
+    std::vector<std::shared_ptr<Element>> added;
+    for (int i = 0; i < count; ++i) {
+        auto element = makeModelObject<Element>(Rect(x0 + float(random.bounded(20, 1080)), float(random.bounded(20, 680)),
+                                                     float(random.bounded(40, 120)), float(random.bounded(30, 90))),
+                                                sheet.get(), canvas.style);
+        element->setInitialized(true);
+        sheet->addElement(element);
+        canvas.elements.push_back(element);
+        added.push_back(element);
+    }
+    canvas.view->comicDidAddElements(added);
+    settle();
+}
+
+}  // namespace
+
+// Arg 1: one drag step of a selection of 50 elements under the multi-selection editor, the move
+// and the repaint of what it dirtied, zoom 1; arg 0: the repaint of the selection's area alone.
+void BM_MultiSelectionDragStep(benchmark::State& state)
+{
+    Canvas canvas(1);
+    canvas.zoom(1);
+    addElements(canvas, 20);
+    ComicView& view = *canvas.view;
+    auto& recorder = static_cast<DirtyRecordingView&>(view);
+    const QRect all = view.viewport()->rect();
+    SelectionSource selection;
+    selection.selection = canvas.elements;
+    auto editor = std::make_shared<MultiEditor>(&selection);
+    editor->setView(&view);
+    editor->setEditingState(Editor::kEditing);
+    canvas.repaint(all);
+    if (editor->observingElements().size() != 50) {
+        state.SkipWithError("the selection is not 50 elements");
+        return;
+    }
+    if (state.range(0) == 0) {
+        const QRect area = view.convertRectToViewport(editor->redrawRect()).toQRectF().toAlignedRect().intersected(all);
+        for (auto _ : state)
+            canvas.repaint(area);
+        editor->editorWillBeReplaced();
+        editor->clean();
+        return;
+    }
+    canvas.document.currentEditor = editor.get();
+    const Point start = view.convertRectToViewport(view.convertElementFrameToView(canvas.elements[5].get())).origin;
+    QPointF position(start.x + 10, start.y + 10);
+    sendMouse(view, QEvent::MouseButtonPress, position, Qt::LeftButton, Qt::LeftButton);
+    if (!view.inDragSession()) {
+        state.SkipWithError("the press started no drag");
+        return;
+    }
+    int step = 0;
+    for (auto _ : state) {
+        position.rx() += (step++ / 30) % 2 == 0 ? 3 : -3;
+        recorder.dirty = QRegion();
+        sendMouse(view, QEvent::MouseMove, position, Qt::NoButton, Qt::LeftButton);
+        const QRegion dirty = recorder.dirty.intersected(all);
+        if (!dirty.isEmpty())
+            view.viewport()->render(&canvas.image, dirty.boundingRect().topLeft(), dirty);
+        benchmark::DoNotOptimize(canvas.image.constBits());
+    }
+    sendMouse(view, QEvent::MouseButtonRelease, position, Qt::LeftButton, Qt::NoButton);
+    canvas.document.currentEditor = nullptr;
+    editor->editorWillBeReplaced();
+    editor->clean();
+}
+BENCHMARK(BM_MultiSelectionDragStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// One drag step of a panel's right-middle handle that scales what is inside, with the repaint
+// it causes, zoom 1: arg 1 with 20 elements inside, arg 0 an empty panel.
+void BM_PanelScaleStep(benchmark::State& state)
+{
+    Canvas canvas(1, 0);
+    canvas.zoom(1);
+    ComicView& view = *canvas.view;
+    auto& recorder = static_cast<DirtyRecordingView&>(view);
+    const std::shared_ptr<Sheet>& sheet = canvas.document.sheets.front();
+    const float x0 = sheet->frame().origin.x;
+    auto panel = makeModelObject<::Panel>(&canvas.document.comic, Rect(x0 + 200, 150, 600, 450), sheet.get(),
+                                          canvas.style);
+    panel->setAngle(4);
+    sheet->addElement(panel);
+    auto editor = std::make_shared<PanelEditor>(panel.get());
+    panel->setEditor(editor);
+    view.comicDidAddElement(panel.get());
+    if (state.range(0) == 1) {
+        QRandomGenerator random(83);
+        for (int i = 0; i < 20; ++i) {
+            auto element = makeModelObject<Element>(Rect(float(random.bounded(10, 480)), float(random.bounded(10, 360)),
+                                                         float(random.bounded(40, 110)), float(random.bounded(30, 80))),
+                                                    panel.get(), canvas.style);
+            element->setInitialized(true);
+            element->setAngle(float(random.bounded(-20, 20)));
+            panel->addElement(element);
+            view.comicDidAddElement(element.get());
+        }
+    }
+    settle();
+    editor->setEditingState(Editor::kEditing);
+    canvas.document.currentEditor = editor.get();
+    const QRect all = view.viewport()->rect();
+    canvas.repaint(all);
+    const Point p = view.convertPointToViewport(
+        editor->convertPointFromEditor(editor->_centerOfHandle(editor->_editorHandleWithID(Editor::kResizeMiddleRight))));
+    QPointF position(p.x, p.y);
+    sendMouse(view, QEvent::MouseButtonPress, position, Qt::LeftButton, Qt::LeftButton);
+    if (!view.inDragSession()) {
+        state.SkipWithError("the press started no drag");
+        return;
+    }
+    int step = 0;
+    for (auto _ : state) {
+        position.rx() += (step++ / 10) % 2 == 0 ? 3 : -3;
+        recorder.dirty = QRegion();
+        sendMouse(view, QEvent::MouseMove, position, Qt::NoButton, Qt::LeftButton);
+        const QRegion dirty = recorder.dirty.intersected(all);
+        if (!dirty.isEmpty())
+            view.viewport()->render(&canvas.image, dirty.boundingRect().topLeft(), dirty);
+        benchmark::DoNotOptimize(canvas.image.constBits());
+    }
+    sendMouse(view, QEvent::MouseButtonRelease, position, Qt::LeftButton, Qt::NoButton);
+    canvas.document.currentEditor = nullptr;
+}
+BENCHMARK(BM_PanelScaleStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Aligning 100 selected elements by their left edges, then their right edges, in turn: arg 1
+// through the multi-selection editor (sorting, bounds, undo and the editor following along);
+// arg 0 the same moves made by hand, with no editor following them.
+void BM_AlignHundred(benchmark::State& state)
+{
+    Canvas canvas(1);
+    canvas.zoom(1);
+    addElements(canvas, 70);
+    SelectionSource selection;
+    if (state.range(0) == 1)
+        selection.selection = canvas.elements;
+    auto editor = std::make_shared<MultiEditor>(&selection);
+    editor->setView(canvas.view.get());
+    editor->setEditingState(Editor::kEditing);
+    if (canvas.elements.size() != 100) {
+        state.SkipWithError("the selection is not 100 elements");
+        return;
+    }
+    const float left = 100, right = 1100;
+    int step = 0;
+    for (auto _ : state) {
+        const bool toLeft = step++ % 2 == 0;
+        if (state.range(0) == 1) {
+            editor->alignVerticallyTo(toLeft ? MultiEditor::kAlignLeft : MultiEditor::kAlignRight);
+        } else {
+            for (const std::shared_ptr<Element>& element : canvas.elements) {
+                const Rect f = element->frame();
+                element->setFrameOrigin(Point(toLeft ? left : right - f.size.width, f.origin.y));
+            }
+        }
+        // The undo steps of one pass of the event loop.
+        if (step % 64 == 0) {
+            state.PauseTiming();
+            canvas.document.undo.removeAllActions();
+            state.ResumeTiming();
+        }
+    }
+    canvas.document.undo.removeAllActions();
+    editor->editorWillBeReplaced();
+    editor->clean();
+}
+BENCHMARK(BM_AlignHundred)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
