@@ -81,9 +81,12 @@ void ComicImageView::drawRect(QPainter& painter, const Rect& dirtyRect)
         PaintingStateSaver saver(painter);
         const Rect rounded = DWRoundRect(sheet->frame());
         painter.translate(qreal(drawable.origin.x - rounded.origin.x), qreal(drawable.origin.y - rounded.origin.y));
-        for (const std::shared_ptr<Element>& element : sheet->elements())
-            if (element && wanted.contains(element.get()))
+        for (const std::shared_ptr<Element>& element : sheet->elements()) {
+            if (element && wanted.contains(element.get())) {
                 element->draw(painter);
+                ++_drawnElements;
+            }
+        }
     }
     context->setPrinting(wasPrinting);
 }
@@ -102,6 +105,7 @@ QImage ComicImageView::imageOfElements()
         return QImage();
     }
     image.fill(Qt::transparent);
+    _drawnElements = 0;
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -111,7 +115,7 @@ QImage ComicImageView::imageOfElements()
         drawRect(painter, OffsetRect(bounds, frame.origin.x, frame.origin.y));
         PaintingState::forget(painter);
     }
-    return image;
+    return _drawnElements > 0 ? image : QImage();
 }
 
 QByteArray ComicImageView::dataWithPDFOfElements()
@@ -134,10 +138,11 @@ QByteArray ComicImageView::dataWithPDFOfElements()
         }
         PaintingState::setDrawingToScreen(painter, false);
         painter.translate(-qreal(rect.origin.x), -qreal(rect.origin.y));
+        _drawnElements = 0;
         drawRect(painter, rect);
         PaintingState::forget(painter);
         painter.end();
     }
     buffer.close();
-    return data;
+    return _drawnElements > 0 ? data : QByteArray();
 }

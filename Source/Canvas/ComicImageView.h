@@ -40,12 +40,13 @@ public:
     // rectangle, with the shared printing flag set for the duration.
     void drawRect(QPainter& painter, const Rect& dirtyRect) override;
     // The elements on a transparent picture of their integral bounds (one pixel a point);
-    // null when there is nothing to draw.
+    // null when none of them was drawn (none left on a sheet).
     QImage imageOfElements();
-    // One PDF page of the elements' integral bounds; empty when there is nothing to draw.
+    // One PDF page of the elements' integral bounds; empty when none of them was drawn.
     QByteArray dataWithPDFOfElements();
 
 private:
     Rect _frame;
     std::vector<std::shared_ptr<Element>> _elements;
+    int _drawnElements = 0;  // by the last drawRect calls of an output
 };

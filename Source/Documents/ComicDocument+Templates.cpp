@@ -173,8 +173,7 @@ qsizetype ComicDocument::_fillPanelsOnSheetAtIndex(qsizetype sheetIndex, const Q
         if (!picture)
             continue;
         auto image = makeModelObject<Image>(_comic.get(), uuid, Rect(Point(0, 0), picture->size()), sheet.get(), style);
-        sheet->addElement(image);
-        _comic->addElement(image);
+        _addElement(image);
         moveElement(image.get(), panel.get(), false);
     }
     return next;

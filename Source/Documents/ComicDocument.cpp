@@ -336,6 +336,8 @@ void ComicDocument::close()
         return;
     }
     _closing = true;
+    // The clipboard may still promise this document's elements and pictures.
+    _handOverPasteboards();
     // A restore still running is stopped and waited for; what it hands back is dropped.
     if (_restoreOperation) {
         _restoreOperation->cancel();

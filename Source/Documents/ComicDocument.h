@@ -26,6 +26,7 @@
 #include "Documents/Document.h"
 #include "Documents/DocumentImageStore.h"
 #include "Documents/DocumentLinks.h"
+#include "Documents/Pasteboard.h"
 #include "Documents/NewPageWithGridDialog.h"
 #include "Model/DocumentServices.h"
 #include "Platform/Runtime/KeyValueObserving.h"
@@ -119,7 +120,8 @@ class ComicDocument : public Document,
                       public ResourcesProvider,
                       public ComicViewDelegate,
                       public OverviewDelegate,
-                      public KeyValueObserver
+                      public KeyValueObserver,
+                      public PasteboardOwner
 {
     Q_OBJECT
 
@@ -614,6 +616,40 @@ public:
     // itself when it closes).
     PageLayout* runFYPageLayout(QWidget* window = nullptr);
 
+    // ---- Clipboard (ComicDocument+Clipboard.cpp) ----
+    //
+    // Copied elements travel as an archive under FYElementPboardType, written at once; PDF and
+    // TIFF of them are promised and rendered from the elements as they are when asked for.
+    // Duplicate goes through the process's "FYNDuplicatePasteboard", an option-drag through a
+    // pasteboard of its own, so neither touches the user's clipboard.
+
+    void copy();
+    // Copy, then delete; the promised pictures are rendered first, while the elements show.
+    void cut();
+    void paste();
+    void pasteAsPlainText();
+    void duplicate();
+    // Declares the element type, PDF and TIFF with the document as owner and writes the
+    // selected elements.
+    void copy(Pasteboard& toPasteboard);
+    void _writeSelectedElementsToPasteboard(Pasteboard& pasteboard);
+    void pasteboardProvideDataForType(PasteboardData& data, const QString& type) override;
+    // Elements, else pictures (PDF, TIFF, other picture data, files), else text.
+    void paste(Pasteboard& fromPasteboard);
+    void _readElementsFromPasteboard(Pasteboard& pasteboard, bool canRandomize, bool isDuplication = false);
+    // The option-drag duplicate of the selection (the mouse handling calls it).
+    void _duplicateSelectionWithRandomize(bool randomize);
+    bool _readImageDataFromPasteboard(Pasteboard& pasteboard);
+    bool _readStringDataFromPasteboard(Pasteboard& pasteboard);
+    // The elements read from an archive of copied elements; empty for anything else.
+    static std::vector<std::shared_ptr<Element>> elementsFromPasteboard(const Pasteboard& pasteboard);
+    // Before the document goes: contents of the clipboard it still owns get their promised
+    // pictures, and the pictures its elements show move to a folder kept until quit.
+    void _handOverPasteboards();
+    const std::vector<std::shared_ptr<Element>>& lazyCopyElements() const { return _lazyCopyElements; }
+    // The random draws of pastes (values 0 ... 2^31 - 1); nil restores the process's own.
+    static void setPasteRandomSource(std::function<std::uint32_t()> source);
+
     // ---- Templates and quick comic (ComicDocument+Templates.cpp) ----
 
     // The save dialog over the window, in the user's template folder, named "Untitled";
@@ -843,6 +879,8 @@ private:
     // The restore of the last read, waited for at close.
     std::shared_ptr<Operation> _restoreOperation;
 
+    // Clipboard: the selected elements of the last write (the container is _copySourceContext).
+    std::vector<std::shared_ptr<Element>> _lazyCopyElements;
     // Quick comic: its progress window, kept when closed.
     QPointer<QDialog> _quickComicProgressWindow;
     QPointer<QProgressBar> _quickComicProgressIndicator;

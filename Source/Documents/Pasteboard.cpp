@@ -51,12 +51,13 @@ QStringList PasteboardData::formats() const
 
 bool PasteboardData::hasFormat(const QString& mimeType) const
 {
-    return _declaredTypes.contains(mimeType) || QMimeData::hasFormat(mimeType);
+    return _declaredTypes.contains(mimeType) || hasDataForType(mimeType);
 }
 
 bool PasteboardData::hasDataForType(const QString& mimeType) const
 {
-    return QMimeData::hasFormat(mimeType);
+    // The base's own list: its hasFormat would ask formats(), which lists the promises too.
+    return QMimeData::formats().contains(mimeType);
 }
 
 void PasteboardData::setElementArchive(const QString& type, const KeyedArchive& archive,
@@ -78,7 +79,7 @@ void PasteboardData::replaceElementArchive(const KeyedArchive& archive)
 
 QVariant PasteboardData::retrieveData(const QString& mimeType, QMetaType type) const
 {
-    if (!QMimeData::hasFormat(mimeType) && _declaredTypes.contains(mimeType) && !_asked.contains(mimeType)
+    if (!hasDataForType(mimeType) && _declaredTypes.contains(mimeType) && !_asked.contains(mimeType)
         && !_providing) {
         _asked.append(mimeType);
         auto* self = const_cast<PasteboardData*>(this);
