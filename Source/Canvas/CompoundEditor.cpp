@@ -98,6 +98,13 @@ void CompoundEditor::clean()
     ElementEditor::clean();
 }
 
+bool CompoundEditor::automaticallyNotifiesObserversForKey(const QString& key) const
+{
+    if (key == u"selectedPart"_s)
+        return false;
+    return ElementEditor::automaticallyNotifiesObserversForKey(key);
+}
+
 void CompoundEditor::setEditingState(int state)
 {
     commitTextEditing();

@@ -72,6 +72,8 @@ public:
 
     void clean() override;
     void setEditingState(int state) override;
+    // The selection is announced as a change of "shape".
+    bool automaticallyNotifiesObserversForKey(const QString& key) const override;
 
     // ---- Selection and queries ----
 

@@ -20,6 +20,8 @@ class StyledObject;
 class ElementEditor : public Editor
 {
     Q_OBJECT
+    // What the reshape and smart-shape tools edit, for key paths such as "shape.shapeID".
+    Q_PROPERTY(Object* shape READ shape)
 
 public:
     // The rotate knob, the move knob (repositioner) and the style carrousel's button.

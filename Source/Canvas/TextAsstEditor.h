@@ -56,7 +56,7 @@ public:
     // the element's font and colour as typing attributes of an empty part, focused.
     virtual void startEditingText(const std::shared_ptr<TextPart>& part, int expandingEdges);
     // Whether a surface is on the canvas.
-    bool isEditing() const;
+    virtual bool isEditing() const;
     // The text typed so far (without a running composition).
     AttributedString liveText() const;
     // Writes the text back and removes the surface; nothing when not editing.
@@ -65,7 +65,7 @@ public:
     virtual void resizeToFit();
 
     // The part being edited; nil when not editing.
-    TextPart* editedPart() const;
+    virtual TextPart* editedPart() const;
     // Whether the object is the part being edited; safe on any thread (drawing asks).
     bool isEditingObject(const Object* object) const;
     int movableEdges() const { return _movableEdges; }
@@ -101,16 +101,20 @@ public:
                                 void* context) override;
 
 protected:
+    // For assistants that edit in a view of their own: the text drawing asks for, and the part
+    // drawing leaves out (nil: none).
     void _setLiveText(const AttributedString& text);
-
-private:
-    // The element's and its parts' frames, to record the growth for undo at the end.
-    std::vector<std::pair<std::weak_ptr<Object>, Rect>> _frames() const;
+    void _setEditingObject(const Object* part) { _editingAddress = part; }
 
     CompoundEditor* _editor = nullptr;
     std::weak_ptr<TextPart> _text;
     int _movableEdges = 0;
     Rect _lastFrameRect;
+
+private:
+    // The element's and its parts' frames, to record the growth for undo at the end.
+    std::vector<std::pair<std::weak_ptr<Object>, Rect>> _frames() const;
+
     QPointer<TextEditingSurface> _surface;
     bool _committing = false;
     bool _observing = false;

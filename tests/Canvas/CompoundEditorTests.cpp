@@ -67,6 +67,9 @@ TEST(CompoundEditorSelection, FirstClickSelectsTheElementALaterOneAPartNoPartDes
     EXPECT_EQ(f.editor->selectedPart(), f.right.get());
     EXPECT_EQ(f.editor->shape(), f.right.get());
     EXPECT_GE(shapeNews, 1);
+    f.right->setShapeID(u"some-shape"_s);
+    EXPECT_EQ(f.editor->valueForKeyPath(u"shape.shapeID"_s).toString(), u"some-shape"_s);
+    f.right->setShapeID(QString());
     // The part's handles are live, the element's resize handles are not.
     EXPECT_EQ(f.editor->handleUnderPoint(f.handleOnCanvas(*f.editor, CompoundEditor::kPartResizeBottomRight))->handleID(),
               CompoundEditor::kPartResizeBottomRight);
