@@ -223,6 +223,8 @@ void PanelEditor::_resizeContentsByDelta(Point delta, Point, EditorHandle* handl
     Rect resized = _resizeElementRect(old, d, handle);
     if (keep && originalAspectRatio() > 0)
         resized = _rectFromRect(resized, originalAspectRatio(), handle, d);
+    resized.size.width = std::min(resized.size.width, maxWidth());
+    resized.size.height = std::min(resized.size.height, maxHeight());
     // The anchor (the opposite handle or the centre) stays where it is on the page.
     const int32_t opposite = _oppositeOfResizeHandle(handle->handleID());
     const Point before = _turnedPoint(_anchorOnFrame(old, opposite, aroundCenter), old);

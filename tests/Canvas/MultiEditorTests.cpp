@@ -5,6 +5,10 @@
 
 #include "Canvas/ElementEditor.h"
 #include "Canvas/MultiEditor.h"
+#include "Canvas/PanelEditor.h"
+#include "Model/Balloon.h"
+#include "Model/Panel.h"
+#include "Model/TailPart.h"
 #include "Platform/Geometry/DWGeometry.h"
 
 #include <QCoreApplication>
@@ -34,7 +38,8 @@ struct MultiFixture : EditorFixture
             multi->setEditingState(Editor::kIdle);
             multi->clean();
         }
-        EditorServices::unregisterFactory(u"GroupElement"_s);
+        for (const char* name : {"GroupElement", "Panel", "CompoundElement"})
+            EditorServices::unregisterFactory(QString::fromLatin1(name));
     }
 
     // An element at (x, y) of the canvas (the sheet's frame origin taken off) or of the container.
@@ -463,4 +468,41 @@ TEST(MultiEditorSelection, FollowsTheSelectionUntilReplaced)
     EXPECT_EQ(int(f.view.trackingAreas().size()), areas - 1);
     f.document.select({a, c});
     EXPECT_TRUE(f.multi->observingElements().empty());
+}
+
+TEST(MultiEditorSelection, SelectedPanelsTakeTheirBalloonsAlongOnce)
+{
+    MultiFixture f;
+    auto make = [&f](const Rect& r) {
+        auto panel = makeModelObject<Panel>(&f.document.comic, Rect(f.x0 + r.origin.x, r.origin.y, r.size.width,
+                                                                      r.size.height),
+                                            f.sheet.get(), f.document.style());
+        f.sheet->addElement(panel);
+        f.document.comic.insertObjectInElementsAtIndex(panel, f.document.comic.countOfElements());
+        f.view.comicDidAddElement(panel.get());
+        return panel;
+    };
+    auto left = make(Rect(20, 150, 150, 150));
+    auto right = make(Rect(200, 150, 150, 150));
+    // The default tail's tip lies 40 points right of the balloon's left edge and at its bottom.
+    auto balloon = makeModelObject<Balloon>(Rect(f.x0 + 30, 80, 200, 100), f.sheet.get(), f.document.style());
+    f.sheet->addElement(balloon);
+    f.document.comic.insertObjectInElementsAtIndex(balloon, f.document.comic.countOfElements());
+    auto tail = std::dynamic_pointer_cast<TailPart>(balloon->firstPartOfClass(TailPart::staticMetaObject));
+    ASSERT_NE(tail, nullptr);
+    const Point tip = tail->convertPointFromPart(tail->head());
+    ASSERT_TRUE(left->containsPoint(Point(f.x0 + 30 + tip.x, 80 + tip.y)));
+    f.selectMany({left, right});
+    EXPECT_EQ(f.multi->determineAttractedElements(), (std::vector<std::shared_ptr<Element>>{balloon}));
+    const Rect before = balloon->frame();
+    f.dragFrom(Point(100, 250), Point(130, 270));
+    EXPECT_EQ(left->frame().origin, Point(f.x0 + 50, 170));
+    EXPECT_EQ(right->frame().origin, Point(f.x0 + 230, 170));
+    EXPECT_EQ(balloon->frame().origin, Point(before.origin.x + 30, before.origin.y + 20));
+    EXPECT_EQ(f.document.undo.undoCount(), 1);
+    // A balloon selected with the panels moves as a member, not again as a follower.
+    f.selectMany({left, right, balloon});
+    EXPECT_TRUE(f.multi->determineAttractedElements().empty());
+    f.dragFrom(Point(130, 270), Point(140, 270));
+    EXPECT_EQ(balloon->frame().origin, Point(before.origin.x + 40, before.origin.y + 20));
 }
