@@ -399,28 +399,38 @@ TEST(TextEditingSurfaceGeometry, CaretSelectionAndCompositionFollowTheLayoutAtZo
 
 TEST(TextEditingSurfaceGeometry, TextTypedAtZoomTwoLiesWhereTheCommittedTextIsDrawn)
 {
-    TextFixture f(u"Hello"_s, QSize(900, 700));
-    f.view.zoomViewToAbsoluteScale(2.0f);
-    f.view.scrollPoint(Point(f.x0 + 90, 90));
-    QCoreApplication::processEvents();
-    f.begin();
-    f.surface()->setSelectedRange(TextRange(5, 0));
-    f.type(u" there"_s);
-    const QImage editing = f.grab();
-    f.enter();
-    // Idle, so no handle stands over the committed picture.
-    f.editor->setEditingState(Editor::kIdle);
-    QCoreApplication::processEvents();
-    const QImage committed = f.grab();
-    if (qEnvironmentVariableIsSet("FRAMBLY_DUMP")) {
-        editing.save(u"/tmp/editing.png"_s);
-        committed.save(u"/tmp/committed.png"_s);
+    struct Case
+    {
+        float zoom;
+        float angle;
+    };
+    for (const Case c : {Case{2, 0}, Case{1, 25}}) {
+        SCOPED_TRACE(c.angle);
+        TextFixture f(u"Hello"_s, QSize(900, 700));
+        f.element->setAngle(c.angle);
+        f.view.zoomViewToAbsoluteScale(c.zoom);
+        f.view.scrollPoint(Point(f.x0 + 40, c.angle != 0 ? 0.0f : 60.0f));
+        f.settle();
+        f.begin();
+        // Replaced, so a stale drawing of the old text under the surface would show.
+        f.type(u"Bye now"_s);
+        const QImage editing = f.grab();
+        f.enter();
+        // Idle, so no handle stands over the committed picture.
+        f.editor->setEditingState(Editor::kIdle);
+        QCoreApplication::processEvents();
+        const QImage committed = f.grab();
+        if (qEnvironmentVariableIsSet("FRAMBLY_DUMP")) {
+            editing.save(u"/tmp/editing.png"_s);
+            committed.save(u"/tmp/committed.png"_s);
+        }
+        const QRect part = viewportRect(f, f.editor->boundsOfRectFromEditor(
+                                               Rect(f.element->frame().origin, f.text->frame().size), f.editor->center()));
+        EXPECT_GT(darkPixels(committed, part), 100);
+        EXPECT_GT(darkPixels(editing, part), 100);
+        // At most the caret's column differs.
+        EXPECT_LT(countDifferingPixels(editing, committed, 60), 60);
     }
-    const QRect part = viewportRect(f, Rect(f.corners().first, Size(f.text->frame().size.width, 60)));
-    EXPECT_GT(darkPixels(committed, part), 100);
-    EXPECT_GT(darkPixels(editing, part), 100);
-    // At most the caret's column differs.
-    EXPECT_LT(countDifferingPixels(editing, committed, 60), 60);
 }
 
 TEST(TextEditingTyping, WordAndLineMovementClipboardAndTypingUndo)
