@@ -9,6 +9,7 @@
 #include "Model/TailPart.h"
 #include "Model/ViewSettings.h"
 #include "Platform/Coding/KeyedArchiver.h"
+#include "Platform/Core/Log.h"
 #include "Platform/Drawing/FontManager.h"
 #include "Styles/ResourcesManager.h"
 
@@ -514,6 +515,7 @@ TEST(ElementCommands, ANamedFileIsTakenOverOnlyWhenItIsAPicture)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        LogCapture log;
         const auto element = naming(row.path);
         ASSERT_TRUE(element);
         const QStringList before = QDir(f.document->tempFolder()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
@@ -525,6 +527,7 @@ TEST(ElementCommands, ANamedFileIsTakenOverOnlyWhenItIsAPicture)
         } else {
             EXPECT_EQ(element->imageID(), u"no-provider"_s);
             EXPECT_EQ(after, before);
+            EXPECT_TRUE(log.contains(u"picture not taken over"_s)) << log.lines().join(u'\n').toStdString();
         }
     }
     EXPECT_TRUE(alerts.requests.isEmpty());

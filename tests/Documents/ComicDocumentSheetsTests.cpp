@@ -5,6 +5,7 @@
 #include "Styles/ResourcesManager.h"
 #include "Model/PageSettings.h"
 #include "Platform/Core/Bundle.h"
+#include "Platform/Core/Log.h"
 #include "Platform/Runtime/UndoManager.h"
 
 #include <QDialogButtonBox>
@@ -149,8 +150,12 @@ TEST(ComicDocumentSheets, TemplateSpreadsStartOnEvenPagesAndForeignIndexesAreSki
     f.comic->setTheme(theme);
     f.settle();
 
-    // After page 2 a spread would start on page 3: a blank page comes first.
+    // After page 2 a spread would start on page 3: a blank page comes first. Indexes of
+    // another comic's template are skipped, each with a line.
+    LogCapture log;
     f.document->insertSheetsFromThemeAtIndexes({1, 7, -2}, 2);
+    EXPECT_TRUE(log.contains(u"template sheet 7 skipped"_s));
+    EXPECT_TRUE(log.contains(u"template sheet -2 skipped"_s));
     ASSERT_EQ(f.comic->countOfSheets(), 4);
     EXPECT_FALSE(f.comic->sheetAtIndex(2)->isTwoPageSpread());
     EXPECT_TRUE(f.comic->sheetAtIndex(3)->isTwoPageSpread());
@@ -250,6 +255,14 @@ TEST(ComicDocumentSheets, GridArithmeticTable)
         SCOPED_TRACE(r.name);
         EXPECT_FALSE(ComicDocument::gridPanelFrames(usable, r.rows, r.columns, r.gutter));
     }
+    // Through the document: nothing is added, one line says why.
+    CommandsFixture f(1);
+    LogCapture log;
+    EXPECT_FALSE(f.document->addPageWithGrid(0, 2, 10));
+    EXPECT_FALSE(f.document->addPageWithGrid(2, 2, 5000));
+    EXPECT_EQ(f.comic->countOfSheets(), 1);
+    EXPECT_EQ(log.lines().size(), 2);
+    EXPECT_TRUE(log.contains(u"grid page refused"_s));
 }
 
 TEST(ComicDocumentSheets, GridDialogAddsAPageOfPanelsCancelAddsNothingAndValuesStay)
