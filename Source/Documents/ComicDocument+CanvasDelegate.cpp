@@ -4,6 +4,7 @@
 #include "Documents/ComicDocument.h"
 
 #include "Canvas/ComicView.h"
+#include "Canvas/Editor.h"
 #include "Model/Comic.h"
 #include "Model/Element.h"
 #include "Model/Page.h"
@@ -83,7 +84,10 @@ Page* ComicDocument::pageAtIndex(qsizetype index)
 Point ComicDocument::adjustCenterOfZoom(Point point)
 {
     if (_editor && !_selectedObjects.empty()) {
-        const Rect bounds = _editorLink->canvasBounds(*_editor);
+        // The middle of what is edited: the editor's frame, turned as the editor is.
+        const auto* editor = dynamic_cast<const Editor*>(_editor.get());
+        const Rect bounds = editor ? editor->boundsOfRectFromEditor(editor->frame(), editor->center())
+                                   : _editorLink->canvasBounds(*_editor);
         return Point{MidX(bounds), MidY(bounds)};
     }
     const std::shared_ptr<Sheet> sheet = selectedSheet();

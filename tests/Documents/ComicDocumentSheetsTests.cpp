@@ -1,5 +1,7 @@
 #include "CommandsTestSupport.h"
 
+#include "Canvas/ElementEditor.h"
+
 #include "Model/Image.h"
 #include "Model/Page.h"
 #include "Styles/ResourcesManager.h"
@@ -448,4 +450,28 @@ TEST(ComicDocumentSheets, ASheetDroppedFromAnotherDocumentBringsItsPicturesAlong
     EXPECT_EQ(ResourcesManager::sharedResourcesManager().providerForResourceUUID(taken->imageID(), kResourceTypeImage),
               f.document->sharedImageStore());
     EXPECT_TRUE(f.comic->validate());
+}
+
+TEST(ComicDocumentSheets, ZoomKeepsTheEditedElementOrTheSelectedSheetInTheMiddle)
+{
+    ElementEditor::registerEditors();
+    {
+        CommandsFixture f(2);
+        ComicView& view = f.makeView();
+        auto second = f.comic->sheetAtIndex(1);
+        f.document->selectSheet(second.get());
+        const Rect sheetInView = view.convertRectFromSheet(second->frame(), second.get());
+        EXPECT_EQ(f.document->adjustCenterOfZoom(Point(123, 456)), Point(123, MidY(sheetInView)));
+
+        f.document->setEditorLink(nullptr);
+        auto a = placed(f, second.get(), Rect(MinX(second->frame()) + 100, 200, 80, 40), u"a"_s);
+        f.select({a.get()});
+        const Rect frame = view.convertElementFrameToView(a.get());
+        const Point middle = f.document->adjustCenterOfZoom(Point(123, 456));
+        EXPECT_NEAR(middle.x, MidX(frame), 0.01f);
+        EXPECT_NEAR(middle.y, MidY(frame), 0.01f);
+        f.document->deselectAll();
+    }
+    for (const QString& name : {u"Element"_s, u"GroupElement"_s, u"CompoundElement"_s, u"Caption"_s})
+        EditorServices::unregisterFactory(name);
 }
