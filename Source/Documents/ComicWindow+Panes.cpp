@@ -92,6 +92,8 @@ void ComicWindow::_setUpPanes()
 {
     _mainSplitter->setDelegate(this);
     _detailsSplitter->setDelegate(this);
+    // Opaque, so sliding it over the canvas paints only the pane, not the canvas beneath.
+    _details->setAutoFillBackground(true);
     _detailsSlide = new QPropertyAnimation(_details, "pos", this);
     _detailsSlide->setDuration(kDetailsSlideMs);
     _detailsSlide->setEasingCurve(QEasingCurve::InOutQuad);

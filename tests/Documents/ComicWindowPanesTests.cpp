@@ -89,19 +89,22 @@ protected:
     QStringList sounds;
 };
 
-// Counts the canvas's repaints that cover all of it.
+// Counts the canvas's repaints that cover all of it, and all its repaints.
 class FullRepaintCounter : public QObject
 {
 public:
     explicit FullRepaintCounter(QWidget* viewport) : _viewport(viewport) { viewport->installEventFilter(this); }
     int count = 0;
+    int any = 0;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == _viewport && event->type() == QEvent::Paint
-            && static_cast<QPaintEvent*>(event)->rect() == _viewport->rect())
-            ++count;
+        if (watched == _viewport && event->type() == QEvent::Paint) {
+            ++any;
+            if (static_cast<QPaintEvent*>(event)->rect() == _viewport->rect())
+                ++count;
+        }
         return false;
     }
 
@@ -268,6 +271,8 @@ TEST_F(PanesFixture, DetailsPaneSlidesInAndOutKeepingTheMainRightEdge)
     document->setDetailsShown(true);
     EXPECT_TRUE(window->isSlidingDetails());
     waitForSlides();
+    // The opaque pane slid over the canvas without painting it; the canvas took its new size.
+    EXPECT_LE(repaints.any, 2);
     const QRect shownMain(235, 0, w - 235, h);
     EXPECT_EQ(window->detailsView()->geometry(), QRect(0, 0, 235 - scroller, h));
     EXPECT_TRUE(window->detailsView()->isVisible());
