@@ -199,6 +199,8 @@ bool ComicDocument::quickComicWithTheme(const QUrl& themeURL, const QStringList&
     layout->addWidget(indicator);
     layout->addWidget(field);
     window->setWindowModality(Qt::ApplicationModal);
+    // Kept when closed, gone with the document.
+    connect(this, &QObject::destroyed, window, &QObject::deleteLater);
     if (_quickComicProgressWindow)
         _quickComicProgressWindow->deleteLater();
     _quickComicProgressWindow = window;
