@@ -19,8 +19,13 @@
 // with 20 elements inside with its repaint, against the same step of an empty panel (aim: under
 // 6 ms); aligning 100 selected elements, against moving them by hand to the same places (aim:
 // under 5 ms).
+// Balloons and lettering: the hit test of a balloon's six tail handles, against a plain
+// editor's (aim: under 20 microseconds); a lettering font-size step with its new glyph
+// outlines, against a plain resize (aim: under 5 ms).
 #include "Canvas/ComicView.h"
+#include "Canvas/BalloonEditor.h"
 #include "Canvas/ElementEditor.h"
+#include "Canvas/LetteringEditor.h"
 #include "Canvas/ReshapeAsstEditor.h"
 #include "Canvas/ComicViewDelegate.h"
 #include "Canvas/Editor.h"
@@ -29,7 +34,9 @@
 #include "Canvas/PanelEditor.h"
 #include "Canvas/SmartGuideLiner.h"
 #include "Foundation/DrawingContext.h"
+#include "Model/Balloon.h"
 #include "Model/Comic.h"
+#include "Model/Lettering.h"
 #include "Model/DocumentServices.h"
 #include "Model/Element.h"
 #include "Model/ElementContext.h"
@@ -42,6 +49,7 @@
 #include "Platform/Geometry/DWGeometry.h"
 #include "Platform/Runtime/UndoManager.h"
 #include "Platform/Threads/MainThread.h"
+#include "Styles/ResourcesManager.h"
 #include "Styles/StyleDef.h"
 #include "Styles/Stylesheet.h"
 
@@ -658,6 +666,95 @@ void BM_AlignHundred(benchmark::State& state)
     editor->clean();
 }
 BENCHMARK(BM_AlignHundred)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// ---- Balloon and lettering editors ----
+
+// A balloon of six plain tails round its bubble under its editor, revealing its handles: the hit
+// test of the tail handles the canvas asks on every pointer move (aim: under 20 microseconds);
+// arg 0 the same question of a plain element's editor, the reference.
+void BM_BalloonRevealedHandleHit(benchmark::State& state)
+{
+    Canvas canvas(1);
+    Sheet* sheet = canvas.document.sheets.front().get();
+    const float x0 = sheet->frame().origin.x;
+    ResourcesManager& registry = ResourcesManager::sharedResourcesManager();
+    canvas.style->setValueForKey(registry.defaultResourceOfType(kResourceTypeBubble), StyleShapeID);
+    canvas.style->setValueForKey(registry.defaultResourceOfType(kResourceTypeTail), StyleBalloonTailID);
+    std::shared_ptr<Element> element;
+    std::shared_ptr<ElementEditor> editor;
+    if (state.range(0) == 0) {
+        element = makeModelObject<Element>(Rect(x0 + 400, 200, 300, 250), sheet, canvas.style);
+        element->setInitialized(true);
+        editor = std::make_shared<ElementEditor>(element.get());
+    } else {
+        auto balloon = makeModelObject<Balloon>(Rect(x0 + 400, 200, 300, 250), AttributedString(QStringLiteral("Hey")),
+                                                sheet, canvas.style);
+        auto balloonEditor = std::make_shared<BalloonEditor>(balloon.get());
+        balloonEditor->setRandomSource([] { return 0.5; });
+        element = balloon;
+        editor = balloonEditor;
+        element->setEditor(editor);
+        while (balloonEditor->_tailParts().size() < 6)
+            balloonEditor->addTail();
+    }
+    element->setEditor(editor);
+    sheet->addElement(element);
+    canvas.view->comicDidAddElement(element.get());
+    editor->setEditingState(Editor::kRevealing);
+    settle();
+    QRandomGenerator random(5);
+    std::vector<Point> points;
+    for (int i = 0; i < 256; ++i)
+        points.push_back(editor->convertPointFromEditor(Point(x0 + 350 + float(random.bounded(400)),
+                                                              150 + float(random.bounded(350)))));
+    size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(editor->isPointOnRevealedHandle(points[i++ & 255]));
+    editor->clean();
+}
+BENCHMARK(BM_BalloonRevealedHandleHit)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// One font-size step of a lettering of eight glyphs, alternately bigger and smaller, with its
+// new warped glyph outlines made (aim: under 5 ms); arg 0 the same resize of a plain element
+// by its frame with its outline, the reference.
+void BM_LetteringSizeStep(benchmark::State& state)
+{
+    Canvas canvas(1);
+    Sheet* sheet = canvas.document.sheets.front().get();
+    const float x0 = sheet->frame().origin.x;
+    std::shared_ptr<Element> element;
+    std::shared_ptr<LetteringEditor> editor;
+    if (state.range(0) == 0) {
+        element = makeModelObject<Element>(Rect(x0 + 300, 200, 400, 120), sheet, canvas.style);
+        element->setInitialized(true);
+    } else {
+        auto lettering = makeModelObject<Lettering>(Rect(x0 + 300, 200, 400, 120), AttributedString(QStringLiteral("KAPOWWW!")),
+                                                    sheet, canvas.style);
+        editor = std::make_shared<LetteringEditor>(lettering.get());
+        lettering->setEditor(editor);
+        element = lettering;
+    }
+    sheet->addElement(element);
+    canvas.view->comicDidAddElement(element.get());
+    if (editor)
+        editor->setView(canvas.view.get());
+    settle();
+    bool bigger = true;
+    for (auto _ : state) {
+        if (editor) {
+            editor->changeFontSize(bigger ? LetteringEditor::kSizeUpFontAction : LetteringEditor::kSizeDownFontAction);
+        } else {
+            const Rect f = element->frame();
+            const float k = bigger ? 1.1f : 1.0f / 1.1f;
+            element->setFrame(Rect(f.origin.x, MaxY(f) - f.size.height * k, f.size.width * k, f.size.height * k));
+        }
+        benchmark::DoNotOptimize(element->_outlinePath().elementCount());
+        bigger = !bigger;
+        canvas.document.undo.removeAllActions();
+    }
+    if (editor)
+        editor->clean();
+}
+BENCHMARK(BM_LetteringSizeStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -1,5 +1,8 @@
 #include "Canvas/CompoundEditor.h"
 
+#include "Canvas/BalloonEditor.h"
+#include "Canvas/LetteringEditor.h"
+
 #include "Canvas/ComicView.h"
 #include "Canvas/ComicViewDelegate.h"
 #include "Canvas/TextAsstEditor.h"
@@ -84,6 +87,8 @@ void CompoundEditor::registerEditors()
     };
     registerFactory(u"CompoundElement"_s, make);
     registerFactory(u"Caption"_s, make);
+    BalloonEditor::registerEditors();
+    LetteringEditor::registerEditors();
 }
 
 void CompoundEditor::clean()

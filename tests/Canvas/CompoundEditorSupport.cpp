@@ -35,6 +35,8 @@ CompoundFixture::~CompoundFixture()
     EditorServices::unregisterFactory(u"GroupElement"_s);
     EditorServices::unregisterFactory(u"CompoundElement"_s);
     EditorServices::unregisterFactory(u"Caption"_s);
+    EditorServices::unregisterFactory(u"Balloon"_s);
+    EditorServices::unregisterFactory(u"Lettering"_s);
     view.stopObservingDelegate();
     document.view = nullptr;
 }
