@@ -5,11 +5,16 @@
 #include "Foundation/DWXMLUnarchiver.h"
 #include "Model/Element.h"
 #include "Model/Sheet.h"
+#include "Platform/Coding/ClassRegistry.h"
 #include "Platform/Core/Log.h"
 
 #include <QDataStream>
 #include <QIODevice>
 #include <QMimeData>
+
+#include <tinyxml2.h>
+
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -28,10 +33,26 @@ QByteArray archive(const Object* object)
     return DWXMLArchiver::archivedDataWithRootObject(object);
 }
 
-std::shared_ptr<Object> unarchive(const QByteArray& bytes)
+// The root object, made only when the root names a class of the kind the type promises;
+// anything else is refused before a single object is made from it.
+std::shared_ptr<Object> unarchive(const QByteArray& bytes, const QMetaObject& expected)
 {
     DWXMLUnarchiver::setCustomNamespacePrefix(u"fy"_s, kDWXMLCustomNamespaceURI);
-    return DWXMLUnarchiver::unarchiveObjectWithData(bytes, nullptr);
+    DWXMLUnarchiver unarchiver(bytes);
+    const tinyxml2::XMLElement* root = unarchiver.document()->RootElement();
+    if (!root)
+        return nullptr;
+    const char* name = root->Name();
+    const char* colon = std::strchr(name, ':');
+    if (!colon || std::strncmp(name, "fy", size_t(colon - name)) != 0 || colon - name != 2)
+        return nullptr;
+    const QMetaObject* meta = ClassRegistry::metaObjectForClassName(dwXMLUnescapedName(colon + 1));
+    if (!meta || !meta->inherits(&expected)) {
+        logFailure(u"Refused dropped data whose root is a %1, not a %2"_s.arg(QString::fromUtf8(name),
+                                                                              QString::fromLatin1(expected.className())));
+        return nullptr;
+    }
+    return unarchiver.decodeRootObject();
 }
 
 }  // namespace
@@ -52,7 +73,7 @@ std::shared_ptr<Element> readPrototypeElement(const QMimeData* data)
     const QString mime = mimeTypeForType(FYPrototypeElementPboardType);
     if (!data || !data->hasFormat(mime))
         return nullptr;
-    std::shared_ptr<Element> element = std::dynamic_pointer_cast<Element>(unarchive(data->data(mime)));
+    std::shared_ptr<Element> element = std::dynamic_pointer_cast<Element>(unarchive(data->data(mime), Element::staticMetaObject));
     if (!element)
         logFailure(u"Couldn't read the dropped prototype element"_s);
     return element;
@@ -120,7 +141,7 @@ std::vector<std::shared_ptr<Sheet>> readLayoutSheets(const QMimeData* data)
     std::vector<std::shared_ptr<Sheet>> sheets;
     if (stream.status() == QDataStream::Ok) {
         for (const QByteArray& bytesOfSheet : archives) {
-            std::shared_ptr<Sheet> sheet = std::dynamic_pointer_cast<Sheet>(unarchive(bytesOfSheet));
+            std::shared_ptr<Sheet> sheet = std::dynamic_pointer_cast<Sheet>(unarchive(bytesOfSheet, Sheet::staticMetaObject));
             if (!sheet) {
                 sheets.clear();
                 break;

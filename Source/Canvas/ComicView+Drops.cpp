@@ -102,6 +102,8 @@ void ComicView::dragEnterEvent(QDragEnterEvent* event)
         event->ignore();
         return;
     }
+    if (_delegate)
+        _delegate->draggingEntered(event);
     event->acceptProposedAction();
 }
 
@@ -119,13 +121,18 @@ void ComicView::dragMoveEvent(QDragMoveEvent* event)
 void ComicView::dragLeaveEvent(QDragLeaveEvent* event)
 {
     _draggingCacheValid = false;
+    if (_delegate)
+        _delegate->draggingEnded();
     event->accept();
 }
 
 void ComicView::dropEvent(QDropEvent* event)
 {
     _draggingCacheValid = false;
-    if (performDrop(event->mimeData(), _pointFromViewport(event->position())))
+    const bool added = performDrop(event->mimeData(), _pointFromViewport(event->position()));
+    if (_delegate)
+        _delegate->draggingEnded();
+    if (added)
         event->acceptProposedAction();
     else
         event->ignore();

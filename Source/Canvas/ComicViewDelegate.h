@@ -94,6 +94,10 @@ public:
     virtual void style(StyleDef* style, const QString& changedKeyPath, const QVariant& oldValue) = 0;
     // The drop a drag over the canvas would make.
     virtual Qt::DropAction draggingUpdated(QDragMoveEvent* info, Sheet* sheet, Element* overElement) = 0;
+    // One drag over the canvas: begun when it enters, ended when it leaves or drops, so what a
+    // drag keeps for its feedback never passes to the next one.
+    virtual void draggingEntered(QDragMoveEvent* info) { (void)info; }
+    virtual void draggingEnded() {}
     virtual float spaceBelowSheets() = 0;
     virtual float spaceRightOfSheets() = 0;
     virtual float spaceAboveSheets() = 0;

@@ -1,6 +1,6 @@
 // What the canvas and the page strip ask of the document about sheets, pages and settings.
-// Mouse, key and drop handling belong to the document's input handling; until it answers, the
-// canvas gets the neutral answers below (nothing handled, nothing dropped).
+// Presses, keys and the overlay are in ComicDocument+Mouse.cpp, drops in ComicDocument+Drops.cpp,
+// carrousels in ComicDocument+Carrousels.cpp.
 #include "Documents/ComicDocument.h"
 
 #include "Canvas/ComicView.h"
@@ -24,32 +24,6 @@ constexpr float kSpaceAfterEvenSheet = 7.2f;
 float ComicDocument::spaceAfterSheet(Sheet* sheet)
 {
     return sheet && sheet->numberOfLastPage() % 2 == 0 ? kSpaceAfterEvenSheet : kSpaceAfterOddSheet;
-}
-
-void ComicDocument::updateTrackingAreas()
-{
-    if (_comicView)
-        _comicView->update();
-}
-
-bool ComicDocument::processKeyDownInView(ComicView*, const CanvasEvent&) { return false; }
-bool ComicDocument::processMouseDownInView(ComicView*, Point, const CanvasEvent&) { return false; }
-bool ComicDocument::processMouseUpInView(ComicView*, Point, const CanvasEvent&) { return false; }
-bool ComicDocument::processMouseDraggedInView(ComicView*, Point, const CanvasEvent&) { return false; }
-void ComicDocument::addCursorRectsInView(ComicView*) {}
-void ComicDocument::drawRectAfterElements(QPainter&, const Rect&, ComicView*) {}
-void ComicDocument::addElementFromPrototype(const std::shared_ptr<Element>&, const Rect&, Sheet*, Element*) {}
-
-void ComicDocument::addElement(const std::shared_ptr<Element>& element, Sheet* sheet)
-{
-    if (element && sheet && _comic && _comic->containsSheet(sheet))
-        sheet->addElement(element);
-}
-
-void ComicDocument::moveElement(Element* element, ElementContext* context, bool)
-{
-    if (element && context && _comic && element->comic() == _comic.get())
-        _comic->moveElementToContext(element, context);
 }
 
 std::shared_ptr<Sheet> ComicDocument::sheetAtIndex(qsizetype index)
@@ -98,20 +72,6 @@ Point ComicDocument::adjustCenterOfZoom(Point point)
     return Point{point.x, center.y};
 }
 
-void ComicDocument::openStyleCarrouselForElement(Element*) {}
-void ComicDocument::openResourceCarrouselForElement(Element*, StyledObject*, const QString&, const QString&) {}
-void ComicDocument::openResourcePaletteForElement(Element*, StyledObject*, const QString&, const QString&) {}
-bool ComicDocument::addImageAtPath(const QString&, Point, Sheet*, bool) { return false; }
-bool ComicDocument::addImageWithData(const QByteArray&, Point, Sheet*, const QString&) { return false; }
-
-bool ComicDocument::userAcceptsDropOfImage(Element*, Element*, int* replacedIndex)
-{
-    if (replacedIndex)
-        *replacedIndex = -1;
-    return false;
-}
-
-Qt::DropAction ComicDocument::draggingUpdated(QDragMoveEvent*, Sheet*, Element*) { return Qt::IgnoreAction; }
 
 std::shared_ptr<ViewSettings> ComicDocument::viewSettings()
 {
@@ -143,7 +103,6 @@ void ComicDocument::moveSheetAtIndex(qsizetype from, qsizetype to)
     _updateEditorFrames();
 }
 
-void ComicDocument::openStyleCarrouselForSheet(Sheet*) {}
 
 std::vector<std::shared_ptr<Page>> ComicDocument::pages()
 {

@@ -61,6 +61,7 @@ class ComicWindow;
 class DWCanvas;
 class ComicView;
 class DWImage;
+class Editor;
 class PageLayout;
 class PrintOperation;
 class NewPageWithGridDialog;
@@ -496,6 +497,80 @@ public:
     // False while spray-can mode takes the clicks.
     bool dragReorderAllowed() override { return !_spraying; }
     std::vector<std::shared_ptr<Page>> pages() override;
+
+    // ---- Presses, the rubber band, keys and the overlay (ComicDocument+Mouse.cpp) ----
+    //
+    // A press goes, in this order, to a manual guide line, the current editor's handle or
+    // bendable outline (every press in focus mode), the spray can, a revealed handle, the
+    // element under the point (or one hanging over from another sheet), else the rubber band.
+
+    bool _processMouseDownInView(ComicView* view, Point point, const CanvasEvent& event);
+    // The first editor of the sheet's elements revealing a handle under the canvas point.
+    Editor* _editorWithRevealedHandleAtPoint(Point point, Sheet* sheet);
+    // The first element of another sheet whose frame on the canvas holds the point.
+    Element* _recoverElementAtPoint(Point point, Sheet* underSheet);
+    bool _processMouseDownOnSheet(Sheet* sheet, ComicView* view, Point point, const CanvasEvent& event);
+    bool _processMouseDraggedOnSheet(Sheet* sheet, ComicView* view, Point point, const CanvasEvent& event);
+    bool _processMouseUpOnSheet(Sheet* sheet, ComicView* view, Point point, const CanvasEvent& event);
+    // The top-level elements whose turned bounds on the canvas meet the band, with the initial
+    // selection when it is kept; the selection becomes them in one change.
+    void _selectElementsInBand(const Rect& band, bool keepInitialSelection);
+    // The rubber band in canvas coordinates; ZeroRect when none is shown.
+    Rect selectionRect() const { return _selectionRect; }
+    Point initialPoint() const { return _initialPoint; }
+    const std::vector<std::shared_ptr<Element>>& initialSelection() const { return _initialSelection; }
+    // The current editor as a canvas editor; nil for none (or one of the model's plain editors).
+    Editor* _canvasEditor() const;
+    // The spray can of the style browser; nil while the window has none.
+    void setSprayCanLink(std::shared_ptr<SprayCanLink> link) { _sprayCanLink = std::move(link); }
+    SprayCanLink* sprayCanLink() const { return _sprayCanLink.get(); }
+    // An Alt drag's copy: the selection duplicated in place, the copies selected.
+    void _duplicateSelectionWithRandomize(bool randomize);
+    // PENDING-39: the element commands' own declarations replace these.
+    void _addElement(const std::shared_ptr<Element>& element);
+    void delete_();
+
+    // ---- Drops and pictures (ComicDocument+Drops.cpp) ----
+
+    void draggingEntered(QDragMoveEvent* info) override;
+    void draggingEnded() override;
+    // The element under the pointer last seen by the drag, its balloon icon and whether the
+    // icon shows (tests and the overlay).
+    bool dragShowsBalloonIcon() const;
+    int dragImageSwitches() const { return _dragImageSwitches; }
+    // The balloon's shape icon beside the pointer while a balloon drag is over a balloon.
+    void _drawDragFeedback(QPainter& painter);
+    // Nil when the user refused the move.
+    ComicDocument* _moveElementToContext(Element* element, ElementContext* context, bool warnAboutImages);
+    bool addImageWithData(const QByteArray& data, Point point, Sheet* sheet, const QString& extension,
+                          bool scaleAndCenter, bool playSound);
+    bool addImageWithData(const QByteArray& data, const Rect& frame, Sheet* sheet, const QString& extension,
+                          bool scaleAndCenter, bool playSound);
+    // A new file in the temporary folder holding the data; empty (alerted, logged) on failure.
+    static constexpr int kMaxTempFileAttempts = 10000;
+    QString _createTempFileWithData(const QByteArray& data, const QString& extension);
+    // Picture data of the older system's type as PDF: empty, as such pictures cannot be read.
+    QByteArray _convertPICTDataToPDF(const QByteArray& data);
+    bool _doAddImageAtPath(const QString& path, Point point, Sheet* sheet, bool scaleAndCenter, bool playSound,
+                           bool isProp);
+    bool _doAddImageAtPath(const QString& path, const Rect& frame, Sheet* sheet, bool scaleAndCenter,
+                           bool playSound, bool isProp);
+    bool _doAddImage(const QString& uuid, const Rect& frame, Point point, Sheet* sheet, bool scaleAndCenter,
+                     bool playSound, bool isProp);
+    // Each path naming a picture file, into the selected sheet's middle.
+    void addImagesWithPaths(const QStringList& paths);
+
+    // ---- Carrousels and the resource palette (ComicDocument+Carrousels.cpp) ----
+
+    void setCarrouselLink(std::shared_ptr<CarrouselLink> link) { _carrouselLink = std::move(link); }
+    // Places the carrousel window (frame in screen coordinates) on the screen of the view and
+    // shows it as a tool window above the view's window.
+    void _openStyleCarrousel(QWidget* carrousel, const Rect& frame, QWidget* view);
+    // The frame moved onto the visible area: the bottom edge first, then the top; the left edge
+    // first, then the right.
+    static Rect _frameKeptOnScreen(const Rect& frame, const Rect& visibleFrame);
+    // An object's rectangle on the canvas (or the strip) in screen coordinates.
+    static Rect _screenRectOfViewRect(QWidget* view, const Rect& rect);
 
     // Closing, once: a running picture restore is waited for, undo registration stops, the
     // sheets' background work ends, the registry forgets the pictures and the shared picture
@@ -974,4 +1049,17 @@ private:
     std::shared_ptr<ElementContext> _copySourceContext;
     QPointer<QWidget> _overlayView;
     void _arrangeSelection(int command);
+
+    // Presses and the rubber band.
+    Rect _selectionRect;
+    Point _initialPoint;
+    std::vector<std::shared_ptr<Element>> _initialSelection;
+    // The editor the band's press lay in, left revealing when the band ends.
+    std::shared_ptr<EditorServices> _bandRevealedEditor;
+    std::shared_ptr<SprayCanLink> _sprayCanLink;
+    std::shared_ptr<CarrouselLink> _carrouselLink;
+    // The drag over the canvas, from its entering to its leaving or drop.
+    struct DragFeedback;
+    std::shared_ptr<DragFeedback> _dragFeedback;
+    int _dragImageSwitches = 0;
 };

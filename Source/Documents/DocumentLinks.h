@@ -10,6 +10,8 @@
 //   ExtrasLink       the style browser, told of every change of the comic's extras.
 //   DelayedCalls     one-shot calls later on the main loop, cancellable by target and action;
 //                    the default is DelayedPerform, tests put a clock of their own in.
+//   SprayCanLink     the style browser's spray can while spray-can mode is on.
+//   CarrouselLink    the style and resource carrousels and the shared resource palette.
 #pragma once
 
 #include "Platform/Geometry/Geometry.h"
@@ -20,8 +22,12 @@
 #include <memory>
 #include <vector>
 
+struct CanvasEvent;
 class ComicView;
 class Element;
+class QPainter;
+class QWidget;
+class Stylesheet;
 class EditorServices;
 class Part;
 class Sheet;
@@ -80,4 +86,32 @@ public:
     virtual void performAfterDelay(const void* target, const QString& action, double delaySeconds,
                                    std::function<void()> call);
     virtual void cancelPreviousPerformRequests(const void* target, const QString& action);
+};
+
+class SprayCanLink
+{
+public:
+    virtual ~SprayCanLink() = default;
+    virtual void stopSpraying() = 0;
+    virtual void startSpraying() = 0;
+    // Sprays the selected can on the sheet while the button is held (a drag session of the
+    // view); canvas point.
+    virtual void processMouseDown(Point point, Sheet* sheet, ComicView* view, const CanvasEvent& event) = 0;
+    // The spray canvas over the rectangle (canvas coordinates).
+    virtual void drawCanvasInRect(QPainter& painter, const Rect& rect) = 0;
+    virtual void addCursorRectsInView(ComicView* view) = 0;
+};
+
+class CarrouselLink
+{
+public:
+    virtual ~CarrouselLink() = default;
+    // A carrousel window ready to show, or nil when there is none for the object.
+    virtual QWidget* styleCarrouselForObject(StyledObject* object, Stylesheet* stylesheet) = 0;
+    virtual QWidget* resourceCarrouselForElement(Element* element, StyledObject* part, const QString& propertyName,
+                                                 const QString& resourcesType) = 0;
+    // The shared palette for the type, its current resource bound to the object's key path,
+    // shown around the rectangle (window coordinates) of the window.
+    virtual void showResourcePalette(StyledObject* object, const QString& keyPath, const QString& resourcesType,
+                                     const Rect& rect, QWidget* window) = 0;
 };
