@@ -33,9 +33,10 @@ QByteArray archive(const Object* object)
     return DWXMLArchiver::archivedDataWithRootObject(object);
 }
 
-// The root object, made only when the root names a class of the kind the type promises;
-// anything else is refused before a single object is made from it.
-std::shared_ptr<Object> unarchive(const QByteArray& bytes, const QMetaObject& expected)
+// The root object, made only when the root names a class of the kind the type promises (an
+// element that is no sheet, a sheet); anything else is refused before a single object is made.
+std::shared_ptr<Object> unarchive(const QByteArray& bytes, const QMetaObject& expected,
+                                  const QMetaObject* excluded = nullptr)
 {
     DWXMLUnarchiver::setCustomNamespacePrefix(u"fy"_s, kDWXMLCustomNamespaceURI);
     DWXMLUnarchiver unarchiver(bytes);
@@ -44,10 +45,10 @@ std::shared_ptr<Object> unarchive(const QByteArray& bytes, const QMetaObject& ex
         return nullptr;
     const char* name = root->Name();
     const char* colon = std::strchr(name, ':');
-    if (!colon || std::strncmp(name, "fy", size_t(colon - name)) != 0 || colon - name != 2)
+    if (!colon || colon - name != 2 || std::strncmp(name, "fy", 2) != 0)
         return nullptr;
     const QMetaObject* meta = ClassRegistry::metaObjectForClassName(dwXMLUnescapedName(colon + 1));
-    if (!meta || !meta->inherits(&expected)) {
+    if (!meta || !meta->inherits(&expected) || (excluded && meta->inherits(excluded))) {
         logFailure(u"Refused dropped data whose root is a %1, not a %2"_s.arg(QString::fromUtf8(name),
                                                                               QString::fromLatin1(expected.className())));
         return nullptr;
@@ -73,7 +74,7 @@ std::shared_ptr<Element> readPrototypeElement(const QMimeData* data)
     const QString mime = mimeTypeForType(FYPrototypeElementPboardType);
     if (!data || !data->hasFormat(mime))
         return nullptr;
-    std::shared_ptr<Element> element = std::dynamic_pointer_cast<Element>(unarchive(data->data(mime), Element::staticMetaObject));
+    std::shared_ptr<Element> element = std::dynamic_pointer_cast<Element>(unarchive(data->data(mime), Element::staticMetaObject, &Sheet::staticMetaObject));
     if (!element)
         logFailure(u"Couldn't read the dropped prototype element"_s);
     return element;

@@ -407,6 +407,7 @@ void ComicDocument::drawRectAfterElements(QPainter& painter, const Rect& rect, C
         _sgl->drawGuideLines(painter);
         painter.restore();
     }
+    _drawDragFeedback(painter);
     if (_spraying && _sprayCanLink && view) {
         if (const std::shared_ptr<Sheet> sheet = selectedSheet()) {
             const Rect frame = view->convertRectFromSheet(sheet->frame(), sheet.get());
