@@ -121,7 +121,7 @@ void ComicDocument::openStyleCarrouselForSheet(Sheet* sheet)
     _openStyleCarrousel(carrousel, centredOn(object, carrousel), _overview);
 }
 
-void ComicDocument::openResourceCarrouselForElement(Element* element, StyledObject* part, const QString& propertyName,
+void ComicDocument::openResourceCarrouselForElement(Element* element, Part* part, const QString& propertyName,
                                                     const QString& resourcesType)
 {
     if (!element || !_carrouselLink || !_comicView)
@@ -134,13 +134,13 @@ void ComicDocument::openResourceCarrouselForElement(Element* element, StyledObje
     _openStyleCarrousel(carrousel, centredOn(object, carrousel), _comicView);
 }
 
-void ComicDocument::openResourcePaletteForElement(Element* element, StyledObject* part, const QString& propertyName,
+void ComicDocument::openResourcePaletteForElement(Element* element, Part* part, const QString& propertyName,
                                                   const QString& resourcesType)
 {
     if (!element || !_carrouselLink || !_comicView)
         return;
-    StyledObject* object = part ? part : element;
-    const Rect onCanvas = part ? _comicView->convertPartFrameToView(qobject_cast<Part*>(part))
+    Object* object = part ? static_cast<Object*>(part) : element;
+    const Rect onCanvas = part ? _comicView->convertPartFrameToView(part)
                                : _comicView->convertElementFrameToView(element);
     QWidget* window = _comicView->window();
     // Window coordinates.

@@ -471,9 +471,9 @@ public:
     Page* pageAtIndex(qsizetype index) override;
     Point adjustCenterOfZoom(Point point) override;
     void openStyleCarrouselForElement(Element* element) override;
-    void openResourceCarrouselForElement(Element* element, StyledObject* part, const QString& propertyName,
+    void openResourceCarrouselForElement(Element* element, Part* part, const QString& propertyName,
                                          const QString& resourcesType) override;
-    void openResourcePaletteForElement(Element* element, StyledObject* part, const QString& propertyName,
+    void openResourcePaletteForElement(Element* element, Part* part, const QString& propertyName,
                                        const QString& resourcesType) override;
     void addPartToCompoundElement(Element* element) override;
     bool addImageAtPath(const QString& path, Point point, Sheet* sheet, bool isProp) override;
