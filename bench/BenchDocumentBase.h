@@ -33,8 +33,8 @@ public:
     Page* pageAtIndex(qsizetype) override { return nullptr; }
     Point adjustCenterOfZoom(Point point) override { return point; }
     void openStyleCarrouselForElement(Element*) override {}
-    void openResourceCarrouselForElement(Element*, Part*, const QString&, const QString&) override {}
-    void openResourcePaletteForElement(Element*, Part*, const QString&, const QString&) override {}
+    void openResourceCarrouselForElement(Element*, StyledObject*, const QString&, const QString&) override {}
+    void openResourcePaletteForElement(Element*, StyledObject*, const QString&, const QString&) override {}
     void addPartToCompoundElement(Element*) override {}
     bool addImageAtPath(const QString&, Point, Sheet*, bool) override { return false; }
     bool addImageWithData(const QByteArray&, Point, Sheet*, const QString&) override { return false; }

@@ -74,9 +74,9 @@ public:
     // The point (content coordinates) to keep in the middle when the zoom changes.
     virtual Point adjustCenterOfZoom(Point point) = 0;
     virtual void openStyleCarrouselForElement(Element* element) = 0;
-    virtual void openResourceCarrouselForElement(Element* element, Part* part, const QString& propertyName,
+    virtual void openResourceCarrouselForElement(Element* element, StyledObject* part, const QString& propertyName,
                                                  const QString& resourcesType) = 0;
-    virtual void openResourcePaletteForElement(Element* element, Part* part, const QString& propertyName,
+    virtual void openResourcePaletteForElement(Element* element, StyledObject* part, const QString& propertyName,
                                                const QString& resourcesType) = 0;
     virtual void addPartToCompoundElement(Element* element) = 0;
     // The resource palette for the shape of one part of a compound element; a document that

@@ -121,7 +121,7 @@ void ComicDocument::openStyleCarrouselForSheet(Sheet* sheet)
     _openStyleCarrousel(carrousel, centredOn(object, carrousel), _overview);
 }
 
-void ComicDocument::openResourceCarrouselForElement(Element* element, Part* part, const QString& propertyName,
+void ComicDocument::openResourceCarrouselForElement(Element* element, StyledObject* part, const QString& propertyName,
                                                     const QString& resourcesType)
 {
     if (!element || !_carrouselLink || !_comicView)
@@ -134,14 +134,33 @@ void ComicDocument::openResourceCarrouselForElement(Element* element, Part* part
     _openStyleCarrousel(carrousel, centredOn(object, carrousel), _comicView);
 }
 
-void ComicDocument::openResourcePaletteForElement(Element* element, Part* part, const QString& propertyName,
+void ComicDocument::openResourcePaletteForElement(Element* element, StyledObject* part, const QString& propertyName,
                                                   const QString& resourcesType)
 {
-    if (!element || !_carrouselLink || !_comicView)
+    if (!element)
         return;
-    Object* object = part ? static_cast<Object*>(part) : element;
-    const Rect onCanvas = part ? _comicView->convertPartFrameToView(part)
-                               : _comicView->convertElementFrameToView(element);
+    // A styled object of the element other than itself shows over the element.
+    _openResourcePalette(part ? static_cast<Object*>(part) : element,
+                         _comicView ? _comicView->convertElementFrameToView(element) : Rect(), propertyName,
+                         resourcesType);
+}
+
+void ComicDocument::openResourcePaletteForPart(Element* element, Part* part, const QString& propertyName,
+                                               const QString& resourcesType)
+{
+    if (!part) {
+        openResourcePaletteForElement(element, nullptr, propertyName, resourcesType);
+        return;
+    }
+    _openResourcePalette(part, _comicView ? _comicView->convertPartFrameToView(part) : Rect(), propertyName,
+                         resourcesType);
+}
+
+void ComicDocument::_openResourcePalette(Object* object, const Rect& onCanvas, const QString& propertyName,
+                                         const QString& resourcesType)
+{
+    if (!object || !_carrouselLink || !_comicView)
+        return;
     QWidget* window = _comicView->window();
     // Window coordinates.
     const Rect inViewport = _comicView->convertRectToViewport(onCanvas);

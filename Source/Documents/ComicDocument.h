@@ -471,9 +471,9 @@ public:
     Page* pageAtIndex(qsizetype index) override;
     Point adjustCenterOfZoom(Point point) override;
     void openStyleCarrouselForElement(Element* element) override;
-    void openResourceCarrouselForElement(Element* element, Part* part, const QString& propertyName,
+    void openResourceCarrouselForElement(Element* element, StyledObject* part, const QString& propertyName,
                                          const QString& resourcesType) override;
-    void openResourcePaletteForElement(Element* element, Part* part, const QString& propertyName,
+    void openResourcePaletteForElement(Element* element, StyledObject* part, const QString& propertyName,
                                        const QString& resourcesType) override;
     void addPartToCompoundElement(Element* element) override;
     bool addImageAtPath(const QString& path, Point point, Sheet* sheet, bool isProp) override;
@@ -569,6 +569,11 @@ public:
     // The frame moved onto the visible area: the bottom edge first, then the top; the left edge
     // first, then the right.
     static Rect _frameKeptOnScreen(const Rect& frame, const Rect& visibleFrame);
+    // The palette of a part binds to the part and shows around the part.
+    void openResourcePaletteForPart(Element* element, Part* part, const QString& propertyName,
+                                    const QString& resourcesType) override;
+    void _openResourcePalette(Object* object, const Rect& onCanvas, const QString& propertyName,
+                              const QString& resourcesType);
     // An object's rectangle on the canvas (or the strip) in screen coordinates.
     static Rect _screenRectOfViewRect(QWidget* view, const Rect& rect);
 

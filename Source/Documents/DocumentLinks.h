@@ -26,7 +26,6 @@ struct CanvasEvent;
 class ComicView;
 class Element;
 class Object;
-class Part;
 class QPainter;
 class QWidget;
 class Stylesheet;
@@ -110,7 +109,7 @@ public:
     virtual ~CarrouselLink() = default;
     // A carrousel window ready to show, or nil when there is none for the object.
     virtual QWidget* styleCarrouselForObject(StyledObject* object, Stylesheet* stylesheet) = 0;
-    virtual QWidget* resourceCarrouselForElement(Element* element, Part* part, const QString& propertyName,
+    virtual QWidget* resourceCarrouselForElement(Element* element, StyledObject* part, const QString& propertyName,
                                                  const QString& resourcesType) = 0;
     // The shared palette for the type, its current resource bound to the object's key path,
     // shown around the rectangle (window coordinates) of the window.

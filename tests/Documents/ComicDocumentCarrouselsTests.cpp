@@ -60,7 +60,7 @@ public:
         styled = object;
         return answer ? window.get() : nullptr;
     }
-    QWidget* resourceCarrouselForElement(Element* element, Part* part, const QString& property,
+    QWidget* resourceCarrouselForElement(Element* element, StyledObject* part, const QString& property,
                                          const QString& type) override
     {
         resourceElement = element;
@@ -80,7 +80,7 @@ public:
     bool answer = true;
     StyledObject* styled = nullptr;
     Element* resourceElement = nullptr;
-    Part* resourcePart = nullptr;
+    StyledObject* resourcePart = nullptr;
     Object* paletteObject = nullptr;
     Rect paletteRect;
     QWidget* paletteWindow = nullptr;
@@ -178,7 +178,7 @@ TEST(ComicDocumentCarrousels, TheResourcePaletteIsBoundToThePartWhenOneIsGiven)
     f.comic->addElement(balloon);
     ASSERT_FALSE(balloon->tails().empty());
     TailPart* tail = balloon->tails().front().get();
-    f.document.openResourcePaletteForElement(balloon.get(), tail, u"tail_tailID"_s, u"tail"_s);
+    f.document.openResourcePaletteForPart(balloon.get(), tail, u"tail_tailID"_s, u"tail"_s);
     EXPECT_EQ(f.carrousels->paletteObject, tail);
     EXPECT_EQ(f.carrousels->paletteWindow, &f.window);
     EXPECT_EQ(f.carrousels->calls.last(), u"tail_tailID tail"_s);
@@ -187,9 +187,9 @@ TEST(ComicDocumentCarrousels, TheResourcePaletteIsBoundToThePartWhenOneIsGiven)
     EXPECT_NEAR(f.carrousels->paletteRect.origin.x, part.origin.x, 1);
     EXPECT_NEAR(f.carrousels->paletteRect.origin.y, part.origin.y, 1);
 
-    // The resource carrousel of a part is centred on its element.
-    f.document.openResourceCarrouselForElement(balloon.get(), tail, u"tail_tailID"_s, u"tail"_s);
+    // The resource carrousel is centred on its element.
+    f.document.openResourceCarrouselForElement(balloon.get(), nullptr, u"tail_tailID"_s, u"tail"_s);
     EXPECT_EQ(f.carrousels->resourceElement, balloon.get());
-    EXPECT_EQ(f.carrousels->resourcePart, tail);
+    EXPECT_EQ(f.carrousels->resourcePart, nullptr);
     EXPECT_TRUE(f.carrousels->window->isVisible());
 }
