@@ -271,13 +271,23 @@ void ComicDocument::_selectElementsInBand(const Rect& band, bool keepInitialSele
     if (keepInitialSelection)
         for (const std::shared_ptr<Element>& element : _initialSelection)
             caught.insert(element.get());
-    const bool haveView = _comicView != nullptr;
+    // Where each sheet's coordinates begin on the canvas, asked once per step.
+    std::vector<std::pair<const ElementContext*, float>> sheetOffsets;
+    for (const std::shared_ptr<Sheet>& sheet : _comic->sheets())
+        sheetOffsets.emplace_back(sheet.get(),
+                                  _comicView ? _comicView->convertPointFromSheet(Point(0, 0), sheet.get()).x : 0.0f);
     for (const std::shared_ptr<Element>& element : _comic->elements()) {
         const ElementContext* context = element->context();
         // Elements inside panels and groups are never caught.
         if (!context || !context->isSheet())
             continue;
-        const Rect frame = haveView ? _comicView->convertElementFrameToView(element.get()) : element->frame();
+        float dx = 0;
+        for (const auto& [sheet, offset] : sheetOffsets)
+            if (sheet == context) {
+                dx = offset;
+                break;
+            }
+        const Rect frame = OffsetRect(element->frame(), dx, 0);
         if (IntersectsRect(DWBoundsOfRotatedRect(frame, element->angle()), band))
             caught.insert(element.get());
     }
