@@ -305,8 +305,7 @@ ComicDocument* ComicDocument::_moveElementToContext(Element* element, ElementCon
         element->setFrame(frame);
         context->addElement(keep);
     }
-    if (Sheet* sheet = element->sheet())
-        selectSheet(sheet);
+    _setSelectedSheet(element->sheet());
     return this;
 }
 

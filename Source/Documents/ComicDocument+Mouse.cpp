@@ -53,6 +53,16 @@ Editor* ComicDocument::_canvasEditor() const
     return dynamic_cast<Editor*>(_editor.get());
 }
 
+void ComicDocument::_setSelectedSheet(Sheet* sheet)
+{
+    const int row = sheet ? _sheetsList->indexOf(sheet) : -1;
+    if (row < 0)
+        return;
+    const QModelIndex index = _sheetsList->index(row);
+    if (!_sheetsController->isSelected(index) || _sheetsController->selectedRows().size() != 1)
+        _sheetsController->select(index, QItemSelectionModel::ClearAndSelect);
+}
+
 // ---- Presses ----
 
 bool ComicDocument::processMouseDownInView(ComicView* view, Point point, const CanvasEvent& event)
@@ -114,7 +124,7 @@ bool ComicDocument::_processMouseDownInView(ComicView* view, Point point, const 
         // A press on another sheet takes spray-can mode there before the spray begins.
         if (sheet && sheet != selectedSheet()) {
             _sprayCanLink->stopSpraying();
-            selectSheet(sheet.get());
+            _setSelectedSheet(sheet.get());
             _sprayCanLink->startSpraying();
         }
         if (_sprayCanLink)
@@ -158,8 +168,7 @@ bool ComicDocument::_processMouseDownInView(ComicView* view, Point point, const 
 
     if (!clicked) {
         _changeFromState(state, 0, nullptr);
-        if (sheet)
-            selectSheet(sheet.get());
+        _setSelectedSheet(sheet.get());
         return false;
     }
 
@@ -182,8 +191,7 @@ bool ComicDocument::_processMouseDownInView(ComicView* view, Point point, const 
         _changeFromState(state, transition, clicked);
     }
 
-    if (sheet)
-        selectSheet(sheet.get());
+    _setSelectedSheet(sheet.get());
     const std::shared_ptr<EditorServices> keep = _editor;
     Editor* current = _canvasEditor();
     if (current && transition != 4)
@@ -221,8 +229,7 @@ Element* ComicDocument::_recoverElementAtPoint(Point point, Sheet* underSheet)
 
 bool ComicDocument::_processMouseDownOnSheet(Sheet* sheet, ComicView* view, Point point, const CanvasEvent& event)
 {
-    if (sheet)
-        selectSheet(sheet);
+    _setSelectedSheet(sheet);
     _initialSelection = _selectedObjects;
     _initialPoint = point;
     _processMouseDraggedOnSheet(sheet, view, point, event);

@@ -519,6 +519,8 @@ public:
     Rect selectionRect() const { return _selectionRect; }
     Point initialPoint() const { return _initialPoint; }
     const std::vector<std::shared_ptr<Element>>& initialSelection() const { return _initialSelection; }
+    // The sheet chosen in the sheets controller, editing left as it is (selectSheet ends it).
+    void _setSelectedSheet(Sheet* sheet);
     // The current editor as a canvas editor; nil for none (or one of the model's plain editors).
     Editor* _canvasEditor() const;
     // The spray can of the style browser; nil while the window has none.
@@ -526,9 +528,6 @@ public:
     SprayCanLink* sprayCanLink() const { return _sprayCanLink.get(); }
     // An Alt drag's copy: the selection duplicated in place, the copies selected.
     void _duplicateSelectionWithRandomize(bool randomize);
-    // PENDING-39: the element commands' own declarations replace these.
-    void _addElement(const std::shared_ptr<Element>& element);
-    void delete_();
 
     // ---- Drops and pictures (ComicDocument+Drops.cpp) ----
 

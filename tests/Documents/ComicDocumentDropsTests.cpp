@@ -367,6 +367,8 @@ TEST(ComicDocumentDrops, PropsStayOnTheSheetAboveThePanelAndEmptyPicturesAreRefu
     EXPECT_FALSE(prop->panelizable());
     EXPECT_TRUE(nearlyEqual(prop->frame(), Rect(180, 155, 40, 40)));
     EXPECT_TRUE(f.imagesIn(panel.get()).empty());
+    // The new picture is the selection, its editor the current one.
+    EXPECT_EQ(f.document.editor(), prop->editor());
 
     // An empty file reads as a picture of no size: refused, nothing said, nothing added.
     const QString empty = f.files.filePath(u"empty.png"_s);
