@@ -526,8 +526,6 @@ public:
     // The spray can of the style browser; nil while the window has none.
     void setSprayCanLink(std::shared_ptr<SprayCanLink> link) { _sprayCanLink = std::move(link); }
     SprayCanLink* sprayCanLink() const { return _sprayCanLink.get(); }
-    // An Alt drag's copy: the selection duplicated in place, the copies selected.
-    void _duplicateSelectionWithRandomize(bool randomize);
 
     // ---- Drops and pictures (ComicDocument+Drops.cpp) ----
 
