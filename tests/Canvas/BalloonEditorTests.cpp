@@ -270,3 +270,16 @@ TEST(BalloonEditorTails, ABendPressAtEitherEndOfATailDoesNothing)
     f.release(Point(middle.x + 30, middle.y));
     EXPECT_TRUE(f.tail->isBILBed());
 }
+
+TEST(BalloonEditorTails, ABubblesSideIsFoundFromFivePointsOnly)
+{
+    BalloonFixture f;
+    EXPECT_EQ(f.editor->_bilbToleranceForPart(f.bubble.get()), 5.0f);
+    // Straight above the bubble's outline at its top.
+    const BezierPath outline = f.bubble->bilbablePath();
+    const Rect bounds = outline.bounds();
+    const Point origin = f.balloon->frame().origin;
+    const Point top(origin.x + MidX(bounds), origin.y + MinY(bounds));
+    EXPECT_EQ(f.editor->_bilbablePartForPoint(Point(top.x, top.y - 4)), f.bubble.get());
+    EXPECT_EQ(f.editor->_bilbablePartForPoint(Point(top.x, top.y - 8)), nullptr);
+}

@@ -277,14 +277,48 @@ TEST(OutlineBendingDrawing, TheHighlightIsThreePointsButAtMostThreePixels)
     struct Case
     {
         float zoom;
-        float width;
+        float width;   // points
+        int pixels;    // on screen, across the held side
     };
-    for (const Case c : {Case{0.5f, 3.0f}, Case{1.0f, 3.0f}, Case{2.0f, 1.5f}, Case{4.0f, 0.75f}}) {
+    for (const Case c : {Case{0.5f, 3.0f, 2}, Case{1.0f, 3.0f, 3}, Case{2.0f, 1.5f, 3}, Case{4.0f, 0.75f, 3}}) {
         BendFixture f;
         f.view.zoomViewToAbsoluteScale(c.zoom);
+        f.view.scrollPointToCenter(f.at(100, 0));
         f.setMode(ReshapeAsstEditor::kBendMode);
         EXPECT_FLOAT_EQ(f.editor->_bilbLineWidth(), c.width) << "zoom " << c.zoom;
+        f.hover(f.at(100, 1));
+        ASSERT_GE(f.editor->bilbParameter(), 0);
+        // A column across the held top side, away from the corners and handles.
+        const QImage image = f.grab();
+        const QPoint top = f.viewportPoint(f.at(70, 0));
+        int orange = 0;
+        for (int y = top.y() - 8; y <= top.y() + 8; ++y) {
+            const QColor p = image.pixelColor(top.x(), y);
+            orange += p.red() > 200 && p.green() > 80 && p.green() < 180 && p.blue() < 90;
+        }
+        EXPECT_NEAR(orange, c.pixels, 1) << "zoom " << c.zoom;
     }
+}
+
+TEST(OutlineBendingTools, TheToolsCursorCoversTheEditorAndADragBendsAsAnOutlineBend)
+{
+    BendFixture f;
+    const Point inside = f.at(100, 50);
+    EXPECT_FALSE(f.editor->pointOnBilbablePath(inside));
+    EXPECT_TRUE(f.editor->pointOnBilbablePath(f.at(100, 3)));
+    f.view.invalidateCursorRects();
+    const Qt::CursorShape plain = f.view.cursorForPoint(inside).shape();
+    f.setMode(ReshapeAsstEditor::kBendMode);
+    f.view.invalidateCursorRects();
+    EXPECT_EQ(f.view.cursorForPoint(inside).shape(), Qt::BitmapCursor);
+    EXPECT_NE(plain, Qt::BitmapCursor);
+    // While a side is dragged, drawing knows an outline is being bent.
+    const Point side = f.at(100, 0);
+    f.press(side);
+    f.drag(Point(side.x, side.y - 10));
+    EXPECT_EQ(DrawingContext::sharedDrawingContext()->state(), DrawingContext::BendingOutline);
+    f.release(Point(side.x, side.y - 10));
+    EXPECT_EQ(DrawingContext::sharedDrawingContext()->state(), DrawingContext::NoInteraction);
 }
 
 TEST(OutlineBendingLocked, ALockedElementShowsAndBendsNothing)
