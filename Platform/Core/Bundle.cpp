@@ -149,7 +149,23 @@ QString Bundle::localizedStringForKey(const QString& key, const QString& value,
                                       const QString& table) const
 {
     const QString name = table.isEmpty() ? QStringLiteral("Localizable") : table;
-    const QString path = pathForResource(name, QStringLiteral("strings"));
+    // Where a table lies is looked up in the file system once per resource folder: names of
+    // elements and menus are localised many times a second (a grid of panels labels each).
+    static std::mutex pathsLock;  // guards paths
+    static QHash<QString, QString> paths;
+    const QString pathKey = resourcePath() + QChar(0) + name;
+    QString path;
+    {
+        std::lock_guard<std::mutex> guard(pathsLock);
+        path = paths.value(pathKey);
+    }
+    if (path.isEmpty()) {
+        path = pathForResource(name, QStringLiteral("strings"));
+        if (!path.isEmpty()) {
+            std::lock_guard<std::mutex> guard(pathsLock);
+            paths.insert(pathKey, path);
+        }
+    }
     const QString fallback = value.isEmpty() ? key : value;
     if (path.isEmpty())
         return fallback;
