@@ -82,6 +82,10 @@ int DialogAlerts::runAlert(const AlertRequest& request)
             box.setDefaultButton(button);
         buttons.append(button);
     }
+    if (request.anchor.isValid()) {
+        box.adjustSize();
+        box.move(request.anchor.center() - QPoint(box.width() / 2, box.height() / 2));
+    }
     box.exec();
     const int index = int(buttons.indexOf(box.clickedButton()));
     // Closing the box without a button counts as the last button (the cancelling one).

@@ -6,6 +6,7 @@
 // also the alert's identifier, which tests match on.
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,8 @@ struct AlertRequest
     AlertStyle style = AlertStyle::Warning;
     // A sheet on this window; application-modal when null.
     QWidget* window = nullptr;
+    // When valid, the alert is centred over this rectangle (screen coordinates) instead.
+    QRect anchor;
 };
 
 class Alerts

@@ -7,6 +7,7 @@
 
 #include "Canvas/ComicPasteboard.h"
 #include "Canvas/ComicView.h"
+#include "Canvas/CompoundEditor.h"
 #include "Canvas/ElementEditor.h"
 #include "Documents/Alerts.h"
 #include "Foundation/DWImage.h"
@@ -36,6 +37,7 @@
 #include <QUrl>
 
 #include <climits>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -194,20 +196,22 @@ void ComicDocument::addElementFromPrototype(const std::shared_ptr<Element>& prot
         }
         target->addPart(part);
         part->setValueForKey(prototypePart->valueForKey(StyleShapeID), StyleShapeID);
-        const std::shared_ptr<Object> keepTarget = target->shared_from_this();
-        if (_delayedCalls) {
-            QPointer<ComicDocument> guard(this);
-            std::weak_ptr<Object> weakTarget = keepTarget;
-            _delayedCalls->performAfterDelay(target, u"beginEditingPart:"_s, kEditingDelay, [guard, weakTarget] {
-                const auto element = std::dynamic_pointer_cast<Element>(weakTarget.lock());
-                if (!guard || !element)
-                    return;
-                if (auto* editor = dynamic_cast<ElementEditor*>(element->editor().get()))
-                    editor->beginTextEditingIfApplicable();
+        auto* targetEditor = dynamic_cast<CompoundEditor*>(target->editor().get());
+        const auto textPart = std::dynamic_pointer_cast<TextPart>(part);
+        if (_delayedCalls && targetEditor && textPart) {
+            // Typing begins once the drop is over and the balloon is selected.
+            QPointer<CompoundEditor> editorGuard(targetEditor);
+            std::weak_ptr<TextPart> weakPart = textPart;
+            _delayedCalls->performAfterDelay(target, u"beginEditingPart:"_s, kEditingDelay, [editorGuard, weakPart] {
+                const std::shared_ptr<TextPart> edited = weakPart.lock();
+                if (editorGuard && edited && edited->compound() == editorGuard->element())
+                    editorGuard->beginEditingPart(edited);
             });
         }
         _playSound(u"addpart"_s);
         _changeFromState(_currentState(), 1, target);
+        if (targetEditor)
+            targetEditor->setSelectedPart(part);
         return;
     }
 
@@ -332,6 +336,12 @@ bool ComicDocument::userAcceptsDropOfImage(Element* element, Element* panelEleme
                        LocalizedString(u"Cancel"_s)};
     request.style = AlertStyle::Informational;
     request.window = _comicView ? _comicView->window() : nullptr;
+    // Over the panel on the screen.
+    if (_comicView) {
+        const Rect onScreen = _screenRectOfViewRect(_comicView, _comicView->convertElementFrameToView(panelElement));
+        request.anchor = QRect(int(std::lround(onScreen.origin.x)), int(std::lround(onScreen.origin.y)),
+                               int(std::lround(onScreen.size.width)), int(std::lround(onScreen.size.height)));
+    }
     const int answer = Alerts::run(request);
     if (answer == 2)
         return false;

@@ -3,6 +3,7 @@
 // and in panels, the add-or-replace question, and the files pictures are written to.
 #include "Canvas/ComicPasteboard.h"
 #include "Canvas/ComicView.h"
+#include "Canvas/CompoundEditor.h"
 #include "Canvas/ElementEditor.h"
 #include "Documents/ComicDocument.h"
 #include "Documents/DocumentsTestSupport.h"
@@ -29,6 +30,7 @@
 #include <QPdfWriter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -253,6 +255,14 @@ TEST(ComicDocumentDrops, ABalloonDroppedOnABalloonAddsABubbleAndOnAnythingElseAn
     // The new bubble does not sit on the last one.
     const auto parts = target->textParts();
     EXPECT_NE(parts.back()->frame().origin, parts[parts.size() - 2]->frame().origin);
+    // The balloon's editor has the new bubble selected and begins typing into it shortly.
+    auto* editor = dynamic_cast<CompoundEditor*>(target->editor().get());
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->selectedPart(), parts.back().get());
+    EXPECT_FALSE(editor->isEditingText());
+    QTest::qWait(700);
+    EXPECT_TRUE(editor->isEditingText());
+    editor->commitTextEditing();
 
     // Over a caption the balloon comes as an element of its own, labelled, at the drop.
     f.document.addElementFromPrototype(prototype, Rect(320, 200, 120, 80), f.sheet.get(), caption.get());
@@ -313,6 +323,12 @@ TEST(ComicDocumentDrops, PicturesIntoAPanelCoverItThenAskThenShrink)
     // A second asks (exactly one other) and, added, shows at 80% centred.
     ASSERT_TRUE(f.document.addImageAtPath(f.picture(u"b.png"_s, QSize(100, 50)), inPanel, f.sheet.get(), false));
     EXPECT_EQ(alerts.identifiers(), QStringList{u"AddImageDialog"_s});
+    // Asked over the panel.
+    const Rect panelOnScreen =
+        ComicDocument::_screenRectOfViewRect(f.view.get(), f.view->convertElementFrameToView(panel.get()));
+    EXPECT_NEAR(alerts.requests.front().anchor.center().x(), MidX(panelOnScreen), 1);
+    EXPECT_NEAR(alerts.requests.front().anchor.center().y(), MidY(panelOnScreen), 1);
+    EXPECT_EQ(alerts.requests.front().buttons.size(), 3);
     ASSERT_EQ(f.imagesIn(panel.get()).size(), 2u);
     EXPECT_TRUE(nearlyEqual(f.imagesIn(panel.get()).back()->frame(), Rect(60, 55, 80, 40)));
 
