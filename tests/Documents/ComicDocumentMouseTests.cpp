@@ -527,3 +527,32 @@ TEST(ComicDocumentMouse, TheFunctionKeysOfDeletingAreTheOnlyOnesTaken)
     event.characters = QString(QChar(CanvasEvent::DeleteCharacter));
     EXPECT_FALSE(f.document.processKeyDownInView(f.view.get(), event));
 }
+
+TEST(ComicDocumentMouse, TheEditorOfSeveralElementsIsDrawnOverTheElements)
+{
+    MouseFixture f;
+    ComicDocument::registerMultiEditor();
+    auto a = f.add(u"a"_s, Rect(40, 40, 60, 60));
+    auto b = f.add(u"b"_s, Rect(160, 40, 60, 60));
+    f.document.deselectAll();
+    const QImage none = f.grab();
+    // A band over both: the editor of the two draws its handles around them.
+    const Point from = f.at(f.sheet1.get(), Point(20, 20));
+    const Point to = f.at(f.sheet1.get(), Point(240, 120));
+    f.press(from);
+    f.drag(to);
+    f.release(to);
+    ASSERT_TRUE(f.document.editorIsMultiEditor());
+    const QImage both = f.grab();
+    const QPoint corner = f.viewportPoint(f.at(f.sheet1.get(), Point(40, 40)));
+    int changed = 0;
+    for (int dy = -6; dy <= 6; ++dy)
+        for (int dx = -6; dx <= 6; ++dx)
+            changed += none.pixel(corner + QPoint(dx, dy)) != both.pixel(corner + QPoint(dx, dy)) ? 1 : 0;
+    EXPECT_GT(changed, 10);
+    // Each element's own editor stays idle: the handles are the multi-editor's.
+    EXPECT_EQ(a->editor()->editingState(), Editor::kIdle);
+    EXPECT_EQ(b->editor()->editingState(), Editor::kIdle);
+    f.document.deselectAll();
+    ComicDocument::setMultiEditorMaker({});
+}
