@@ -2,6 +2,9 @@
 #include "PackageTestSupport.h"
 
 #include "Canvas/ComicPasteboard.h"
+#include "Documents/AppController.h"
+#include "Documents/BlankTemplate.h"
+#include "Documents/ComicWindow.h"
 #include "Documents/CopiedElements.h"
 #include "Documents/Pasteboard.h"
 #include "Foundation/DWXMLArchiver.h"
@@ -573,4 +576,50 @@ TEST(Clipboard, TheByteFormPastesInAnotherCopyOfTheProgramAndForeignDataPastesNo
         EXPECT_EQ(f.comic->elements().size(), count);
         EXPECT_TRUE(log.contains(u"nothing is pasted"_s)) << hostile.left(40).toStdString();
     }
+}
+
+// ---- The window's menu ----
+
+TEST(ClipboardWindow, TheEditMenuCopiesAndPastesAndTheRendersUseTheCanvas)
+{
+    QTemporaryDir scratch;
+    const QString blank = scratch.path() + u"/Blank.fyntpl"_s;
+    ASSERT_TRUE(BlankTemplate::write(blank));
+    AppController::setComicChooserActions([] {}, [] {});
+    RecordingAlerts alerts;
+    auto document = std::make_unique<ComicDocument>();
+    ASSERT_TRUE(document->openURL(QUrl::fromLocalFile(blank)));
+    document->waitForPictureRestore();
+    {
+        ComicWindow window(document.get());
+        window.resize(900, 700);
+        window.windowControllerDidLoadNib();
+        Comic& comic = *document->comic();
+        auto sheet = comic.sheetAtIndex(0);
+        const Point o = sheet->frame().origin;
+        auto style = comic.stylesheet()->styleWithName(StyleNameDefault, u"Panel"_s);
+        auto panel = makeModelObject<Panel>(&comic, Rect(o.x + 40, o.y + 40, 200, 150), sheet.get(), style);
+        document->_addElement(panel);
+        QCoreApplication::processEvents();
+        document->_changeFromState(document->_currentState(), 1, panel.get());
+        for (const QString& action : {u"cut:"_s, u"copy:"_s, u"paste:"_s, u"pasteAsPlainText:"_s, u"duplicate:"_s,
+                                      u"saveDocumentAsTemplate:"_s})
+            ASSERT_NE(window.actionFor(action), nullptr) << action.toStdString();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window.actionFor(u"copy:"_s)->isEnabled());
+        const qsizetype before = comic.countOfElements();
+        EXPECT_TRUE(window.performAction(u"copy:"_s));
+        EXPECT_TRUE(window.performAction(u"paste:"_s));
+        EXPECT_EQ(comic.countOfElements(), before + 1);
+        EXPECT_TRUE(window.performAction(u"duplicate:"_s));
+        EXPECT_EQ(comic.countOfElements(), before + 2);
+        QImage picture;
+        picture.loadFromData(QGuiApplication::clipboard()->mimeData()->data(TIFFPboardType), "tiff");
+        EXPECT_GE(picture.width(), 200);
+        EXPECT_GE(picture.height(), 150);
+        window.close();
+    }
+    document->close();
+    QGuiApplication::clipboard()->clear();
+    AppController::setComicChooserActions({}, {});
 }
