@@ -5,6 +5,7 @@
 #include "CompoundEditorSupport.h"
 
 #include "Canvas/BalloonEditor.h"
+#include "Foundation/DWXMLArchiver.h"
 #include "Canvas/ReshapeAsstEditor.h"
 #include "Model/Balloon.h"
 #include "Model/BubblePart.h"
@@ -282,4 +283,30 @@ TEST(BalloonEditorTails, ABubblesSideIsFoundFromFivePointsOnly)
     const Point top(origin.x + MidX(bounds), origin.y + MinY(bounds));
     EXPECT_EQ(f.editor->_bilbablePartForPoint(Point(top.x, top.y - 4)), f.bubble.get());
     EXPECT_EQ(f.editor->_bilbablePartForPoint(Point(top.x, top.y - 8)), nullptr);
+}
+
+TEST(BalloonEditorTails, BendingATailsSpineIsOneUndoStepBackToTheSameBalloon)
+{
+    BalloonFixture f;
+    f.editor->setEditingState(Editor::kEditing);
+    f.editor->setSelectedPart(f.tail);
+    f.editor->reshapeAssistant()->setMode(ReshapeAsstEditor::kBendMode);
+    f.settle();
+    const QByteArray before = DWXMLArchiver::archivedDataWithRootObject(f.balloon.get());
+    const Point head = f.tail->head();
+    const Point middle = f.editor->convertPointFromEditor(
+        f.editor->_convertPointFromPart(pointForBendParameter(f.tail->bilbablePath(), 0.5f), f.tail.get()));
+    f.press(middle);
+    for (int step = 1; step <= 4; ++step)
+        f.drag(Point(middle.x + 8 * step, middle.y - 3 * step));
+    f.release(Point(middle.x + 32, middle.y - 12));
+    ASSERT_TRUE(f.tail->isBILBed());
+    // The head stays where it was; the spine bends between the bubble and the head.
+    EXPECT_NEAR(f.tail->head().x, head.x, 0.05f);
+    EXPECT_NEAR(f.tail->head().y, head.y, 0.05f);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.document.undo.undoCount(), 1);
+    f.document.undo.undo();
+    EXPECT_FALSE(f.tail->isBILBed());
+    EXPECT_EQ(DWXMLArchiver::archivedDataWithRootObject(f.balloon.get()).toStdString(), before.toStdString());
 }
