@@ -85,6 +85,9 @@ ComicDocument::~ComicDocument()
             _comic->setDocument(nullptr);
         _comic->clean();
     }
+    // The document's dialogs go with it, whether a window holds them or not.
+    delete _formatComicWindow.data();
+    delete _newPageWithGridSheet.data();
     AppController::sharedAppController().removeDocument(this);
     if (!_tempFolder.isEmpty())
         AppController::cleanupTempPath(_tempFolder);
