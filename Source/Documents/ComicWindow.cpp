@@ -795,10 +795,11 @@ MenuItemState ComicWindow::validateMenuItem(const QString& action, int tag) cons
                     && (document->isDocumentEdited() || !document->fileURL().isValid()));
     if (action == u"revertDocumentToSaved:"_s)
         return only(document && document->fileURL().isValid() && document->isDocumentEdited());
+    // Nothing is undone while the spray can takes the canvas.
     if (action == u"undo:"_s)
-        return only(document && document->undoManager() && document->undoManager()->canUndo());
+        return only(document && document->_isUndoable());
     if (action == u"redo:"_s)
-        return only(document && document->undoManager() && document->undoManager()->canRedo());
+        return only(document && document->_isRedoable());
     if (action == u"zoomIn:"_s)
         return only(settings && zoomInScale(settings->scale()) <= settings->zoomMaximum());
     if (action == u"zoomOut:"_s)

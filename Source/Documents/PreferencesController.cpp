@@ -1,6 +1,7 @@
 #include "Documents/PreferencesController.h"
 
 #include "Documents/AppController.h"
+#include "Documents/ScriptingBus.h"
 #include "Foundation/DWSound.h"
 #include "Platform/Runtime/UserDefaults.h"
 
@@ -56,6 +57,8 @@ PreferencesController::PreferencesController(QWidget* parent) : QDialog(parent)
     _dpiField->setSuffix(tr(" dpi"));
     _hiddenOverrideField = new QCheckBox(tr("Warn about hidden style overrides"), this);
     _soundsField = new QCheckBox(tr("Play sounds"), this);
+    _scriptingField = new QCheckBox(tr("Let other programs script open comics"), this);
+    _scriptingField->setObjectName(u"scriptingOverSessionBus"_s);
     _cameraField = new QComboBox(this);
     _cameraField->setObjectName(u"camera"_s);
 
@@ -64,6 +67,7 @@ PreferencesController::PreferencesController(QWidget* parent) : QDialog(parent)
     form->addRow(tr("Resolution of new comics:"), _dpiField);
     form->addRow(_hiddenOverrideField);
     form->addRow(_soundsField);
+    form->addRow(_scriptingField);
     form->addRow(tr("Camera:"), _cameraField);
 
     _loadFromDefaults();
@@ -83,6 +87,12 @@ PreferencesController::PreferencesController(QWidget* parent) : QDialog(parent)
     connect(_soundsField, &QCheckBox::toggled, this, [this, &defaults](bool on) {
         if (!_filling)
             defaults.setBool(on, PlaySoundsPreference);
+    });
+    connect(_scriptingField, &QCheckBox::toggled, this, [this, &defaults](bool on) {
+        if (_filling)
+            return;
+        defaults.setBool(on, ScriptingOverSessionBusPreference);
+        ScriptingBus::shared().preferenceChanged();
     });
     connect(_cameraField, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (_filling)
@@ -114,6 +124,7 @@ void PreferencesController::_loadFromDefaults()
     _dpiField->setValue(int(defaults.integerForKey(DPIPreference)));
     _hiddenOverrideField->setChecked(defaults.boolForKey(HiddenOverrideWarningPreference));
     _soundsField->setChecked(defaults.boolForKey(PlaySoundsPreference));
+    _scriptingField->setChecked(defaults.boolForKey(ScriptingOverSessionBusPreference));
     _filling = false;
 }
 

@@ -1,6 +1,7 @@
 // The preferences window: the measurement unit of the inspector fields, the resolution of new
-// comics, the hidden-override warning of the style inspector, feedback sounds, and the camera
-// the image-source panel uses. The controls write the user defaults at once.
+// comics, the hidden-override warning of the style inspector, feedback sounds, the camera the
+// image-source panel uses, and whether other programs may script open comics over the session
+// bus. The controls write the user defaults at once.
 //
 // Cameras: the system's video inputs, listed again whenever the window becomes active (a camera
 // attached while it was closed appears). A stored camera that is not attached selects none and
@@ -63,6 +64,8 @@ public:
     QSpinBox* dpiField() const { return _dpiField; }
     QCheckBox* hiddenOverrideField() const { return _hiddenOverrideField; }
     QCheckBox* soundsField() const { return _soundsField; }
+    // Scripting over the session bus ("ScriptingOverSessionBus").
+    QCheckBox* scriptingField() const { return _scriptingField; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -79,4 +82,5 @@ private:
     QSpinBox* _dpiField = nullptr;
     QCheckBox* _hiddenOverrideField = nullptr;
     QCheckBox* _soundsField = nullptr;
+    QCheckBox* _scriptingField = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "Documents/ScriptingBus.h"
 
+#include "Documents/AppController.h"
 #include "Documents/ComicDocument.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Runtime/UserDefaults.h"
@@ -124,6 +125,26 @@ void ScriptingBus::documentClosed(ComicDocument* document)
     QDBusConnection::sessionBus().unregisterObject(found->path);
     delete found->holder;
     _offered.erase(found);
+}
+
+void ScriptingBus::preferenceChanged()
+{
+    if (UserDefaults::standardUserDefaults().boolForKey(ScriptingOverSessionBusPreference)) {
+        for (ComicDocument* document : AppController::sharedAppController().documents())
+            documentOpened(document);
+        return;
+    }
+    const QList<const ComicDocument*> offered = _offered.keys();
+    for (const ComicDocument* document : offered)
+        documentClosed(const_cast<ComicDocument*>(document));
+    if (_serving) {
+        QDBusConnection connection = QDBusConnection::sessionBus();
+        connection.unregisterObject(kDocumentsPath);
+        connection.unregisterService(kServiceName);
+        delete _root;
+        _root = nullptr;
+        _serving = false;
+    }
 }
 
 QString ScriptingBus::objectPathOf(const ComicDocument* document) const

@@ -37,6 +37,9 @@ public:
     // The object path of an offered document; empty otherwise.
     QString objectPathOf(const ComicDocument* document) const;
     bool isServing() const { return _serving; }
+    // The preference changed: on, every open document is offered; off, all leave the bus and
+    // the service name is given up.
+    void preferenceChanged();
 
     // The document offered under the file name (its last path component); nil when none.
     ComicDocument* documentNamed(const QString& name) const;

@@ -5,6 +5,7 @@
 #include "Canvas/ComicView.h"
 #include "Documents/AppController.h"
 #include "Documents/ComicDocument.h"
+#include "Documents/ComicWindow.h"
 #include "Documents/ObjectListModel.h"
 #include "DocumentsTestSupport.h"
 #include "Model/Comic.h"
@@ -259,10 +260,17 @@ TEST(SprayCanMode, ClearsTheSelectionAndBlocksReorderingAndUndoUntilCleanedUp)
     EXPECT_FALSE(f.document->_isUndoable());
     EXPECT_FALSE(f.document->validateMenuItem(u"deletePage:"_s).enabled);
 
-    f.document->cleanupAfterSpraying();
-    EXPECT_FALSE(f.document->spraying());
-    EXPECT_TRUE(f.document->dragReorderAllowed());
-    EXPECT_TRUE(f.document->_isUndoable());
+    // The window's undo follows the document: nothing to undo while spraying.
+    {
+        ComicWindow window(f.document.get());
+        EXPECT_FALSE(window.validateMenuItem(u"undo:"_s).enabled);
+        f.document->cleanupAfterSpraying();
+        EXPECT_TRUE(window.validateMenuItem(u"undo:"_s).enabled);
+        EXPECT_FALSE(f.document->spraying());
+        EXPECT_TRUE(f.document->dragReorderAllowed());
+        EXPECT_TRUE(f.document->_isUndoable());
+        window.close();
+    }
 }
 
 TEST(SprayCanMode, WithoutACanvasTheModeStaysOff)

@@ -4,6 +4,7 @@
 // run only on a private bus (see tests/CMakeLists.txt).
 #include "Documents/AppController.h"
 #include "Documents/ComicDocument.h"
+#include "Documents/PreferencesController.h"
 #include "Documents/ScriptingBus.h"
 #include "Model/Comic.h"
 #include "Model/ModelTestSupport.h"
@@ -17,6 +18,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QCheckBox>
 #include <QDBusPendingCall>
 #include <QTest>
 
@@ -144,4 +146,23 @@ TEST_F(ScriptingBusFixture, EveryCommandAnswersOnAComicWithoutSheets)
     EXPECT_EQ(document->selectedElementCount(), 0u);
     EXPECT_FALSE(call(path, u"SelectSheet"_s, {0}).arguments().value(0).toBool());
     EXPECT_TRUE(call(path, u"Validate"_s).arguments().value(0).toBool());
+}
+
+// The preferences window's switch offers the open documents at once and takes them back.
+TEST_F(ScriptingBusFixture, ThePreferenceSwitchOffersAndWithdrawsOpenDocuments)
+{
+    AppController::sharedAppController().addDocument(document.get());
+    PreferencesController preferences;
+    EXPECT_FALSE(preferences.scriptingField()->isChecked());
+    EXPECT_TRUE(ScriptingBus::shared().objectPathOf(document.get()).isEmpty());
+
+    preferences.scriptingField()->setChecked(true);
+    const QString path = ScriptingBus::shared().objectPathOf(document.get());
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_TRUE(call(path, u"Validate"_s).arguments().value(0).toBool());
+
+    preferences.scriptingField()->setChecked(false);
+    EXPECT_TRUE(ScriptingBus::shared().objectPathOf(document.get()).isEmpty());
+    EXPECT_FALSE(ScriptingBus::shared().isServing());
+    EXPECT_FALSE(client->interface()->isServiceRegistered(ScriptingBus::kServiceName).value());
 }
