@@ -82,13 +82,20 @@ struct BandFixture
 
 BandFixture* gBand = nullptr;
 
-// Band corners that catch about half of the elements, then nearly all, then a few: the
-// selection changes at every step.
-const Point kCorners[] = {Point(700, 400), Point(1300, 780), Point(200, 150)};
+// The band's corner sweeps across both sheets and back in steps of 6 points, as a drag does:
+// each step catches or lets go of a few elements of a selection of hundreds.
+Point bandCorner(size_t step)
+{
+    constexpr int kSteps = 200;
+    const int k = int(step % (2 * kSteps));
+    const float t = float(k < kSteps ? k : 2 * kSteps - k) / kSteps;
+    return Point(100 + t * 1200, 100 + t * 660);
+}
 
-void BM_BandStep(benchmark::State& state)
+void bandSteps(benchmark::State& state)
 {
     BandFixture& f = *gBand;
+    f.document.deselectAll();
     CanvasEvent press;
     press.type = CanvasEvent::Type::MouseDown;
     press.locationInView = Point(-20, -20);
@@ -98,7 +105,7 @@ void BM_BandStep(benchmark::State& state)
     size_t step = 0;
     size_t selected = 0;
     for (auto _ : state) {
-        drag.locationInView = kCorners[step++ % 3];
+        drag.locationInView = bandCorner(step++);
         f.document._processMouseDraggedOnSheet(f.sheets.front().get(), f.view.get(), drag.locationInView, drag);
         // What the step left for later in its pass of the event loop runs too.
         QCoreApplication::processEvents();
@@ -108,7 +115,23 @@ void BM_BandStep(benchmark::State& state)
     f.document.deselectAll();
     state.counters["selected per step"] = double(selected) / double(std::max<size_t>(step, 1));
 }
+
+// With the window's editor of several elements following the selection and its handles.
+void BM_BandStep(benchmark::State& state)
+{
+    ComicDocument::registerMultiEditor();
+    bandSteps(state);
+}
 BENCHMARK(BM_BandStep)->Unit(benchmark::kMillisecond);
+
+// The document's own share: the editor of several is a plain one that draws nothing.
+void BM_BandStepDocumentOnly(benchmark::State& state)
+{
+    ComicDocument::setMultiEditorMaker({});
+    bandSteps(state);
+    ComicDocument::registerMultiEditor();
+}
+BENCHMARK(BM_BandStepDocumentOnly)->Unit(benchmark::kMillisecond);
 
 // The reference: only the catch's geometry over the same elements, and a pass of the loop.
 void BM_BandGeometryReference(benchmark::State& state)
@@ -117,7 +140,7 @@ void BM_BandGeometryReference(benchmark::State& state)
     size_t step = 0;
     size_t caught = 0;
     for (auto _ : state) {
-        const Point p = kCorners[step++ % 3];
+        const Point p = bandCorner(step++);
         const Rect band(-20, -20, p.x + 20, p.y + 20);
         for (const auto& element : f.comic->elements())
             if (IntersectsRect(DWBoundsOfRotatedRect(f.view->convertElementFrameToView(element.get()), element->angle()),
@@ -215,6 +238,7 @@ int main(int argc, char** argv)
     useOffscreenPlatformUnlessChosen();
     QApplication app(argc, argv);
     ElementEditor::registerEditors();
+    ComicDocument::registerMultiEditor();
     BandFixture band;
     gBand = &band;
     const int result = runBenchmarks(argc, argv, /*refuseUnknownOptions=*/true);

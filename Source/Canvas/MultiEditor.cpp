@@ -12,6 +12,7 @@
 #include "Platform/Geometry/DWGeometry.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 using namespace Qt::StringLiterals;
 
@@ -165,6 +166,8 @@ Rect MultiEditor::_canvasBoundsOfElement(const Element& element) const
 
 Rect MultiEditor::frame() const
 {
+    if (_frameForHandles)
+        return *_frameForHandles;
     Rect result = ZeroRect;
     for (const std::shared_ptr<Element>& element : _observingElements)
         if (!element->locked())
@@ -208,7 +211,16 @@ void MultiEditor::draw(QPainter& painter)
 {
     if (IsEmptyRect(contentsBounds()))
         return;
+    _frameForHandles = frame();
     Editor::draw(painter);
+    _frameForHandles.reset();
+}
+
+void MultiEditor::addCursorRects()
+{
+    _frameForHandles = frame();
+    Editor::addCursorRects();
+    _frameForHandles.reset();
 }
 
 bool MultiEditor::containsPoint(Point canvasPoint) const
@@ -289,9 +301,25 @@ void MultiEditor::_selectionChanged()
     std::vector<std::shared_ptr<Element>> selection = _document ? _document->selectedElements() : _observingElements;
     // A move step keeps the selection: the observations stay as they are.
     if (selection != _observingElements) {
-        _stopObservingElements(_observingElements);
+        // Only the elements that leave or join change their observation: a band drawn over
+        // many elements changes a few at each step.
+        std::unordered_set<const Element*> now;
+        std::unordered_set<const Element*> was;
+        for (const std::shared_ptr<Element>& element : selection)
+            now.insert(element.get());
+        for (const std::shared_ptr<Element>& element : _observingElements)
+            was.insert(element.get());
+        std::vector<std::shared_ptr<Element>> leaving;
+        std::vector<std::shared_ptr<Element>> joining;
+        for (const std::shared_ptr<Element>& element : _observingElements)
+            if (!now.contains(element.get()))
+                leaving.push_back(element);
+        for (const std::shared_ptr<Element>& element : selection)
+            if (!was.contains(element.get()))
+                joining.push_back(element);
+        _stopObservingElements(leaving);
         _observingElements = std::move(selection);
-        _startObservingElements(_observingElements);
+        _startObservingElements(joining);
     }
     _editorSizeChanged();
 }

@@ -18,6 +18,7 @@
 #include "Canvas/Editor.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ComicViewDelegate;
@@ -75,6 +76,8 @@ public:
     Rect calcRedrawRect() const override;
     // The resize handles; nothing when every selected element is locked.
     void draw(QPainter& painter) override;
+    // Every handle asks for the frame: it is worked out once for all of them.
+    void addCursorRects() override;
     // Whether any selected element, locked or not, holds the point.
     bool containsPoint(Point canvasPoint) const override;
     void updateFrameFromContents() override;
@@ -130,4 +133,6 @@ private:
     bool _replaced = false;
     // While this editor changes the elements itself it recomputes its frame once at the end.
     bool _changingElements = false;
+    // The frame while the handles' cursors or pictures are laid out; nothing changes meanwhile.
+    mutable std::optional<Rect> _frameForHandles;
 };

@@ -18,6 +18,7 @@
 #include "Platform/Geometry/DWGeometry.h"
 
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include <algorithm>
@@ -333,7 +334,43 @@ void ComicDocument::_selectElementsInBand(const Rect& band, bool keepInitialSele
         _changeFromState(state, 1, element);
         return;
     }
+    // The rows selected before, to tell what the change adds and removes.
+    std::unordered_set<const Object*> before;
+    for (const std::shared_ptr<Element>& element : _selectedObjects)
+        before.insert(element.get());
+    std::vector<int> added;
+    std::vector<int> removed;
+    for (int row = 0; row < int(objects.size()); ++row) {
+        const bool now = caught.contains(static_cast<const Element*>(objects[size_t(row)]));
+        const bool was = before.contains(objects[size_t(row)]);
+        if (now && !was)
+            added.push_back(row);
+        else if (was && !now)
+            removed.push_back(row);
+    }
+    const QItemSelection selection = _selectionOfRows(rows);
+    if (state != 2 || !editorIsMultiEditor())
+        _endEditing();
+    {
+        // The model's own comparison of the old and the new selection grows with the square of
+        // their pieces; the change is made in two silent steps and announced once, with what
+        // it added and removed.
+        const QSignalBlocker silence(_elementsController);
+        _elementsController->clearSelection();
+        _elementsController->select(selection, QItemSelectionModel::Select);
+    }
+    emit _elementsController->selectionChanged(_selectionOfRows(added), _selectionOfRows(removed));
+    // Adding to or removing from a selection of several keeps its editor, which follows the
+    // selection; from one or none the editor of several begins.
+    if (state != 2 || !editorIsMultiEditor())
+        _startMultiEditing();
+}
+
+QItemSelection ComicDocument::_selectionOfRows(const std::vector<int>& rows) const
+{
     QItemSelection selection;
+    if (rows.empty())
+        return selection;
     int first = rows.front();
     int last = first;
     for (size_t k = 1; k <= rows.size(); ++k) {
@@ -341,18 +378,11 @@ void ComicDocument::_selectElementsInBand(const Rect& band, bool keepInitialSele
             last = rows[k];
             continue;
         }
-        selection.select(_elementsList->index(first), _elementsList->index(last));
+        selection.append(QItemSelectionRange(_elementsList->index(first), _elementsList->index(last)));
         if (k < rows.size())
             first = last = rows[k];
     }
-    if (state == 2 && editorIsMultiEditor()) {
-        _elementsController->select(selection, QItemSelectionModel::ClearAndSelect);
-        _adjustViewBounds();
-        return;
-    }
-    _endEditing();
-    _elementsController->select(selection, QItemSelectionModel::ClearAndSelect);
-    _startMultiEditing();
+    return selection;
 }
 
 bool ComicDocument::_processMouseUpOnSheet(Sheet*, ComicView* view, Point, const CanvasEvent&)

@@ -515,6 +515,8 @@ public:
     // The top-level elements whose turned bounds on the canvas meet the band, with the initial
     // selection when it is kept; the selection becomes them in one change.
     void _selectElementsInBand(const Rect& band, bool keepInitialSelection);
+    // Ascending rows of the elements list as ranges of consecutive rows.
+    QItemSelection _selectionOfRows(const std::vector<int>& rows) const;
     // The rubber band in canvas coordinates; ZeroRect when none is shown.
     Rect selectionRect() const { return _selectionRect; }
     Point initialPoint() const { return _initialPoint; }
