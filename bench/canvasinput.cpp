@@ -187,6 +187,7 @@ PictureFiles& pictures()
 
 void BM_DropFiftyPictures(benchmark::State& state)
 {
+    pictures();  // made before the clock runs
     int added = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -218,6 +219,7 @@ BENCHMARK(BM_DropFiftyPictures)->Unit(benchmark::kMillisecond)->UseRealTime()->M
 // The reference: the same files copied one by one.
 void BM_CopyFiftyPicturesReference(benchmark::State& state)
 {
+    pictures();
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir target;
