@@ -252,8 +252,10 @@ TEST_F(WindowFixture, WarningsOfTheReadAreToldAfterTheFirstDrawingOnly)
     QTest::qWait(20);
     EXPECT_TRUE(alerts.requests.isEmpty());  // not drawn yet
     window.showWindows();
+    // Only a shown window paints; the alert follows the first paint, a pass of events later.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.comicView()->viewport()->repaint();
-    QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !alerts.requests.isEmpty(); }, 5000));
     EXPECT_EQ(alerts.identifiers(), QStringList{u"DocumentWarningsMsg"_s});
     ASSERT_NE(window.warningsPanel(), nullptr);
     EXPECT_TRUE(window.warningsPanel()->isVisible());
