@@ -24,6 +24,7 @@
 #include <QThread>
 
 #include <exception>
+#include <optional>
 #include <unordered_map>
 
 using namespace Qt::StringLiterals;
@@ -471,14 +472,23 @@ void Sheet::drawSheetBackgroundInRect(QPainter& painter, const Rect& rect)
     const bool toScreen = PaintingState::isDrawingToScreen(painter);
     {
         PaintingStateSaver saver(painter);
-        if (toScreen && IntersectsRect(rect, sheetFrame) &&
-            !ContainsRect(InsetRect(sheetFrame, kShadowFreeInset, kShadowFreeInset), rect)) {
+        const bool shadowed = toScreen && IntersectsRect(rect, sheetFrame) &&
+            !ContainsRect(InsetRect(sheetFrame, kShadowFreeInset, kShadowFreeInset), rect);
+        if (shadowed) {
             PaintingState::setShadow(painter, Shadow{QPointF(0, 0), kBackgroundShadowBlur,
                                                      QColor::fromRgbF(0, 0, 0, kBackgroundShadowAlpha)});
         }
-        // One layer holds the whole fill, so the shadow falls once, under all of it.
-        TransparencyLayer layer(painter, sheetFrame);
-        QPainter& fill = layer.painter();
+        // One layer holds the whole fill, so the shadow falls once, under all of it. Without a
+        // shadow, at full opacity and plain source-over, the group would fall exactly as its
+        // parts do: the fill goes straight to the painter, sparing a sheet-sized picture made,
+        // cleared and composited on every repaint inside the sheet.
+        const bool grouped = shadowed || PaintingState::shadow(painter).isVisible() || painter.opacity() < 1.0
+            || painter.compositionMode() != QPainter::CompositionMode_SourceOver
+            || PaintingState::blendMode(painter) != BlendMode::Normal;
+        std::optional<TransparencyLayer> layer;
+        if (grouped)
+            layer.emplace(painter, sheetFrame);
+        QPainter& fill = layer ? layer->painter() : painter;
         const int fillType = intValueForKey(StyleFillType);
         if (fillType >= 2 && fillType <= 4) {
             // Pictures may leave parts uncovered: the fill colour lies under them.
@@ -487,7 +497,8 @@ void Sheet::drawSheetBackgroundInRect(QPainter& painter, const Rect& rect)
                 fill.fillRect(sheetFrame.toQRectF(), colour.value<Color>().toQColor());
         }
         drawFill(fill);
-        layer.end();
+        if (layer)
+            layer->end();
     }
 
     const std::shared_ptr<Page> left = leftPage();
