@@ -213,9 +213,19 @@ void Element::drawElementUsingCache(QPainter& painter, bool useCache)
     const bool forContentsImage = s && s->isGeneratingContentCache();
 
     QImage rendering = cachedRepresentation();
-    // Made for another zoom (and not kept for the contents image's 0.9 rule): made again.
+    // Made for another zoom or size (and not kept for the contents image's 0.9 rule): made again.
     if (!rendering.isNull() && !forContentsImage && rendering.size() != QSize(width, height))
         rendering = QImage();
+    if (rendering.isNull() && !forContentsImage
+        && DrawingContext::sharedDrawingContext()->state() == DrawingContext::Resizing) {
+        // While a resize changes the element's size on every step, a rendering made now would
+        // be drawn once and thrown away: the element is drawn straight instead, sparing a
+        // picture of its size made, cleared and resampled onto the view per step. The rendering
+        // is made again on the first draw after the resize.
+        PaintingStateSaver saver(painter);
+        _drawCachableAspectsDirectly(painter, withShadow, true);
+        return;
+    }
     if (rendering.isNull()) {
         const bool cannotMake = isGeneratingCaches() || viewScale <= 0 || width <= 0 || height <= 0
             || bounds.size.width <= 0 || bounds.size.height <= 0
