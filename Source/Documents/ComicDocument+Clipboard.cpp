@@ -451,8 +451,7 @@ bool ComicDocument::_readImageDataFromPasteboard(Pasteboard& pasteboard)
             if (url.isLocalFile() && DWImage::isImageFile(url.toLocalFile()))
                 paths.append(url.toLocalFile());
         if (!paths.isEmpty()) {
-            for (const QString& path : paths)
-                addImageAtPath(path, kInvalidPoint, sheet.get(), false);
+            addImagesWithPaths(paths);
             return true;
         }
     }
