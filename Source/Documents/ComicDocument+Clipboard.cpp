@@ -265,6 +265,10 @@ void ComicDocument::pasteboardProvideDataForType(PasteboardData& data, const QSt
 {
     if (type != PDFPboardType && type != TIFFPboardType)
         return;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        logFailure(u"No %1 of the copied elements: this program has no canvas to render them"_s.arg(type));
+        return;
+    }
     ComicImageView view(ZeroRect);
     view.setDelegate(this);
     view.setFrame(_comicView ? _comicView->bounds() : view.contentBounds());
@@ -489,7 +493,8 @@ bool ComicDocument::_readStringDataFromPasteboard(Pasteboard& pasteboard)
     const QString text = data && data->hasText() ? data->text() : QString();
     const std::shared_ptr<Sheet> sheet = _comic ? selectedSheet() : nullptr;
     if (text.isEmpty() || !sheet) {
-        QApplication::beep();
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+            QApplication::beep();
         logFailure(u"empty pasteboard buffer"_s);
         return false;
     }

@@ -16,6 +16,16 @@ const QString FilenamesPboardType = u"text/uri-list"_s;
 const QString StringPboardType = u"text/plain"_s;
 
 const QString Pasteboard::GeneralPasteboardName = u"general"_s;
+
+namespace {
+
+// The system clipboard; nil in a program without a GUI application (it has none to offer).
+QClipboard* systemClipboard()
+{
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
+}
+
+}  // namespace
 const QString Pasteboard::DuplicatePasteboardName = u"FYNDuplicatePasteboard"_s;
 
 // ============================================================================================
@@ -136,7 +146,7 @@ PasteboardData* Pasteboard::declareTypes(const QStringList& types, PasteboardOwn
     auto data = std::make_unique<PasteboardData>(types, owner, ownerObject);
     PasteboardData* contents = data.get();
     if (_general) {
-        QClipboard* clipboard = QGuiApplication::clipboard();
+        QClipboard* clipboard = systemClipboard();
         if (!clipboard) {
             logFailure(u"There is no clipboard to copy to"_s);
             return nullptr;
@@ -151,7 +161,7 @@ PasteboardData* Pasteboard::declareTypes(const QStringList& types, PasteboardOwn
 const QMimeData* Pasteboard::mimeData() const
 {
     if (_general) {
-        const QClipboard* clipboard = QGuiApplication::clipboard();
+        const QClipboard* clipboard = systemClipboard();
         return clipboard ? clipboard->mimeData() : nullptr;
     }
     return _data.get();
@@ -197,7 +207,7 @@ bool Pasteboard::setData(const QByteArray& bytes, const QString& type)
 void Pasteboard::clearContents()
 {
     if (_general) {
-        if (QClipboard* clipboard = QGuiApplication::clipboard())
+        if (QClipboard* clipboard = systemClipboard())
             clipboard->clear();
     } else {
         _data.reset();
