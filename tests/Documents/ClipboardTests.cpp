@@ -410,6 +410,29 @@ TEST(Clipboard, IntoASelectedPanelPicturesAreCentredAndContainersGoOnTheSheet)
     EXPECT_EQ(static_cast<Image*>(pasted[0].get())->imageID(), picture->imageID());
 }
 
+TEST(Clipboard, APastedContainerListsWhatItHoldsAtAnyDepth)
+{
+    Clip f;
+    auto outer = f.add<Panel>(f.at(20, 20, 300, 300));
+    auto inner = f.add<Panel>(Rect(10, 10, 200, 200), outer.get());
+    auto deepest = f.add<Element>(Rect(5, 5, 40, 40), inner.get());
+    f.settle();
+    f.select({outer.get()});
+    f.document->copy();
+    const size_t count = f.comic->elements().size();
+    f.document->paste();
+    const auto pasted = f.newSince(count);
+    ASSERT_EQ(pasted.size(), 3u);
+    for (const auto& element : pasted)
+        EXPECT_EQ(element->comic(), f.comic.get());
+    EXPECT_TRUE(f.comic->validate());
+    // Undo takes all three away again.
+    f.settle();
+    f.document->undoManager()->undo();
+    f.settle();
+    EXPECT_EQ(f.comic->elements().size(), count);
+}
+
 TEST(Clipboard, OnePastedElementIsEditedAloneAndAPasteIsOneUndoStep)
 {
     Clip f;
