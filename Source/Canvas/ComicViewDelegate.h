@@ -126,6 +126,12 @@ public:
         (void)observer;
         (void)context;
     }
+    // The same notice without the two lists, for an observer that asks the selection itself: a
+    // band over hundreds of elements then builds no lists at each step. Like the above by default.
+    virtual void addSelectionObserverWithoutValues(KeyValueObserver* observer, void* context)
+    {
+        addSelectionObserver(observer, context);
+    }
     virtual void removeSelectionObserver(KeyValueObserver* observer) { (void)observer; }
     // Whether the selected elements lie in more than one container; NO by default.
     virtual bool selectionSpansContexts() const { return false; }

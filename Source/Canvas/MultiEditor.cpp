@@ -12,7 +12,6 @@
 #include "Platform/Geometry/DWGeometry.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 using namespace Qt::StringLiterals;
 
@@ -63,6 +62,17 @@ void moveAlong(Element& element, float by, bool vertically)
     element.setFrameOrigin(origin);
 }
 
+// The elements' addresses in ascending order, for lookups by binary search.
+std::vector<const Element*> sortedAddresses(const std::vector<std::shared_ptr<Element>>& elements)
+{
+    std::vector<const Element*> result;
+    result.reserve(elements.size());
+    for (const std::shared_ptr<Element>& element : elements)
+        result.push_back(element.get());
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
 }  // namespace
 
 // ============================================================================================
@@ -72,7 +82,8 @@ void moveAlong(Element& element, float by, bool vertically)
 MultiEditor::MultiEditor(ComicViewDelegate* document) : Editor(nullptr), _document(document)
 {
     if (_document) {
-        _document->addSelectionObserver(this, nullptr);
+        // This editor asks the document for the selection: it needs no lists in the notice.
+        _document->addSelectionObserverWithoutValues(this, nullptr);
         _observingSelection = true;
         _observingElements = _document->selectedElements();
     }
@@ -302,20 +313,17 @@ void MultiEditor::_selectionChanged()
     // A move step keeps the selection: the observations stay as they are.
     if (selection != _observingElements) {
         // Only the elements that leave or join change their observation: a band drawn over
-        // many elements changes a few at each step.
-        std::unordered_set<const Element*> now;
-        std::unordered_set<const Element*> was;
-        for (const std::shared_ptr<Element>& element : selection)
-            now.insert(element.get());
-        for (const std::shared_ptr<Element>& element : _observingElements)
-            was.insert(element.get());
+        // many elements changes a few at each step. Sorted addresses find them without a
+        // hash node per element.
+        const std::vector<const Element*> now = sortedAddresses(selection);
+        const std::vector<const Element*> was = sortedAddresses(_observingElements);
         std::vector<std::shared_ptr<Element>> leaving;
         std::vector<std::shared_ptr<Element>> joining;
         for (const std::shared_ptr<Element>& element : _observingElements)
-            if (!now.contains(element.get()))
+            if (!std::binary_search(now.begin(), now.end(), element.get()))
                 leaving.push_back(element);
         for (const std::shared_ptr<Element>& element : selection)
-            if (!was.contains(element.get()))
+            if (!std::binary_search(was.begin(), was.end(), element.get()))
                 joining.push_back(element);
         _stopObservingElements(leaving);
         _observingElements = std::move(selection);
@@ -326,6 +334,11 @@ void MultiEditor::_selectionChanged()
 
 void MultiEditor::_editorSizeChanged()
 {
+    // The redraw rectangle, its emptiness check and the tracking area's centre all ask for the
+    // frame, a pass over every selected element: work it out once (nothing moves meanwhile).
+    const bool ownsFrame = !_frameForHandles;
+    if (ownsFrame)
+        _frameForHandles = frame();
     ComicView* v = view();
     if (v)
         v->setNeedsDisplayInRect(redrawRect());
@@ -334,6 +347,8 @@ void MultiEditor::_editorSizeChanged()
     invalidateCursorRects();
     if (v)
         v->setNeedsDisplayInRect(redrawRect());
+    if (ownsFrame)
+        _frameForHandles.reset();
 }
 
 // ============================================================================================

@@ -133,6 +133,7 @@ private:
     bool _replaced = false;
     // While this editor changes the elements itself it recomputes its frame once at the end.
     bool _changingElements = false;
-    // The frame while the handles' cursors or pictures are laid out; nothing changes meanwhile.
+    // The frame while the handles' cursors or pictures are laid out or the size change is
+    // published; nothing changes meanwhile.
     mutable std::optional<Rect> _frameForHandles;
 };

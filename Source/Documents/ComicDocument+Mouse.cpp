@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -275,10 +274,12 @@ void ComicDocument::_selectElementsInBand(const Rect& band, bool keepInitialSele
 {
     if (!_comic)
         return;
-    std::unordered_set<const Element*> caught;
+    // Sorted addresses rather than hash sets: a band over hundreds of elements would otherwise
+    // allocate a node for each at every step.
+    std::vector<const Element*> caught;
     if (keepInitialSelection)
         for (const std::shared_ptr<Element>& element : _initialSelection)
-            caught.insert(element.get());
+            caught.push_back(element.get());
     // Where each sheet's coordinates begin on the canvas, asked once per step.
     std::vector<std::pair<const ElementContext*, float>> sheetOffsets;
     for (const std::shared_ptr<Sheet>& sheet : _comic->sheets())
@@ -297,8 +298,13 @@ void ComicDocument::_selectElementsInBand(const Rect& band, bool keepInitialSele
             }
         const Rect frame = OffsetRect(element->frame(), dx, 0);
         if (IntersectsRect(DWBoundsOfRotatedRect(frame, element->angle()), band))
-            caught.insert(element.get());
+            caught.push_back(element.get());
     }
+    std::sort(caught.begin(), caught.end());
+    caught.erase(std::unique(caught.begin(), caught.end()), caught.end());
+    const auto isCaught = [&caught](const Object* object) {
+        return std::binary_search(caught.begin(), caught.end(), static_cast<const Element*>(object));
+    };
     if (caught.empty()) {
         if (!_selectedObjects.empty())
             deselectAll();
@@ -310,7 +316,7 @@ void ComicDocument::_selectElementsInBand(const Rect& band, bool keepInitialSele
     std::vector<int> rows;
     rows.reserve(caught.size());
     for (int row = 0; row < int(objects.size()); ++row)
-        if (caught.contains(static_cast<const Element*>(objects[size_t(row)])))
+        if (isCaught(objects[size_t(row)]))
             rows.push_back(row);
     if (rows.size() == _selectedObjects.size()) {
         bool same = true;
@@ -335,14 +341,16 @@ void ComicDocument::_selectElementsInBand(const Rect& band, bool keepInitialSele
         return;
     }
     // The rows selected before, to tell what the change adds and removes.
-    std::unordered_set<const Object*> before;
+    std::vector<const Object*> before;
+    before.reserve(_selectedObjects.size());
     for (const std::shared_ptr<Element>& element : _selectedObjects)
-        before.insert(element.get());
+        before.push_back(element.get());
+    std::sort(before.begin(), before.end());
     std::vector<int> added;
     std::vector<int> removed;
     for (int row = 0; row < int(objects.size()); ++row) {
-        const bool now = caught.contains(static_cast<const Element*>(objects[size_t(row)]));
-        const bool was = before.contains(objects[size_t(row)]);
+        const bool now = isCaught(objects[size_t(row)]);
+        const bool was = std::binary_search(before.begin(), before.end(), objects[size_t(row)]);
         if (now && !was)
             added.push_back(row);
         else if (was && !now)

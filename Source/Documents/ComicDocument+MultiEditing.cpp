@@ -32,32 +32,45 @@ void ComicDocument::registerMultiEditor()
 void ComicDocument::addSelectionObserver(KeyValueObserver* observer, void* context)
 {
     if (observer)
-        _selectionObservers.emplace_back(observer, context);
+        _selectionObservers.push_back({observer, context, true});
+}
+
+void ComicDocument::addSelectionObserverWithoutValues(KeyValueObserver* observer, void* context)
+{
+    if (observer)
+        _selectionObservers.push_back({observer, context, false});
 }
 
 void ComicDocument::removeSelectionObserver(KeyValueObserver* observer)
 {
-    std::erase_if(_selectionObservers, [observer](const auto& entry) { return entry.first == observer; });
+    std::erase_if(_selectionObservers, [observer](const auto& entry) { return entry.observer == observer; });
 }
 
 void ComicDocument::_tellSelectionObservers(const std::vector<std::shared_ptr<Element>>& old)
 {
     if (_selectionObservers.empty() || old == _selectedObjects)
         return;
-    ChangeRecord change;
-    change.kind = KeyValueChange::Setting;
-    change.oldValue = objectList(old);
-    change.newValue = objectList(_selectedObjects);
-    change.hasOld = true;
-    change.hasNew = true;
+    ChangeRecord bare;
+    bare.kind = KeyValueChange::Setting;
+    // The lists are made only when someone asks for them, before anyone is told.
+    ChangeRecord withValues = bare;
+    if (std::any_of(_selectionObservers.begin(), _selectionObservers.end(),
+                    [](const SelectionObserver& entry) { return entry.wantsValues; })) {
+        withValues.oldValue = objectList(old);
+        withValues.newValue = objectList(_selectedObjects);
+        withValues.hasOld = true;
+        withValues.hasNew = true;
+    }
     // An observer may leave (or a new one come) while the notice goes round: tell only those
     // still registered.
     const auto observers = _selectionObservers;
-    for (const auto& [observer, context] : observers) {
+    for (const SelectionObserver& entry : observers) {
+        KeyValueObserver* observer = entry.observer;
         const bool registered = std::any_of(_selectionObservers.begin(), _selectionObservers.end(),
-                                            [observer](const auto& entry) { return entry.first == observer; });
+                                            [observer](const auto& e) { return e.observer == observer; });
         if (registered)
-            observer->observeValueForKeyPath(u"selectedObjects"_s, nullptr, change, context);
+            observer->observeValueForKeyPath(u"selectedObjects"_s, nullptr, entry.wantsValues ? withValues : bare,
+                                             entry.context);
     }
 }
 

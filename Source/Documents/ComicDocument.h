@@ -251,6 +251,7 @@ public:
     static void registerMultiEditor();
     std::vector<std::shared_ptr<Element>> selectedElements() override { return _selectedObjects; }
     void addSelectionObserver(KeyValueObserver* observer, void* context) override;
+    void addSelectionObserverWithoutValues(KeyValueObserver* observer, void* context) override;
     void removeSelectionObserver(KeyValueObserver* observer) override;
     // Tells the selection's observers of the change from the old selection to the current one.
     void _tellSelectionObservers(const std::vector<std::shared_ptr<Element>>& old);
@@ -1024,7 +1025,13 @@ private:
     std::vector<std::shared_ptr<Element>> _selectedObjects;
     std::shared_ptr<EditorServices> _editor;
     bool _editorIsMulti = false;
-    std::vector<std::pair<KeyValueObserver*, void*>> _selectionObservers;
+    struct SelectionObserver
+    {
+        KeyValueObserver* observer = nullptr;
+        void* context = nullptr;
+        bool wantsValues = true;
+    };
+    std::vector<SelectionObserver> _selectionObservers;
     bool _elementsAreAlignable = false;
     bool _spraying = false;
     bool _focusMode = false;

@@ -1,4 +1,5 @@
-// The resize cursors the editors show over their resize handles. Each call makes a new cursor.
+// The resize cursors the editors show over their resize handles. A cursor is loaded once per
+// resource folder and name on the main thread; later calls return copies of it.
 #pragma once
 
 #include <QCursor>
