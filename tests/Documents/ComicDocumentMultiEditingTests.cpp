@@ -128,3 +128,49 @@ TEST(ComicDocumentMultiEditing, ASelectionShrunkToOneReturnsToSingleEditing)
     EXPECT_EQ(f.document.multiEditor(), nullptr);
     EXPECT_EQ(f.document.editor(), a->editor());
 }
+
+namespace {
+
+struct SelectionNoticeRecorder : KeyValueObserver
+{
+    void observeValueForKeyPath(const QString& keyPath, Object*, const ChangeRecord& change, void*) override
+    {
+        keyPaths << keyPath;
+        last = change;
+    }
+    QStringList keyPaths;
+    ChangeRecord last;
+};
+
+}  // namespace
+
+// The lists of the old and the new selection go to the observers that asked for them only.
+TEST(ComicDocumentMultiEditing, SelectionNoticesCarryTheListsOnlyToThoseWhoAskedForThem)
+{
+    MultiDocumentFixture f;
+    auto a = f.add(Rect(10, 10, 50, 50));
+    auto b = f.add(Rect(100, 40, 30, 30));
+    f.select({a});
+    SelectionNoticeRecorder withLists;
+    SelectionNoticeRecorder bare;
+    f.document.addSelectionObserver(&withLists, nullptr);
+    f.document.addSelectionObserverWithoutValues(&bare, nullptr);
+    f.document._changeFromState(f.document._currentState(), 3, b.get());
+
+    EXPECT_EQ(withLists.keyPaths, QStringList{u"selectedObjects"_s});
+    EXPECT_EQ(bare.keyPaths, QStringList{u"selectedObjects"_s});
+    ASSERT_TRUE(withLists.last.hasOld && withLists.last.hasNew);
+    const QVariantList old = withLists.last.oldValue.toList();
+    const QVariantList now = withLists.last.newValue.toList();
+    ASSERT_EQ(old.size(), 1);
+    ASSERT_EQ(now.size(), 2);
+    EXPECT_EQ(objectFromVariant(old[0]), a.get());
+    EXPECT_EQ(objectFromVariant(now[1]), b.get());
+    EXPECT_FALSE(bare.last.hasOld || bare.last.hasNew);
+    EXPECT_FALSE(bare.last.oldValue.isValid() || bare.last.newValue.isValid());
+
+    f.document.removeSelectionObserver(&withLists);
+    f.document.removeSelectionObserver(&bare);
+    f.document.deselectAll();
+    EXPECT_EQ(withLists.keyPaths.size(), 1);
+}

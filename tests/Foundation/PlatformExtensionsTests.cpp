@@ -3,14 +3,17 @@
 #include "Foundation/Image+DWAdditions.h"
 #include "Foundation/Screen+DWAdditions.h"
 #include "Foundation/Timer+DWAdditions.h"
+#include "Platform/Core/Bundle.h"
 #include "Platform/Core/Log.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QPixmap>
 #include <QScreen>
 #include <QStringListModel>
+#include <QTemporaryDir>
 #include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
@@ -57,6 +60,41 @@ TEST(CursorAdditions, ResizeCursorsComeFromTheirImages)
     const QCursor missing = dwCursorWithImageNamed(QStringLiteral("NoSuchCursor"));
     EXPECT_EQ(missing.shape(), Qt::ArrowCursor);
     EXPECT_TRUE(log.contains(QStringLiteral("NoSuchCursor")));
+}
+
+// The canvas asks for the resize cursors at every rebuild of its cursor rectangles: the loaded
+// cursor is kept, yet another resource folder still gives its own picture and a missing
+// picture still logs each time.
+TEST(CursorAdditions, LoadedCursorsAreKeptPerResourceFolder)
+{
+    const QCursor first = resizeVerticalCursor();
+    const QCursor again = resizeVerticalCursor();
+    EXPECT_EQ(again.hotSpot(), first.hotSpot());
+    EXPECT_EQ(again.pixmap().cacheKey(), first.pixmap().cacheKey());
+    EXPECT_EQ(again.pixmap().toImage(), first.pixmap().toImage());
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("images")));
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(dir.filePath(QStringLiteral("images/Resize2.png"))));
+    setApplicationResourcesPath(dir.path());
+    const QCursor elsewhere = resizeVerticalCursor();
+    LogCapture log;
+    const QCursor missing = resizeHorizontalCursor();
+    const QCursor missingAgain = resizeHorizontalCursor();
+    setApplicationResourcesPath(QString());
+
+    EXPECT_EQ(elsewhere.hotSpot(), QPoint(8, 8));
+    EXPECT_EQ(elsewhere.pixmap().toImage().convertToFormat(QImage::Format_ARGB32).pixel(4, 4), qRgb(255, 0, 0));
+    EXPECT_NE(elsewhere.pixmap().toImage(), first.pixmap().toImage());
+    EXPECT_EQ(missing.shape(), Qt::ArrowCursor);
+    EXPECT_EQ(missingAgain.shape(), Qt::ArrowCursor);
+    EXPECT_EQ(log.lines().size(), 2);
+
+    // Back in the usual folder the kept cursor comes back.
+    EXPECT_EQ(resizeVerticalCursor().pixmap().cacheKey(), first.pixmap().cacheKey());
 }
 
 // ---- timers
