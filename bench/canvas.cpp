@@ -151,6 +151,35 @@ void sendMouse(ComicView& view, QEvent::Type type, QPointF position, Qt::MouseBu
     QCoreApplication::sendEvent(vp, &event);
 }
 
+// Presses at `position` and drags: each iteration moves the pointer `dx` pixels (turning back
+// every `period` steps, so what is dragged stays in view) and repaints only what the move
+// dirtied; then releases and leaves no current editor. False, the run marked skipped, when the
+// press started no drag.
+bool dragBackAndForth(benchmark::State& state, Canvas& canvas, QPointF position, int period, int dx)
+{
+    ComicView& view = *canvas.view;
+    auto& recorder = static_cast<DirtyRecordingView&>(view);
+    const QRect all = view.viewport()->rect();
+    sendMouse(view, QEvent::MouseButtonPress, position, Qt::LeftButton, Qt::LeftButton);
+    if (!view.inDragSession()) {
+        state.SkipWithError("the press started no drag");
+        return false;
+    }
+    int step = 0;
+    for (auto _ : state) {
+        position.rx() += (step++ / period) % 2 == 0 ? dx : -dx;
+        recorder.dirty = QRegion();
+        sendMouse(view, QEvent::MouseMove, position, Qt::NoButton, Qt::LeftButton);
+        const QRegion dirty = recorder.dirty.intersected(all);
+        if (!dirty.isEmpty())
+            view.viewport()->render(&canvas.image, dirty.boundingRect().topLeft(), dirty);
+        benchmark::DoNotOptimize(canvas.image.constBits());
+    }
+    sendMouse(view, QEvent::MouseButtonRelease, position, Qt::LeftButton, Qt::NoButton);
+    canvas.document.currentEditor = nullptr;
+    return true;
+}
+
 // Arg 1: 100 cursor rectangles and 50 tracking areas over the visible area; arg 0: none.
 void BM_PointerMove(benchmark::State& state)
 {
@@ -225,7 +254,6 @@ void BM_EditorDragStep(benchmark::State& state)
     Canvas canvas(1);
     canvas.zoom(1);
     ComicView& view = *canvas.view;
-    auto& recorder = static_cast<DirtyRecordingView&>(view);
     const std::shared_ptr<ViewSettings> settings = canvas.document.comic.viewSettings();
     settings->setGridSpacingInterval(10);
     settings->setSnapEnabled(true);
@@ -249,24 +277,7 @@ void BM_EditorDragStep(benchmark::State& state)
     canvas.document.currentEditor = editor;
     const Point start = view.convertRectToViewport(view.convertElementFrameToView(element.get())).origin;
     QPointF position(start.x + 10, start.y + 10);
-    sendMouse(view, QEvent::MouseButtonPress, position, Qt::LeftButton, Qt::LeftButton);
-    if (!view.inDragSession()) {
-        state.SkipWithError("the press started no drag");
-        return;
-    }
-    int step = 0;
-    for (auto _ : state) {
-        // Back and forth, so the element stays in view.
-        position.rx() += (step++ / 30) % 2 == 0 ? 3 : -3;
-        recorder.dirty = QRegion();
-        sendMouse(view, QEvent::MouseMove, position, Qt::NoButton, Qt::LeftButton);
-        const QRegion dirty = recorder.dirty.intersected(all);
-        if (!dirty.isEmpty())
-            view.viewport()->render(&canvas.image, dirty.boundingRect().topLeft(), dirty);
-        benchmark::DoNotOptimize(canvas.image.constBits());
-    }
-    sendMouse(view, QEvent::MouseButtonRelease, position, Qt::LeftButton, Qt::NoButton);
-    canvas.document.currentEditor = nullptr;
+    dragBackAndForth(state, canvas, position, 30, 3);
 }
 BENCHMARK(BM_EditorDragStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -317,7 +328,6 @@ void BM_TurnedElementEditorStep(benchmark::State& state)
     Canvas canvas(1, 10);
     canvas.zoom(1);
     ComicView& view = *canvas.view;
-    auto& recorder = static_cast<DirtyRecordingView&>(view);
     auto* panel = dynamic_cast<ElementContext*>(canvas.document.sheets.front()->elements().front().get());
     if (!panel) {
         state.SkipWithError("no panel");
@@ -339,23 +349,7 @@ void BM_TurnedElementEditorStep(benchmark::State& state)
     const Point p = view.convertPointToViewport(
         editor->convertPointFromEditor(editor->_centerOfHandle(editor->_editorHandleWithID(id))));
     QPointF position(p.x, p.y);
-    sendMouse(view, QEvent::MouseButtonPress, position, Qt::LeftButton, Qt::LeftButton);
-    if (!view.inDragSession()) {
-        state.SkipWithError("the press started no drag");
-        return;
-    }
-    int step = 0;
-    for (auto _ : state) {
-        position.rx() += (step++ / 10) % 2 == 0 ? 2 : -2;
-        recorder.dirty = QRegion();
-        sendMouse(view, QEvent::MouseMove, position, Qt::NoButton, Qt::LeftButton);
-        const QRegion dirty = recorder.dirty.intersected(all);
-        if (!dirty.isEmpty())
-            view.viewport()->render(&canvas.image, dirty.boundingRect().topLeft(), dirty);
-        benchmark::DoNotOptimize(canvas.image.constBits());
-    }
-    sendMouse(view, QEvent::MouseButtonRelease, position, Qt::LeftButton, Qt::NoButton);
-    canvas.document.currentEditor = nullptr;
+    dragBackAndForth(state, canvas, position, 10, 2);
 }
 BENCHMARK(BM_TurnedElementEditorStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -449,7 +443,6 @@ void BM_BendDragStep(benchmark::State& state)
     Canvas canvas(1);
     canvas.zoom(1);
     ComicView& view = *canvas.view;
-    auto& recorder = static_cast<DirtyRecordingView&>(view);
     BentElement bent(canvas, 40);
     canvas.document.gridSnapper = std::make_unique<GridSnapper>(&view, canvas.document.comic.viewSettings());
     canvas.document.liner = std::make_unique<SmartGuideLiner>(&view, canvas.document.comic.viewSettings());
@@ -462,23 +455,7 @@ void BM_BendDragStep(benchmark::State& state)
     const Point start = state.range(0) == 0 ? Point(x0 + 400, 300) : Point(x0 + 600, 300);
     const Point p = view.convertPointToViewport(bent.editor->convertPointFromEditor(start));
     QPointF position(p.x, p.y);
-    sendMouse(view, QEvent::MouseButtonPress, position, Qt::LeftButton, Qt::LeftButton);
-    if (!view.inDragSession()) {
-        state.SkipWithError("the press started no drag");
-        return;
-    }
-    int step = 0;
-    for (auto _ : state) {
-        position.rx() += (step++ / 10) % 2 == 0 ? 2 : -2;
-        recorder.dirty = QRegion();
-        sendMouse(view, QEvent::MouseMove, position, Qt::NoButton, Qt::LeftButton);
-        const QRegion dirty = recorder.dirty.intersected(all);
-        if (!dirty.isEmpty())
-            view.viewport()->render(&canvas.image, dirty.boundingRect().topLeft(), dirty);
-        benchmark::DoNotOptimize(canvas.image.constBits());
-    }
-    sendMouse(view, QEvent::MouseButtonRelease, position, Qt::LeftButton, Qt::NoButton);
-    canvas.document.currentEditor = nullptr;
+    dragBackAndForth(state, canvas, position, 10, 2);
 }
 BENCHMARK(BM_BendDragStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -522,7 +499,6 @@ void BM_MultiSelectionDragStep(benchmark::State& state)
     canvas.zoom(1);
     addElements(canvas, 20);
     ComicView& view = *canvas.view;
-    auto& recorder = static_cast<DirtyRecordingView&>(view);
     const QRect all = view.viewport()->rect();
     SelectionSource selection;
     selection.selection = canvas.elements;
@@ -545,23 +521,8 @@ void BM_MultiSelectionDragStep(benchmark::State& state)
     canvas.document.currentEditor = editor.get();
     const Point start = view.convertRectToViewport(view.convertElementFrameToView(canvas.elements[5].get())).origin;
     QPointF position(start.x + 10, start.y + 10);
-    sendMouse(view, QEvent::MouseButtonPress, position, Qt::LeftButton, Qt::LeftButton);
-    if (!view.inDragSession()) {
-        state.SkipWithError("the press started no drag");
+    if (!dragBackAndForth(state, canvas, position, 30, 3))
         return;
-    }
-    int step = 0;
-    for (auto _ : state) {
-        position.rx() += (step++ / 30) % 2 == 0 ? 3 : -3;
-        recorder.dirty = QRegion();
-        sendMouse(view, QEvent::MouseMove, position, Qt::NoButton, Qt::LeftButton);
-        const QRegion dirty = recorder.dirty.intersected(all);
-        if (!dirty.isEmpty())
-            view.viewport()->render(&canvas.image, dirty.boundingRect().topLeft(), dirty);
-        benchmark::DoNotOptimize(canvas.image.constBits());
-    }
-    sendMouse(view, QEvent::MouseButtonRelease, position, Qt::LeftButton, Qt::NoButton);
-    canvas.document.currentEditor = nullptr;
     editor->editorWillBeReplaced();
     editor->clean();
 }
@@ -574,7 +535,6 @@ void BM_PanelScaleStep(benchmark::State& state)
     Canvas canvas(1, 0);
     canvas.zoom(1);
     ComicView& view = *canvas.view;
-    auto& recorder = static_cast<DirtyRecordingView&>(view);
     const std::shared_ptr<Sheet>& sheet = canvas.document.sheets.front();
     const float x0 = sheet->frame().origin.x;
     auto panel = makeModelObject<::Panel>(&canvas.document.comic, Rect(x0 + 200, 150, 600, 450), sheet.get(),
@@ -604,23 +564,7 @@ void BM_PanelScaleStep(benchmark::State& state)
     const Point p = view.convertPointToViewport(
         editor->convertPointFromEditor(editor->_centerOfHandle(editor->_editorHandleWithID(Editor::kResizeMiddleRight))));
     QPointF position(p.x, p.y);
-    sendMouse(view, QEvent::MouseButtonPress, position, Qt::LeftButton, Qt::LeftButton);
-    if (!view.inDragSession()) {
-        state.SkipWithError("the press started no drag");
-        return;
-    }
-    int step = 0;
-    for (auto _ : state) {
-        position.rx() += (step++ / 10) % 2 == 0 ? 3 : -3;
-        recorder.dirty = QRegion();
-        sendMouse(view, QEvent::MouseMove, position, Qt::NoButton, Qt::LeftButton);
-        const QRegion dirty = recorder.dirty.intersected(all);
-        if (!dirty.isEmpty())
-            view.viewport()->render(&canvas.image, dirty.boundingRect().topLeft(), dirty);
-        benchmark::DoNotOptimize(canvas.image.constBits());
-    }
-    sendMouse(view, QEvent::MouseButtonRelease, position, Qt::LeftButton, Qt::NoButton);
-    canvas.document.currentEditor = nullptr;
+    dragBackAndForth(state, canvas, position, 10, 3);
 }
 BENCHMARK(BM_PanelScaleStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
