@@ -246,26 +246,21 @@ void TextEditingSurface::paste()
 
 void TextEditingSurface::undo()
 {
-    if (_undo.empty())
-        return;
-    _redo.push_back({_text, _cursor, _anchor});
-    const Snapshot s = _undo.back();
-    _undo.pop_back();
-    _text = s.text;
-    _cursor = s.cursor;
-    _anchor = s.anchor;
-    _lastEdit = EditKind::Other;
-    _updateTypingAttributes();
-    _didEdit();
+    _stepHistory(_undo, _redo);
 }
 
 void TextEditingSurface::redo()
 {
-    if (_redo.empty())
+    _stepHistory(_redo, _undo);
+}
+
+void TextEditingSurface::_stepHistory(std::vector<Snapshot>& takeFrom, std::vector<Snapshot>& saveTo)
+{
+    if (takeFrom.empty())
         return;
-    _undo.push_back({_text, _cursor, _anchor});
-    const Snapshot s = _redo.back();
-    _redo.pop_back();
+    saveTo.push_back({_text, _cursor, _anchor});
+    const Snapshot s = takeFrom.back();
+    takeFrom.pop_back();
     _text = s.text;
     _cursor = s.cursor;
     _anchor = s.anchor;

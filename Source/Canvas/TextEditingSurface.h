@@ -127,6 +127,8 @@ private:
     void _didEdit();
     void _replaceSelection(const AttributedString& replacement);
     void _updateTypingAttributes();
+    // Undo and redo: the current state saved on `saveTo`, the last of `takeFrom` restored.
+    void _stepHistory(std::vector<Snapshot>& takeFrom, std::vector<Snapshot>& saveTo);
     void _restartBlink();
     // The laid-out text layout of the part (after the assistant laid the displayed text out).
     const QTextLayout* _layout();
