@@ -386,38 +386,40 @@ QByteArray pictureData(ComicDocument& document, const QByteArray& data, QString*
     return data;
 }
 
-}  // namespace
-
-bool ComicDocument::addImageWithData(const QByteArray& data, Point point, Sheet* sheet, const QString& extension,
-                                     bool scaleAndCenter, bool playSound)
+// The picture data written to a new temporary file that `add` takes in; the file removed again
+// when nothing was added.
+template <typename Add>
+bool addPictureThroughTempFile(ComicDocument& document, const QByteArray& data, const QString& extension, Add add)
 {
     QString type = extension;
-    const QByteArray bytes = pictureData(*this, data, &type);
+    const QByteArray bytes = pictureData(document, data, &type);
     if (bytes.isEmpty())
         return false;
-    const QString path = _createTempFileWithData(bytes, type);
+    const QString path = document._createTempFileWithData(bytes, type);
     if (path.isEmpty())
         return false;
-    if (_doAddImageAtPath(path, point, sheet, scaleAndCenter, playSound, false))
+    if (add(path))
         return true;
     QFile::remove(path);
     return false;
 }
 
+}  // namespace
+
+bool ComicDocument::addImageWithData(const QByteArray& data, Point point, Sheet* sheet, const QString& extension,
+                                     bool scaleAndCenter, bool playSound)
+{
+    return addPictureThroughTempFile(*this, data, extension, [&](const QString& path) {
+        return _doAddImageAtPath(path, point, sheet, scaleAndCenter, playSound, false);
+    });
+}
+
 bool ComicDocument::addImageWithData(const QByteArray& data, const Rect& frame, Sheet* sheet, const QString& extension,
                                      bool scaleAndCenter, bool playSound)
 {
-    QString type = extension;
-    const QByteArray bytes = pictureData(*this, data, &type);
-    if (bytes.isEmpty())
-        return false;
-    const QString path = _createTempFileWithData(bytes, type);
-    if (path.isEmpty())
-        return false;
-    if (_doAddImageAtPath(path, frame, sheet, scaleAndCenter, playSound, false))
-        return true;
-    QFile::remove(path);
-    return false;
+    return addPictureThroughTempFile(*this, data, extension, [&](const QString& path) {
+        return _doAddImageAtPath(path, frame, sheet, scaleAndCenter, playSound, false);
+    });
 }
 
 QString ComicDocument::_createTempFileWithData(const QByteArray& data, const QString& extension)
