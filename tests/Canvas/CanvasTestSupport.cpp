@@ -127,7 +127,7 @@ bool FakeComicDocument::shouldRedrawRect(const Rect& rect, Sheet* fromSheet)
     return view ? view->shouldRedrawRect(rect, fromSheet) : true;
 }
 
-CanvasFixture::CanvasFixture(QSize viewport)
+void hostCanvas(ComicView& view, FakeComicDocument& document, QSize viewport)
 {
     view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -139,6 +139,11 @@ CanvasFixture::CanvasFixture(QSize viewport)
     view.setDelegate(&document);
     document.view = &view;
     view.awakeFromNib();
+}
+
+CanvasFixture::CanvasFixture(QSize viewport)
+{
+    hostCanvas(view, document, viewport);
     view.adjustBoundsIfNeeded();
 }
 

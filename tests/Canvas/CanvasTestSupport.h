@@ -145,6 +145,10 @@ public:
     std::vector<Rect> invalidated;
 };
 
+// The canvas shown off screen at the viewport size, without scroll bars or frame, awake and
+// with the document as its delegate: how every canvas fixture sets its view up.
+void hostCanvas(ComicView& view, FakeComicDocument& document, QSize viewport);
+
 // A document with a canvas of the given viewport size at dpi 72, without scroll bars, observing.
 struct CanvasFixture
 {

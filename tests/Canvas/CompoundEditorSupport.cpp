@@ -11,16 +11,7 @@ CompoundFixture::CompoundFixture(QSize viewport)
 {
     ElementEditor::registerEditors();
     document.paintOverlay = false;
-    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view.setFrameShape(QFrame::NoFrame);
-    view.setAttribute(Qt::WA_DontShowOnScreen);
-    view.resize(viewport);
-    view.show();
-    QCoreApplication::processEvents();
-    view.setDelegate(&document);
-    document.view = &view;
-    view.awakeFromNib();
+    hostCanvas(view, document, viewport);
     sheet = document.addSheet(Size(500, 400));
     view.adjustBoundsIfNeeded();
     x0 = sheet->frame().origin.x;

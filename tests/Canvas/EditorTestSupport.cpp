@@ -165,16 +165,7 @@ TestEditorRegistration::~TestEditorRegistration()
 EditorFixture::EditorFixture(QSize viewport)
 {
     document.paintOverlay = false;
-    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view.setFrameShape(QFrame::NoFrame);
-    view.setAttribute(Qt::WA_DontShowOnScreen);
-    view.resize(viewport);
-    view.show();
-    QCoreApplication::processEvents();
-    view.setDelegate(&document);
-    document.view = &view;
-    view.awakeFromNib();
+    hostCanvas(view, document, viewport);
     view.adjustBoundsIfNeeded();
 }
 
