@@ -38,15 +38,7 @@ std::shared_ptr<CompoundElement> CompoundFixture::make(const Rect& frame, const 
     element->setAngle(angle);
     for (const Rect& r : parts)
         element->addPart(std::make_shared<Part>(element.get(), r));
-    element->setInitialized(true);
-    element->setValueForKey(QVariant::fromValue(Color::fromQColor(QColor(230, 230, 250))), StyleFillColor);
-    sheet->addElement(element);
-    document.comic.insertObjectInElementsAtIndex(element, document.comic.countOfElements());
-    view.comicDidAddElement(element.get());
-    auto editor = editorOf(element);
-    document.currentEditor = editor.get();
-    settle();
-    return element;
+    return place(element);
 }
 
 std::shared_ptr<CompoundElement> CompoundFixture::makeText(const Rect& frame, const std::vector<Rect>& parts,
@@ -60,6 +52,11 @@ std::shared_ptr<CompoundElement> CompoundFixture::makeText(const Rect& frame, co
             std::static_pointer_cast<TextPart>(element->parts().back())
                 ->setText(element->_styleText(AttributedString(text)));
     }
+    return place(element);
+}
+
+std::shared_ptr<CompoundElement> CompoundFixture::place(const std::shared_ptr<CompoundElement>& element)
+{
     element->setInitialized(true);
     element->setValueForKey(QVariant::fromValue(Color::fromQColor(QColor(230, 230, 250))), StyleFillColor);
     sheet->addElement(element);

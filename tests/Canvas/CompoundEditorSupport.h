@@ -55,6 +55,8 @@ struct CompoundFixture
     // The same with text parts holding the texts.
     std::shared_ptr<CompoundElement> makeText(const Rect& frame, const std::vector<Rect>& parts,
                                               const std::vector<QString>& texts);
+    // The element made ready (filled), put on the sheet and the canvas, its editor current.
+    std::shared_ptr<CompoundElement> place(const std::shared_ptr<CompoundElement>& element);
     std::shared_ptr<CompoundEditor> editorOf(const std::shared_ptr<CompoundElement>& element) const;
     // A part's point (part coordinates) on the canvas.
     Point onCanvas(const CompoundEditor& editor, const Part& part, Point inPart) const;
