@@ -322,8 +322,12 @@ Point Editor::_centerOfHandle(const EditorHandle* handle) const
 {
     if (!handle)
         return Point(0, 0);
-    const Rect f = frame();
-    switch (handle->handleID()) {
+    return _pointOfRectForResizeHandle(handle->handleID(), frame(), Point(0, 0));
+}
+
+Point Editor::_pointOfRectForResizeHandle(int32_t handleID, const Rect& f, Point otherwise)
+{
+    switch (handleID) {
     case kResizeTopLeft: return Point(MinX(f), MinY(f));
     case kResizeTopMiddle: return Point(MidX(f), MinY(f));
     case kResizeTopRight: return Point(MaxX(f), MinY(f));
@@ -332,7 +336,7 @@ Point Editor::_centerOfHandle(const EditorHandle* handle) const
     case kResizeBottomMiddle: return Point(MidX(f), MaxY(f));
     case kResizeBottomLeft: return Point(MinX(f), MaxY(f));
     case kResizeMiddleLeft: return Point(MinX(f), MidY(f));
-    default: return Point(0, 0);
+    default: return otherwise;
     }
 }
 

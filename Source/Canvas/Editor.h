@@ -156,6 +156,9 @@ public:
     EditorHandle* _editorHandleWithID(int32_t handleID) const;
     // The handle's place on the frame; (0, 0) for anything but a resize handle here.
     virtual Point _centerOfHandle(const EditorHandle* handle) const;
+    // The corner or side middle of the rectangle that the resize handle stands on; `otherwise` for
+    // any other identifier.
+    static Point _pointOfRectForResizeHandle(int32_t handleID, const Rect& rect, Point otherwise);
     virtual Rect _rectForHandle(const EditorHandle* handle) const;
     // Highest level first, among the handles whose cursor is revealed; left and top edges in,
     // right and bottom out.

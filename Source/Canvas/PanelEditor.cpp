@@ -182,19 +182,7 @@ Point PanelEditor::_turnedPoint(Point point, const Rect& frame) const
 
 Point PanelEditor::_anchorOnFrame(const Rect& f, int32_t oppositeID, bool centred) const
 {
-    if (centred)
-        return DWCenterOfRect(f);
-    switch (oppositeID) {
-    case kResizeTopLeft: return Point(MinX(f), MinY(f));
-    case kResizeTopMiddle: return Point(MidX(f), MinY(f));
-    case kResizeTopRight: return Point(MaxX(f), MinY(f));
-    case kResizeMiddleRight: return Point(MaxX(f), MidY(f));
-    case kResizeBottomRight: return Point(MaxX(f), MaxY(f));
-    case kResizeBottomMiddle: return Point(MidX(f), MaxY(f));
-    case kResizeBottomLeft: return Point(MinX(f), MaxY(f));
-    case kResizeMiddleLeft: return Point(MinX(f), MidY(f));
-    default: return DWCenterOfRect(f);
-    }
+    return centred ? DWCenterOfRect(f) : _pointOfRectForResizeHandle(oppositeID, f, DWCenterOfRect(f));
 }
 
 void PanelEditor::_resizeContentsByDelta(Point delta, Point, EditorHandle* handle, bool preserveAspectRatio,
