@@ -78,12 +78,6 @@ struct BalloonFixture : CompoundFixture
     std::shared_ptr<BubblePart> bubble;
 };
 
-void expectNear(Point a, Point b, float tolerance = 0.05f)
-{
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-}
-
 }  // namespace
 
 TEST(BalloonEditorTails, OneHandlePerPlainTailShownWhileRevealingOrEditing)

@@ -14,12 +14,6 @@
 
 namespace {
 
-void expectNear(Point a, Point b, float tolerance = 0.05f)
-{
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-}
-
 // Two parts side by side: (0, 0, 80, 60) and (100, 0, 80, 60).
 struct TwoParts : CompoundFixture
 {

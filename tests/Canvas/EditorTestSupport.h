@@ -14,6 +14,8 @@
 #include <QEvent>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <functional>
 
@@ -200,3 +202,18 @@ private:
     bool _playing = false;
     bool _paused = false;
 };
+
+// Points and rectangles of the editors' geometry, compared with a tolerance.
+inline void expectNear(Point a, Point b, float tolerance = 0.05f)
+{
+    EXPECT_NEAR(a.x, b.x, tolerance);
+    EXPECT_NEAR(a.y, b.y, tolerance);
+}
+
+inline void expectRect(const Rect& got, const Rect& expected, float tolerance = 0.01f)
+{
+    EXPECT_NEAR(got.origin.x, expected.origin.x, tolerance);
+    EXPECT_NEAR(got.origin.y, expected.origin.y, tolerance);
+    EXPECT_NEAR(got.size.width, expected.size.width, tolerance);
+    EXPECT_NEAR(got.size.height, expected.size.height, tolerance);
+}

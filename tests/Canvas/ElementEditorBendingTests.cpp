@@ -74,12 +74,6 @@ struct BendFixture : EditorFixture
     std::shared_ptr<ElementEditor> editor;
 };
 
-void expectNear(Point a, Point b, float tolerance = 0.05f)
-{
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-}
-
 bool hasCornerNear(const std::vector<Point>& corners, Point p, float tolerance = 0.05f)
 {
     for (const Point& c : corners)

@@ -64,12 +64,6 @@ struct ElementEditorFixture : EditorFixture
     float x0 = 0;
 };
 
-void expectNear(Point a, Point b, float tolerance = 0.05f)
-{
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-}
-
 }  // namespace
 
 TEST(ElementEditorRegistration, NewAndDecodedElementsGetCanvasEditors)

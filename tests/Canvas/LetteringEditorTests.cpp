@@ -54,12 +54,6 @@ struct LetteringFixture : CompoundFixture
     std::shared_ptr<LetteringPart> part;
 };
 
-void expectNear(Point a, Point b, float tolerance = 0.05f)
-{
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-}
-
 }  // namespace
 
 TEST(LetteringEditorSize, StepsKeepTheLeftAndBottomEdgesAndTheRatio)

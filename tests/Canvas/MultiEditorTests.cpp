@@ -104,14 +104,6 @@ struct MultiFixture : EditorFixture
     std::shared_ptr<MultiEditor> multi;
 };
 
-void expectRect(const Rect& got, const Rect& expected, float tolerance = 0.01f)
-{
-    EXPECT_NEAR(got.origin.x, expected.origin.x, tolerance);
-    EXPECT_NEAR(got.origin.y, expected.origin.y, tolerance);
-    EXPECT_NEAR(got.size.width, expected.size.width, tolerance);
-    EXPECT_NEAR(got.size.height, expected.size.height, tolerance);
-}
-
 }  // namespace
 
 TEST(MultiEditorSelection, HandlesSurroundTheUnlockedTwoAndOnlyTheyMove)

@@ -103,14 +103,6 @@ CanvasEvent click(int count)
     return event;
 }
 
-void expectRect(const Rect& got, const Rect& expected, float tolerance = 0.01f)
-{
-    EXPECT_NEAR(got.origin.x, expected.origin.x, tolerance);
-    EXPECT_NEAR(got.origin.y, expected.origin.y, tolerance);
-    EXPECT_NEAR(got.size.width, expected.size.width, tolerance);
-    EXPECT_NEAR(got.size.height, expected.size.height, tolerance);
-}
-
 }  // namespace
 
 TEST(PanelEditorBasics, RegisteredForPanelsAndNeverEntersAPanel)
