@@ -17,17 +17,6 @@
 
 namespace {
 
-struct RedrawCounter : KeyValueObserver
-{
-    explicit RedrawCounter(Editor* editor) : _editor(editor) { editor->addObserver(this, u"redrawRect"_s); }
-    ~RedrawCounter() override { _editor->removeObserver(this, u"redrawRect"_s); }
-    void observeValueForKeyPath(const QString&, Object*, const ChangeRecord&, void*) override { ++count; }
-    int count = 0;
-
-private:
-    Editor* _editor;
-};
-
 // Two overlapping parts: (0, 0, 100, 60) and (3, 3, 100, 60), the element in bend mode.
 struct PartBendFixture : CompoundFixture
 {

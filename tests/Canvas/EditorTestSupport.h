@@ -203,6 +203,18 @@ private:
     bool _paused = false;
 };
 
+// Counts the editor's published redraw rectangles: each makes the canvas draw it again.
+struct RedrawCounter : KeyValueObserver
+{
+    explicit RedrawCounter(Editor* editor) : _editor(editor) { editor->addObserver(this, QStringLiteral("redrawRect")); }
+    ~RedrawCounter() override { _editor->removeObserver(this, QStringLiteral("redrawRect")); }
+    void observeValueForKeyPath(const QString&, Object*, const ChangeRecord&, void*) override { ++count; }
+    int count = 0;
+
+private:
+    Editor* _editor;
+};
+
 // Points and rectangles of the editors' geometry, compared with a tolerance.
 inline void expectNear(Point a, Point b, float tolerance = 0.05f)
 {

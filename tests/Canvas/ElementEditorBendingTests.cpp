@@ -22,18 +22,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Counts the editor's published redraw rectangles: each makes the canvas draw it again.
-struct RedrawCounter : KeyValueObserver
-{
-    explicit RedrawCounter(Editor* editor) : _editor(editor) { editor->addObserver(this, u"redrawRect"_s); }
-    ~RedrawCounter() override { _editor->removeObserver(this, u"redrawRect"_s); }
-    void observeValueForKeyPath(const QString&, Object*, const ChangeRecord&, void*) override { ++count; }
-    int count = 0;
-
-private:
-    Editor* _editor;
-};
-
 struct BendFixture : EditorFixture
 {
     BendFixture() : EditorFixture(QSize(600, 500))
