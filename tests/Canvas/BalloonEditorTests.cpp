@@ -55,17 +55,6 @@ struct BalloonFixture : CompoundFixture
     {
         return editor->convertPointFromEditor(editor->_convertPointFromPart(t.head(), &t));
     }
-    void mouse(QEvent::Type type, Point point, Qt::MouseButton button, Qt::MouseButtons buttons)
-    {
-        const Point p = view.convertPointToViewport(point);
-        const QPointF local(p.x, p.y);
-        QMouseEvent event(type, local, view.viewport()->mapToGlobal(local), button, buttons, Qt::NoModifier);
-        QCoreApplication::sendEvent(view.viewport(), &event);
-    }
-    void hover(Point point) { mouse(QEvent::MouseMove, point, Qt::NoButton, Qt::NoButton); }
-    void press(Point point) { mouse(QEvent::MouseButtonPress, point, Qt::LeftButton, Qt::LeftButton); }
-    void drag(Point point) { mouse(QEvent::MouseMove, point, Qt::NoButton, Qt::LeftButton); }
-    void release(Point point) { mouse(QEvent::MouseButtonRelease, point, Qt::LeftButton, Qt::NoButton); }
     int bluePixelsAround(Point canvasPoint)
     {
         const Point p = view.convertPointToViewport(canvasPoint);

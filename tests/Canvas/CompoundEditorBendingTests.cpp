@@ -47,17 +47,6 @@ struct PartBendFixture : CompoundFixture
         const Point o = element->frame().origin;
         return Point(o.x + x, o.y + y);
     }
-    void hover(Point point) { mouse(QEvent::MouseMove, point, Qt::NoButton, Qt::NoButton); }
-    void mouse(QEvent::Type type, Point point, Qt::MouseButton button, Qt::MouseButtons buttons)
-    {
-        const Point p = view.convertPointToViewport(point);
-        const QPointF local(p.x, p.y);
-        QMouseEvent event(type, local, view.viewport()->mapToGlobal(local), button, buttons, Qt::NoModifier);
-        QCoreApplication::sendEvent(view.viewport(), &event);
-    }
-    void press(Point point) { mouse(QEvent::MouseButtonPress, point, Qt::LeftButton, Qt::LeftButton); }
-    void drag(Point point) { mouse(QEvent::MouseMove, point, Qt::NoButton, Qt::LeftButton); }
-    void release(Point point) { mouse(QEvent::MouseButtonRelease, point, Qt::LeftButton, Qt::NoButton); }
     int opaqueOrange() { return countPixelsNear(grab(), QColor(255, 128, 0), 12); }
 
     std::shared_ptr<CompoundElement> element;

@@ -104,6 +104,14 @@ void sendMouse(HostComicView& view, QEvent::Type type, Point point, Qt::MouseBut
 
 }  // namespace
 
+void CompoundFixture::mouse(QEvent::Type type, Point point, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    const Point p = view.convertPointToViewport(point);
+    const QPointF local(p.x, p.y);
+    QMouseEvent event(type, local, view.viewport()->mapToGlobal(local), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.viewport(), &event);
+}
+
 void CompoundFixture::click(Point point, Qt::KeyboardModifiers modifiers)
 {
     sendMouse(view, QEvent::MouseButtonPress, point, Qt::LeftButton, modifiers);

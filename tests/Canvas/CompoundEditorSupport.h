@@ -63,6 +63,12 @@ struct CompoundFixture
     Point centreOnCanvas(const CompoundEditor& editor, const Part& part) const;
     // A part handle's centre on the canvas.
     Point handleOnCanvas(const CompoundEditor& editor, int32_t id) const;
+    // One mouse event at a canvas point, and the single steps of a gesture made of them.
+    void mouse(QEvent::Type type, Point point, Qt::MouseButton button, Qt::MouseButtons buttons);
+    void hover(Point point) { mouse(QEvent::MouseMove, point, Qt::NoButton, Qt::NoButton); }
+    void press(Point point) { mouse(QEvent::MouseButtonPress, point, Qt::LeftButton, Qt::LeftButton); }
+    void drag(Point point) { mouse(QEvent::MouseMove, point, Qt::NoButton, Qt::LeftButton); }
+    void release(Point point) { mouse(QEvent::MouseButtonRelease, point, Qt::LeftButton, Qt::NoButton); }
     void click(Point point, Qt::KeyboardModifiers modifiers = {});
     void doubleClick(Point point);
     void dragFrom(Point from, Point to, Qt::KeyboardModifiers modifiers = {});
