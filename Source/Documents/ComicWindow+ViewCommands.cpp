@@ -36,21 +36,15 @@ const bool registered = [] {
     addSwitchRow({u"View"_s, u"Snap to Grid"_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Apostrophe), u"snapToGrid:"_s},
                  &ComicDocument::snapToGrid);
     addDocumentRow({u"View"_s, u"Grid Settings…"_s, {}, u"configureGrid:"_s}, &ComicDocument::configureGrid);
-    ComicWindow::addMenuRow({u"View/Guides"_s, u"Add Horizontal Guide"_s, {}, u"addHorizontalGuide:"_s},
-                            [](ComicWindow& window) {
-                                if (ComicDocument* document = window.document())
-                                    document->addHorizontalGuide();
-                            });
+    addDocumentRow({u"View/Guides"_s, u"Add Horizontal Guide"_s, {}, u"addHorizontalGuide:"_s},
+                   &ComicDocument::addHorizontalGuide);
     addDocumentRow({u"View/Guides"_s, u"Add Vertical Guide"_s, {}, u"addVerticalGuide:"_s},
                    &ComicDocument::addVerticalGuide);
     addSwitchRow({u"View/Guides"_s, u"Lock Guides"_s, {}, u"lockManualGuides:"_s}, &ComicDocument::lockManualGuides);
     addDocumentRow({u"View/Guides"_s, u"Clear Guides"_s, {}, u"clearManualGuides:"_s},
                    &ComicDocument::clearManualGuides);
-    ComicWindow::addMenuRow({u"View"_s, u"Enter Full Screen"_s, {}, u"toggleFullScreenMode:"_s},
-                            [](ComicWindow& window) {
-                                if (ComicDocument* document = window.document())
-                                    document->toggleFullScreenMode();
-                            });
+    addDocumentRow({u"View"_s, u"Enter Full Screen"_s, {}, u"toggleFullScreenMode:"_s},
+                   &ComicDocument::toggleFullScreenMode);
     addDocumentRow({u"Arrange"_s, u"Align Horizontally"_s, {}, u"alignHorizontally:"_s},
                    &ComicDocument::alignHorizontally);
     addDocumentRow({u"Arrange"_s, u"Align Vertically"_s, {}, u"alignVertically:"_s}, &ComicDocument::alignVertically);
