@@ -3,6 +3,7 @@
 #include "Canvas/ComicView.h"
 #include "Canvas/Overview.h"
 #include "Documents/ComicDocument.h"
+#include "Documents/DocumentCanvasSupport.h"
 #include "Model/Balloon.h"
 #include "Model/Comic.h"
 #include "Model/Element.h"
@@ -105,22 +106,12 @@ struct CarrouselFixture
         carrousels = std::make_shared<RecordingCarrousels>();
         carrousels->window->resize(120, 80);
         document.setCarrouselLink(carrousels);
-        document.setComic(comic);
-        document.setComicView(view);
-        document.setPageStrip(strip);
-        document._connectComicWithDocumentAndView();
-        view->adjustBoundsIfNeeded();
-        QCoreApplication::processEvents();
+        showComicOnCanvas(document, comic, *view, strip);
     }
     ~CarrouselFixture()
     {
         carrousels->window.reset();
-        document._endEditing();
-        document._disconnectComicWithDocumentAndView();
-        document.setPageStrip(nullptr);
-        document.setComicView(nullptr);
-        comic->setDocument(nullptr);
-        comic->clean();
+        takeComicOffCanvas(document, *comic, /*hadStrip=*/true);
         QCoreApplication::processEvents();
     }
     Rect screenVisible() const

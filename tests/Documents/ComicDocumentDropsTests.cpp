@@ -6,6 +6,7 @@
 #include "Canvas/CompoundEditor.h"
 #include "Canvas/ElementEditor.h"
 #include "Documents/ComicDocument.h"
+#include "Documents/DocumentCanvasSupport.h"
 #include "Documents/DocumentsTestSupport.h"
 #include "Model/Balloon.h"
 #include "Model/Caption.h"
@@ -53,20 +54,12 @@ struct DropFixture
         view->setAttribute(Qt::WA_DontShowOnScreen);
         view->resize(700, 600);
         view->show();
-        document.setComic(comic);
-        document.setComicView(view.get());
-        document._connectComicWithDocumentAndView();
-        view->adjustBoundsIfNeeded();
-        QCoreApplication::processEvents();
+        showComicOnCanvas(document, comic, *view);
     }
     ~DropFixture()
     {
         document.draggingEnded();
-        document._endEditing();
-        document._disconnectComicWithDocumentAndView();
-        document.setComicView(nullptr);
-        comic->setDocument(nullptr);
-        comic->clean();
+        takeComicOffCanvas(document, *comic);
         EditorServices::unregisterFactory(u"Element"_s);
         EditorServices::unregisterFactory(u"GroupElement"_s);
         QCoreApplication::processEvents();

@@ -5,6 +5,7 @@
 #include "Canvas/ElementEditor.h"
 #include "Canvas/SmartGuideLiner.h"
 #include "Documents/ComicDocument.h"
+#include "Documents/DocumentCanvasSupport.h"
 #include "Model/Comic.h"
 #include "Model/Element.h"
 #include "Model/ModelTestSupport.h"
@@ -77,21 +78,13 @@ struct MouseFixture
         view->setAttribute(Qt::WA_DontShowOnScreen);
         view->resize(760, 380);
         view->show();
-        document.setComic(comic);
-        document.setComicView(view.get());
-        document._connectComicWithDocumentAndView();
-        view->adjustBoundsIfNeeded();
-        QCoreApplication::processEvents();
+        showComicOnCanvas(document, comic, *view);
     }
     ~MouseFixture()
     {
         if (view->inDragSession())
             view->cancelDragSession();
-        document._endEditing();
-        document._disconnectComicWithDocumentAndView();
-        document.setComicView(nullptr);
-        comic->setDocument(nullptr);
-        comic->clean();
+        takeComicOffCanvas(document, *comic);
         EditorServices::unregisterFactory(u"Element"_s);
         EditorServices::unregisterFactory(u"GroupElement"_s);
         QCoreApplication::processEvents();

@@ -5,6 +5,7 @@
 #include "Canvas/ElementEditor.h"
 #include "Canvas/MultiEditor.h"
 #include "Documents/ComicDocument.h"
+#include "Documents/DocumentCanvasSupport.h"
 #include "Model/Comic.h"
 #include "Model/Element.h"
 #include "Model/ModelTestSupport.h"
@@ -35,19 +36,11 @@ struct MultiDocumentFixture
         view->setAttribute(Qt::WA_DontShowOnScreen);
         view->resize(500, 400);
         view->show();
-        document.setComic(comic);
-        document.setComicView(view.get());
-        document._connectComicWithDocumentAndView();
-        view->adjustBoundsIfNeeded();
-        QCoreApplication::processEvents();
+        showComicOnCanvas(document, comic, *view);
     }
     ~MultiDocumentFixture()
     {
-        document._endEditing();
-        document._disconnectComicWithDocumentAndView();
-        document.setComicView(nullptr);
-        comic->setDocument(nullptr);
-        comic->clean();
+        takeComicOffCanvas(document, *comic);
         ComicDocument::setMultiEditorMaker({});
         EditorServices::unregisterFactory(u"Element"_s);
         EditorServices::unregisterFactory(u"GroupElement"_s);

@@ -2,6 +2,7 @@
 #include "Canvas/Editor.h"
 #include "Canvas/Overview.h"
 #include "Documents/ComicDocument.h"
+#include "Documents/DocumentCanvasSupport.h"
 #include "Documents/ObjectListModel.h"
 #include "Model/Comic.h"
 #include "Model/Element.h"
@@ -60,21 +61,11 @@ struct WindowFixture
         strip = std::make_unique<Overview>();
         strip->setAttribute(Qt::WA_DontShowOnScreen);
         strip->resize(200, 100);
-        document.setComic(comic);
-        document.setComicView(view.get());
-        document.setPageStrip(strip.get());
-        document._connectComicWithDocumentAndView();
-        view->adjustBoundsIfNeeded();
-        QCoreApplication::processEvents();
+        showComicOnCanvas(document, comic, *view, strip.get());
     }
     ~WindowFixture()
     {
-        document._endEditing();
-        document._disconnectComicWithDocumentAndView();
-        document.setPageStrip(nullptr);
-        document.setComicView(nullptr);
-        comic->setDocument(nullptr);
-        comic->clean();
+        takeComicOffCanvas(document, *comic, /*hadStrip=*/true);
         EditorServices::unregisterFactory(u"Element"_s);
         QCoreApplication::processEvents();
     }
