@@ -137,16 +137,22 @@ def circle(cx, cy, radius):
     return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= radius ** 2
 
 
+def chooser_button_disc(c):
+    # The disc of the round chooser buttons beside a selected element, centred at (c, c): a soft
+    # shadow below, a white rim and a dark face.
+    return [
+        (circle(c, c + 1.0, 10.5), (0, 0, 0, 60)),
+        (circle(c, c, 10.0), (255, 255, 255, 255)),
+        (circle(c, c, 8.5), (58, 61, 70, 255)),
+    ]
+
+
 def style_chooser_handle():
     # The round button that opens the style carrousel of a selected element or sheet: a dark
     # disc with a white rim and a soft shadow, holding three style swatches on a ring.
     size = 22
     c = size / 2.0
-    layers = [
-        (circle(c, c + 1.0, 10.5), (0, 0, 0, 60)),
-        (circle(c, c, 10.0), (255, 255, 255, 255)),
-        (circle(c, c, 8.5), (58, 61, 70, 255)),
-    ]
+    layers = chooser_button_disc(c)
     swatches = [(-90.0, (215, 90, 161, 255)), (30.0, (90, 170, 225, 255)), (150.0, (245, 200, 70, 255))]
     for degrees, colour in swatches:
         a = math.radians(degrees)
@@ -236,10 +242,7 @@ def shape_chooser_handle():
     # white rim holding an orange bent outline with a corner marker, 22 x 22.
     size = 22
     c = size / 2.0
-    layers = [
-        (circle(c, c + 1.0, 10.5), (0, 0, 0, 60)),
-        (circle(c, c, 10.0), (255, 255, 255, 255)),
-        (circle(c, c, 8.5), (58, 61, 70, 255)),
+    layers = chooser_button_disc(c) + [
         (curve(((5.5, 14.5), (9.0, 4.0), (16.5, 8.0)), 1.1), (255, 160, 40, 255)),
         (circle(16.0, 8.5, 2.0), (255, 255, 255, 255)),
         (circle(16.0, 8.5, 1.2), (255, 160, 40, 255)),
