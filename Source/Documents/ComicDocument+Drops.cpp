@@ -386,6 +386,16 @@ QByteArray pictureData(ComicDocument& document, const QByteArray& data, QString*
     return data;
 }
 
+// The picture file added as an image resource of the document; empty when it was not added or
+// the registry cannot find it afterwards.
+QString addLocatedImageResource(ComicDocument& document, const QString& path)
+{
+    const QString uuid = document.addImageResource(QUrl::fromLocalFile(path));
+    if (uuid.isEmpty() || !ResourcesManager::sharedResourcesManager()._locateResourceWithUUID(uuid, kResourceTypeImage))
+        return QString();
+    return uuid;
+}
+
 // The picture data written to a new temporary file that `add` takes in; the file removed again
 // when nothing was added.
 template <typename Add>
@@ -490,8 +500,8 @@ bool ComicDocument::_doAddImageAtPath(const QString& path, Point point, Sheet* s
 {
     if (!sheet)
         return false;
-    const QString uuid = addImageResource(QUrl::fromLocalFile(path));
-    if (uuid.isEmpty() || !ResourcesManager::sharedResourcesManager()._locateResourceWithUUID(uuid, kResourceTypeImage))
+    const QString uuid = addLocatedImageResource(*this, path);
+    if (uuid.isEmpty())
         return false;
     if (!DWPointIsValid(point))
         point = DWCenterOfRect(sheet->frame());
@@ -507,8 +517,8 @@ bool ComicDocument::_doAddImageAtPath(const QString& path, const Rect& frame, Sh
 {
     if (!sheet)
         return false;
-    const QString uuid = addImageResource(QUrl::fromLocalFile(path));
-    if (uuid.isEmpty() || !ResourcesManager::sharedResourcesManager()._locateResourceWithUUID(uuid, kResourceTypeImage))
+    const QString uuid = addLocatedImageResource(*this, path);
+    if (uuid.isEmpty())
         return false;
     return _doAddImage(uuid, frame, frame.origin, sheet, scaleAndCenter, playSound, isProp);
 }
