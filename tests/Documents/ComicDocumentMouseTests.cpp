@@ -163,14 +163,7 @@ struct MouseFixture
         for (Element* element : elements)
             document._changeFromState(document._currentState(), 3, element);
     }
-    QImage grab()
-    {
-        QCoreApplication::processEvents();
-        QImage image(view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::black);
-        view->viewport()->render(&image);
-        return image;
-    }
+    QImage grab() { return grabCanvas(*view); }
 
     std::shared_ptr<Comic> comic;
     std::shared_ptr<StyleDef> elementStyle;

@@ -77,14 +77,7 @@ struct WindowFixture
         comic->addElement(element);
         return element;
     }
-    QImage grab()
-    {
-        QCoreApplication::processEvents();
-        QImage image(view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::black);
-        view->viewport()->render(&image);
-        return image;
-    }
+    QImage grab() { return grabCanvas(*view); }
 
     std::shared_ptr<Comic> comic;
     std::shared_ptr<StyleDef> shared;

@@ -6,6 +6,7 @@
 #include "Model/Comic.h"
 
 #include <QCoreApplication>
+#include <QImage>
 
 #include <memory>
 
@@ -36,4 +37,14 @@ inline void takeComicOffCanvas(ComicDocument& document, Comic& comic, bool hadSt
     document.setComicView(nullptr);
     comic.setDocument(nullptr);
     comic.clean();
+}
+
+// The canvas's viewport as drawn once the pending events are handled, on black.
+inline QImage grabCanvas(ComicView& view)
+{
+    QCoreApplication::processEvents();
+    QImage image(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    view.viewport()->render(&image);
+    return image;
 }
