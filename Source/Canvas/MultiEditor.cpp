@@ -160,7 +160,7 @@ void MultiEditor::_stopObservingElement(Element* element)
 // Geometry
 // ============================================================================================
 
-Rect MultiEditor::_canvasBoundsOfElement(const Element& element) const
+Rect MultiEditor::_canvasBoundsOfElement(const Element& element, SheetShift* shift) const
 {
     const ElementContext* inner = innerContext(&element);
     const float turn = element.angle() + (inner ? inner->globalAngle() : 0.0f);
@@ -170,8 +170,18 @@ Rect MultiEditor::_canvasBoundsOfElement(const Element& element) const
     if (inner)
         centre = inner->convertPointFromContextToSheet(centre);
     Rect rect = DWMakeRectFromCenterAndSize(centre, frame.size);
-    if (view() && element.sheet())
-        rect = view()->convertRectFromSheet(rect, element.sheet());
+    if (view() && element.sheet()) {
+        if (shift) {
+            // A sheet's place on the canvas is a shift: looked up once per sheet in a pass.
+            if (shift->sheet != element.sheet()) {
+                shift->sheet = element.sheet();
+                shift->offset = view()->convertPointFromSheet(Point(0, 0), shift->sheet);
+            }
+            rect.origin = Point(rect.origin.x + shift->offset.x, rect.origin.y + shift->offset.y);
+        } else {
+            rect = view()->convertRectFromSheet(rect, element.sheet());
+        }
+    }
     return turn != 0 ? DWBoundsOfRotatedRect(rect, turn) : rect;
 }
 
@@ -180,9 +190,10 @@ Rect MultiEditor::frame() const
     if (_frameForHandles)
         return *_frameForHandles;
     Rect result = ZeroRect;
+    SheetShift shift;
     for (const std::shared_ptr<Element>& element : _observingElements)
         if (!element->locked())
-            result = UnionRect(result, _canvasBoundsOfElement(*element));
+            result = UnionRect(result, _canvasBoundsOfElement(*element, &shift));
     return result;
 }
 

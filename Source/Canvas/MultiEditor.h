@@ -22,6 +22,7 @@
 #include <vector>
 
 class ComicViewDelegate;
+class Sheet;
 class Notification;
 
 class MultiEditor : public Editor
@@ -121,8 +122,15 @@ public:
 private:
     // Whether the observed elements lie in more than one container.
     bool _spansContexts() const;
-    // The rectangle of an element, turned, in canvas coordinates.
-    Rect _canvasBoundsOfElement(const Element& element) const;
+    // The last sheet whose place on the canvas a pass looked up.
+    struct SheetShift
+    {
+        const Sheet* sheet = nullptr;
+        Point offset;
+    };
+    // The rectangle of an element, turned, in canvas coordinates; a pass over many elements
+    // passes a shift to look each sheet's place up once.
+    Rect _canvasBoundsOfElement(const Element& element, SheetShift* shift = nullptr) const;
     // Moves every alignable element by the measure's target minus its own measure.
     void _align(int code, bool horizontalAxis);
     void _spread(int code, bool horizontalAxis);
