@@ -2,6 +2,7 @@
 // cachable layers, strokes by line, dash or vector brush, and the reflection below it.
 #include "Model/Element.h"
 
+#include "Foundation/DWLRUTable.h"
 #include "Foundation/DrawingContext.h"
 #include "Model/Comic.h"
 #include "Model/ElementContext.h"
@@ -26,6 +27,7 @@
 
 #include <cmath>
 #include <exception>
+#include <memory>
 #include <mutex>
 
 using namespace Qt::StringLiterals;
@@ -86,7 +88,99 @@ private:
     Sheet* _sheet;
 };
 
+// A cached rendering drawn through a turned (or otherwise non-pixel-aligned) transform is
+// resampled on every repaint, which the raster engine spreads over its thread pool: during a
+// drag that waking and waiting costs more than the drawing itself. The rendering as it falls
+// on the device, over transparent pixels, is kept here instead; as long as the element moves by
+// whole device pixels (a drag at any zoom keeps the same turn and the same fraction of a
+// pixel) it is placed pixel for pixel. Source-over of the kept picture equals the resampled
+// draw it stands for, the painter's clip and opacity applying at the placing.
+struct TurnedRendering
+{
+    QImage picture;
+    qint64 renderingKey = 0;   // the cached rendering it was made from
+    QTransform fromLocal;      // the rendering's area, its top left at 0, to the picture's pixels
+    QSizeF size;               // the rendering's area
+};
+
+using TurnedRenderingCache = DWLRUTable<quintptr, std::shared_ptr<const TurnedRendering>>;
+
+constexpr int kTurnedRenderingCacheCapacity = 100;
+constexpr std::size_t kTurnedRenderingCacheByteLimit = std::size_t(64) * 1024 * 1024;
+
+TurnedRenderingCache& turnedRenderingCache()
+{
+    // Thread-safe by its own lock: worker threads draw too. Made once, never destroyed.
+    static TurnedRenderingCache* cache = [] {
+        auto* made = new TurnedRenderingCache(kTurnedRenderingCacheCapacity);
+        made->setTotalCostLimit(kTurnedRenderingCacheByteLimit, [](const std::shared_ptr<const TurnedRendering>& t) {
+            return t ? std::size_t(t->picture.sizeInBytes()) : std::size_t(0);
+        });
+        return made;
+    }();
+    return *cache;
+}
+
+bool sameTransform(const QTransform& a, const QTransform& b)
+{
+    // Float frames moved by whole pixels leave rounding noise far below what a pixel shows.
+    constexpr double kLinear = 1e-6, kShift = 1e-3;
+    return std::abs(a.m11() - b.m11()) <= kLinear && std::abs(a.m12() - b.m12()) <= kLinear
+        && std::abs(a.m21() - b.m21()) <= kLinear && std::abs(a.m22() - b.m22()) <= kLinear
+        && a.m13() == 0 && a.m23() == 0 && b.m13() == 0 && b.m23() == 0
+        && std::abs(a.dx() - b.dx()) <= kShift && std::abs(a.dy() - b.dy()) <= kShift;
+}
+
+// Draws the rendering over bounds through the painter's transform from the element's kept
+// turned picture, made first when there is none for this rendering and placement. Answers
+// false when it cannot stand for the resampled draw (the caller draws that instead).
+bool drawTurnedRendering(QPainter& painter, quintptr element, const QImage& rendering, const Rect& bounds,
+                         const QTransform& toDevice, qint64 largestBytes)
+{
+    if (painter.compositionMode() != QPainter::CompositionMode_SourceOver
+        || PaintingState::blendMode(painter) != BlendMode::Normal || !toDevice.isAffine())
+        return false;
+    const QRect area = toDevice.mapRect(bounds.toQRectF()).toAlignedRect().adjusted(-1, -1, 1, 1);
+    if (area.isEmpty() || qint64(area.width()) * area.height() * 4 > largestBytes)
+        return false;
+    // Relative to the rendering's own area, which moves with the element.
+    const QTransform fromLocal = QTransform::fromTranslate(bounds.origin.x, bounds.origin.y) * toDevice
+        * QTransform::fromTranslate(-area.x(), -area.y());
+    const QSizeF size(bounds.size.width, bounds.size.height);
+    TurnedRenderingCache& cache = turnedRenderingCache();
+    std::shared_ptr<const TurnedRendering> turned = cache.objectForKey(element);
+    if (!turned || turned->renderingKey != rendering.cacheKey() || turned->picture.size() != area.size()
+        || turned->size != size || !sameTransform(turned->fromLocal, fromLocal)) {
+        auto made = std::make_shared<TurnedRendering>();
+        made->picture = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+        if (made->picture.isNull())
+            return false;
+        made->picture.fill(Qt::transparent);
+        {
+            QPainter p(&made->picture);
+            p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+            p.setTransform(fromLocal);
+            p.drawImage(QRectF(QPointF(0, 0), size), rendering);
+        }
+        made->renderingKey = rendering.cacheKey();
+        made->fromLocal = fromLocal;
+        made->size = size;
+        turned = made;
+        cache.setObject(turned, element);
+    }
+    drawAtDevicePosition(painter, turned->picture, area.topLeft());
+    return true;
+}
+
 }  // namespace
+
+void Element::_forgetTurnedRendering(const Element* element)
+{
+    if (element)
+        turnedRenderingCache().removeObjectForKey(quintptr(element));
+    else
+        turnedRenderingCache().clear();
+}
 
 // ============================================================================================
 // What may be cached
@@ -213,6 +307,7 @@ void Element::drawElementUsingCache(QPainter& painter, bool useCache)
     const bool forContentsImage = s && s->isGeneratingContentCache();
 
     QImage rendering = cachedRepresentation();
+    bool madeNow = false;
     // Made for another zoom or size (and not kept for the contents image's 0.9 rule): made again.
     if (!rendering.isNull() && !forContentsImage && rendering.size() != QSize(width, height))
         rendering = QImage();
@@ -262,6 +357,7 @@ void Element::drawElementUsingCache(QPainter& painter, bool useCache)
         }
         setCachedZoomLevel(viewScale);
         setCachedRepresentation(rendering);
+        madeNow = true;
     }
 
     {
@@ -273,7 +369,11 @@ void Element::drawElementUsingCache(QPainter& painter, bool useCache)
             // Placed at whole device pixels, so that it maps pixel for pixel (a plain copy).
             const QRectF onDevice = toDevice.mapRect(bounds.toQRectF());
             drawAtDevicePosition(painter, rendering, QPoint(int(std::lround(onDevice.x())), int(std::lround(onDevice.y()))));
-        } else {
+        } else if (madeNow || forContentsImage
+                   || !drawTurnedRendering(painter, quintptr(this), rendering, bounds, toDevice,
+                                           kLargestCachedRenderingBytes)) {
+            // A rendering just made may be made again before the next repaint (a resize, a
+            // restyle): it is resampled once rather than kept a second time turned.
             painter.drawImage(bounds.toQRectF(), rendering);
         }
     }

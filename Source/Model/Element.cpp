@@ -102,6 +102,7 @@ ElementContentCache& Element::_elementsContentCache()
 void Element::cleanContentCache()
 {
     _elementsContentCache().clear();
+    _forgetTurnedRendering(nullptr);
 }
 
 bool Element::shouldObserve(const QString& key)
@@ -171,6 +172,7 @@ Element::Element(Coder& coder) : StyledObject(coder)
 Element::~Element()
 {
     _elementsContentCache().removeObjectForKey(quintptr(this));
+    _forgetTurnedRendering(this);
 }
 
 void Element::encodeWithCoder(Coder& coder) const

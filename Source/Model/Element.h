@@ -120,6 +120,9 @@ public:
     // The process-wide table of cached renderings (made on first use, never destroyed).
     static ElementContentCache& _elementsContentCache();
     static void cleanContentCache();
+    // Forgets the element's rendering turned onto device pixels (Element+Drawing.cpp), or every
+    // element's when given none.
+    static void _forgetTurnedRendering(const Element* element);
     // NO for derived and per-render values (see the source); otherwise StyledObject's answer.
     static bool shouldObserve(const QString& key);
     // The style key holding the element's outline resource; the secondary one (a balloon's
