@@ -40,7 +40,10 @@ DWShapeTextContainer::DWShapeTextContainer(Size containerSize) : _containerSize(
 
 void DWShapeTextContainer::setShape(const std::optional<BezierPath>& path)
 {
-    if (path.has_value() == _shape.has_value() && (!path || path->hasSameElements(*_shape)))
+    // Compared with the outline as given: the kept one is flattened, so a curved outline would
+    // never match it and every layout would start again.
+    if (path.has_value() == _sourceShape.has_value()
+        && (!path || (path->windingRule() == _sourceShape->windingRule() && path->hasSameElements(*_sourceShape))))
         return;
     const Size oldSize = sizeOfShape(_shape);
     const Size newSize = sizeOfShape(path);
@@ -48,6 +51,7 @@ void DWShapeTextContainer::setShape(const std::optional<BezierPath>& path)
         setContainerSize(newSize);
     _polygons.clear();
     ++_generation;
+    _sourceShape = path;
     if (!path) {
         _shape.reset();
         return;

@@ -78,6 +78,7 @@ private:
     Rect _cutLine(const Rect& proposed, float y, const Rect& inner);
 
     std::optional<BezierPath> _shape;
+    std::optional<BezierPath> _sourceShape;  // as given to setShape, before flattening
     float _margin = 0;
     Rect _previousResult;
     Size _containerSize;

@@ -244,3 +244,33 @@ TEST(ShapeTextLayout, ParagraphsKeepTheirOwnAlignment)
                 rightmost = std::max(rightmost, x);
     EXPECT_GT(rightmost, 190);
 }
+
+// A curved outline is kept flattened; given again unchanged (as every repaint of a text part
+// does) it must not start the layout again, while any change to it must.
+TEST(ShapeTextLayout, TheSameCurvedOutlineKeepsTheLayoutAndAChangedOneLaysOutAgain)
+{
+    const Rect oval(0, 0, 200, 140);
+    Layout layout(BezierPath::bezierPathWithOvalInRect(oval), textOf(300), 1);
+    const unsigned kept = layout.container.generation();
+    const auto linesBefore = layout.manager.lineFragments();
+
+    layout.container.setShape(BezierPath::bezierPathWithOvalInRect(oval));
+    EXPECT_EQ(layout.container.generation(), kept);
+    layout.manager.glyphRangeForTextContainer(&layout.container);
+    ASSERT_EQ(layout.manager.lineFragments().size(), linesBefore.size());
+    for (std::size_t i = 0; i < linesBefore.size(); ++i)
+        EXPECT_EQ(layout.manager.lineFragments()[i].fragmentRect, linesBefore[i].fragmentRect);
+
+    const Rect narrower(0, 0, 120, 140);
+    layout.container.setShape(BezierPath::bezierPathWithOvalInRect(narrower));
+    EXPECT_NE(layout.container.generation(), kept);
+    layout.manager.glyphRangeForTextContainer(&layout.container);
+    for (const auto& line : layout.manager.lineFragments())
+        EXPECT_LE(MaxX(line.fragmentRect), 120.5f);
+
+    const unsigned afterNarrowing = layout.container.generation();
+    BezierPath evenOdd = BezierPath::bezierPathWithOvalInRect(narrower);
+    evenOdd.setWindingRule(WindingRule::EvenOdd);
+    layout.container.setShape(evenOdd);
+    EXPECT_NE(layout.container.generation(), afterNarrowing);
+}
