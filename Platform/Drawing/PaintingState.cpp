@@ -111,10 +111,12 @@ QImage shadowOfPicture(const QImage& picture, const Shadow& shadow)
         logFailure(QStringLiteral("No memory for a shadow of %1 x %2").arg(width).arg(height));
         return QImage();
     }
-    for (int y = 0; y < picture.height(); ++y) {
+    const int pictureWidth = picture.width();
+    const int pictureHeight = picture.height();
+    for (int y = 0; y < pictureHeight; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
         float* out = alpha.data() + std::size_t(y + 2 * reach) * sourceWidth + 2 * reach;
-        for (int x = 0; x < picture.width(); ++x)
+        for (int x = 0; x < pictureWidth; ++x)
             out[x] = float(qAlpha(row[x])) * (1.0f / 255.0f);
     }
     if (reach > 0) {
@@ -130,14 +132,21 @@ QImage shadowOfPicture(const QImage& picture, const Shadow& shadow)
     const float g = float(shadow.color.greenF());
     const float b = float(shadow.color.blueF());
     const float a = float(shadow.color.alphaF());
+    auto shade = [r, g, b, a](float value) {
+        const float coverage = std::clamp(value, 0.0f, 1.0f) * a;
+        // Rounds half up like lround for these non-negative values, without its call.
+        auto channel = [coverage](float c) { return int(c * coverage * 255.0f + 0.5f); };
+        return qRgba(channel(r), channel(g), channel(b), int(coverage * 255.0f + 0.5f));
+    };
+    // Most of a shadow is either clear or full: those pixels are worked out once.
+    const QRgb clear = shade(0.0f);
+    const QRgb full = shade(1.0f);
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<QRgb*>(result.scanLine(y));
         const float* in = blurred.data() + std::size_t(y) * width;
         for (int x = 0; x < width; ++x) {
-            const float coverage = std::clamp(in[x], 0.0f, 1.0f) * a;
-            // Rounds half up like lround for these non-negative values, without its call.
-            auto channel = [coverage](float c) { return int(c * coverage * 255.0f + 0.5f); };
-            row[x] = qRgba(channel(r), channel(g), channel(b), int(coverage * 255.0f + 0.5f));
+            const float value = in[x];
+            row[x] = value <= 0.0f ? clear : value >= 1.0f ? full : shade(value);
         }
     }
     return result;
@@ -156,7 +165,16 @@ void drawAtDevicePosition(QPainter& painter, const QImage& picture, QPoint posit
     painter.setWorldTransform(QTransform());
     const qreal ratio = devicePixelRatio(painter);
     if (ratio == 1.0) {
+        // Pixel for pixel nothing is resampled, so smoothing changes no pixel; without it the
+        // raster engine blends the picture directly (under no clip or a rectangular one)
+        // instead of spreading the rows over its thread pool, whose wake-ups cost more than
+        // the blend.
+        const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+        if (smooth)
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         painter.drawImage(position, picture);
+        if (smooth)
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
         return;
     }
     painter.drawImage(QRectF(position.x() / ratio, position.y() / ratio, picture.width() / ratio,
