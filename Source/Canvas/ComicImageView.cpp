@@ -7,11 +7,7 @@
 #include "Platform/Drawing/PaintingState.h"
 #include "Platform/Geometry/DWGeometry.h"
 
-#include <QBuffer>
-#include <QPageLayout>
-#include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 
 #include <algorithm>
 #include <unordered_set>
@@ -123,26 +119,7 @@ QByteArray ComicImageView::dataWithPDFOfElements()
     const Rect rect = IntegralRect(boundsForElements());
     if (IsEmptyRect(rect))
         return {};
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(72);
-        writer.setPageLayout(QPageLayout(QPageSize(rect.size.toQSizeF(), QPageSize::Point), QPageLayout::Portrait,
-                                         QMarginsF(0, 0, 0, 0), QPageLayout::Point));
-        QPainter painter(&writer);
-        if (!painter.isActive()) {
-            logFailure(u"ComicImageView: the PDF writer could not start"_s);
-            return {};
-        }
-        PaintingState::setDrawingToScreen(painter, false);
-        painter.translate(-qreal(rect.origin.x), -qreal(rect.origin.y));
-        _drawnElements = 0;
-        drawRect(painter, rect);
-        PaintingState::forget(painter);
-        painter.end();
-    }
-    buffer.close();
+    _drawnElements = 0;
+    const QByteArray data = _pdfOfRect(rect, [&](QPainter& painter) { drawRect(painter, rect); });
     return _drawnElements > 0 ? data : QByteArray();
 }

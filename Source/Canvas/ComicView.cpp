@@ -703,6 +703,11 @@ QByteArray ComicView::dataWithPDFInsideRect(const Rect& rect)
         logFailure(u"ComicView: no PDF for the empty rectangle %1"_s.arg(StringFromRect(rect)));
         return {};
     }
+    return _pdfOfRect(rect, [&](QPainter& painter) { paintContents(painter, rect, false); });
+}
+
+QByteArray ComicView::_pdfOfRect(const Rect& rect, const std::function<void(QPainter&)>& draw)
+{
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
@@ -718,7 +723,7 @@ QByteArray ComicView::dataWithPDFInsideRect(const Rect& rect)
         }
         PaintingState::setDrawingToScreen(painter, false);
         painter.translate(-qreal(rect.origin.x), -qreal(rect.origin.y));
-        paintContents(painter, rect, false);
+        draw(painter);
         PaintingState::forget(painter);
         painter.end();
     }

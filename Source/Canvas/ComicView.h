@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -139,6 +140,9 @@ public:
     Rect rectForExportPage(const Page* page) const;
     // PDF of the content inside the rectangle, one page of its size, as output.
     QByteArray dataWithPDFInsideRect(const Rect& rect);
+    // One PDF page of the rectangle's size drawn by `draw` in view coordinates, as output; empty
+    // when the writer cannot start.
+    static QByteArray _pdfOfRect(const Rect& rect, const std::function<void(QPainter&)>& draw);
     // Draws the 1-based page's rectangle at the painter's origin, as output.
     void printPage(QPainter& painter, int pageNumber);
 
