@@ -142,7 +142,7 @@ bool RenderContext::render(const FilterImage& image, QImage& destination, QPoint
             const int line = at.y() + (topY - y);
             writePixels(format, bits + line * bytesPerLine, at.x() + (tile.rect.x - area.x), tile.rect.w, tile.row(y));
         }
-    });
+    }, _control.get());
 }
 
 FloatBitmap RenderContext::createFloatBitmap(const FilterImage& image, const Rect& fromRect) const
@@ -175,7 +175,7 @@ bool RenderContext::render(const FilterImage& image, const Rect& fromRect, float
         for (int y = tile.rect.y; y < tile.rect.maxY(); ++y)
             std::memcpy(rgba + (topY - y) * floatsPerRow + qsizetype(tile.rect.x - area.x) * 4, tile.row(y),
                         std::size_t(tile.rect.w) * 4 * sizeof(float));
-    });
+    }, _control.get());
 }
 
 void RenderContext::drawImage(QPainter& painter, const FilterImage& image, const Rect& inRect, const Rect& fromRect) const

@@ -9,15 +9,22 @@
 //
 // Refused, with one logged line and a null result: the null image, an infinite region (crop
 // infinite images first), an empty region and regions beyond 2^28 pixels.
+//
+// Long jobs give the context a RenderControl (RenderControl.h): its renders can then be
+// cancelled between tiles, answering a null result (false, or nothing drawn) without a logged
+// line, and report their progress.
 #pragma once
 
 #include "Platform/Geometry/Geometry.h"
 #include "Platform/Imaging/FilterImage.h"
 #include "Platform/Imaging/FloatBitmap.h"
+#include "Platform/Imaging/RenderControl.h"
 
 #include <QImage>
 #include <QPoint>
 #include <QSize>
+
+#include <memory>
 
 class QPainter;
 
@@ -25,6 +32,9 @@ class RenderContext
 {
 public:
     RenderContext() = default;
+    // Every render of this context reads control's cancel flag and reports to it.
+    explicit RenderContext(std::shared_ptr<RenderControl> control) : _control(std::move(control)) {}
+    RenderControl* control() const { return _control.get(); }
 
     // A new bitmap of the region. Premultiplied 8-bit ARGB (what QPainter draws fastest) unless
     // another format is asked for.
@@ -47,4 +57,7 @@ public:
 
     // The bitmap size a region renders to (empty for an unusable region).
     static QSize bitmapSize(const Rect& fromRect);
+
+private:
+    std::shared_ptr<RenderControl> _control;
 };

@@ -1,5 +1,6 @@
 #include "Platform/Imaging/RenderEngine.h"
 
+#include "Platform/Imaging/RenderControl.h"
 #include "Platform/Core/Log.h"
 
 #include <QThread>
@@ -204,8 +205,10 @@ void RenderEngine::prepare(const ImageNode& root)
 }
 
 bool RenderEngine::renderTiles(const ImageNode& root, const PixelRect& area,
-                               const std::function<void(const PixelBuffer&)>& deliver)
+                               const std::function<void(const PixelBuffer&)>& deliver, RenderControl* control)
 {
+    if (control && control->isCancelled())
+        return false;
     if (area.isEmpty())
         return true;
     prepare(root);
@@ -215,14 +218,23 @@ bool RenderEngine::renderTiles(const ImageNode& root, const PixelRect& area,
     const int concurrent = int(std::clamp<int64_t>(kConcurrentTileBytes / std::max<int64_t>(bytesPerTile, 1), 1, 1 << 16));
     const int columns = (area.w + side - 1) / side;
     const int rows = (area.h + side - 1) / side;
-    const bool done = parallelFor(columns * rows, [&](int index) {
+    const int count = columns * rows;
+    std::atomic<int> finished{0};
+    if (control)
+        control->reportProgress(0, count);
+    const bool done = parallelFor(count, [&](int index) {
+        // The cancel flag is read between tiles: a cancel waits for the tiles under way only.
+        if (control && control->isCancelled())
+            return;
         const int tx = area.x + (index % columns) * side;
         const int ty = area.y + (index / columns) * side;
         const PixelRect tile(tx, ty, std::min(side, area.maxX() - tx), std::min(side, area.maxY() - ty));
         ScratchBuffer scratch(tile);
         root.render(scratch.buffer());
         deliver(scratch.buffer());
+        if (control)
+            control->reportProgress(finished.fetch_add(1) + 1, count);
     }, concurrent);
     ScratchMemory::trim(kKeptScratchBytes);
-    return done;
+    return done && !(control && control->isCancelled());
 }

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QThreadPool;
+class RenderControl;
 
 class RenderEngine
 {
@@ -32,9 +33,10 @@ public:
     static void prepare(const ImageNode& root);
 
     // Renders area of root tile by tile (after preparing root); deliver receives each finished tile (from any thread,
-    // several at once). False when rendering failed (out of memory); the reason is logged.
+    // several at once). False when rendering failed (out of memory; the reason is logged) or,
+    // with a control, when it was cancelled (tiles not yet started are skipped; nothing is logged).
     bool renderTiles(const ImageNode& root, const PixelRect& area,
-                     const std::function<void(const PixelBuffer&)>& deliver);
+                     const std::function<void(const PixelBuffer&)>& deliver, RenderControl* control = nullptr);
 
 private:
     RenderEngine();
