@@ -6,9 +6,16 @@
 // Aims on the 32-core machine: the chain under 100 ms, each blur under 150 ms, and peak memory
 // during the chain under three times the output picture (reported as the counter
 // "peak_per_output": the growth of the peak resident set over the output's bytes).
+//
+// The built-in blurs, distortions (centred, radius 1500), bloom, mask and white point at their
+// defaults on the same picture, beside the Gaussian blur of radius 10 in the same run: each under
+// 100 ms and under three times that blur (the counter "per_gaussian_10"). And a render cancelled
+// half-way: the counter "ms_after_cancel" is how long it took to return after the cancel (aim:
+// under 50 ms).
 #include "Platform/Imaging/Filter.h"
 #include "Platform/Imaging/FilterImage.h"
 #include "Platform/Imaging/RenderContext.h"
+#include "Platform/Imaging/RenderControl.h"
 #include "Platform/Imaging/RenderEngine.h"
 
 #include "BenchmarkMain.h"
@@ -19,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 
 namespace {
@@ -156,7 +164,90 @@ void BM_GaussianBlur(benchmark::State& state)
                                       {{"inputRadius", double(state.range(0))}});
     render(state, image);
 }
-BENCHMARK(BM_GaussianBlur)->Arg(3)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GaussianBlur)->Arg(3)->Arg(10)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The reference of the built-in filters below: seconds per render of the Gaussian of radius 10.
+double gaussian10Seconds = 0;
+
+double secondsPerRender(const FilterImage& image, int renders)
+{
+    RenderContext context;
+    context.createImage(image, kPicture);  // warm
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < renders; ++i)
+        benchmark::DoNotOptimize(context.createImage(image, kPicture).constBits());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / renders;
+}
+
+struct BuiltIn
+{
+    const char* name;
+    std::initializer_list<std::pair<const char*, double>> values;
+};
+
+const BuiltIn kBuiltIns[] = {
+    {"CIMotionBlur", {}},
+    {"CIZoomBlur", {}},
+    {"CIBumpDistortion", {{"inputRadius", 1500}}},
+    {"CIPinchDistortion", {{"inputRadius", 1500}}},
+    {"CITwirlDistortion", {{"inputRadius", 1500}}},
+    {"CIVortexDistortion", {{"inputRadius", 1500}}},
+    {"CIBloom", {}},
+    {"CIMaskToAlpha", {}},
+    {"CIWhitePointAdjust", {}},
+};
+
+void BM_BuiltInFilter(benchmark::State& state)
+{
+    const BuiltIn& builtIn = kBuiltIns[state.range(0)];
+    state.SetLabel(builtIn.name);
+    const auto filter = Filter::filterWithName(QString::fromLatin1(builtIn.name));
+    filter->setValueForKey(QVariant::fromValue(FilterImage::imageWithQImage(photo())), QStringLiteral("inputImage"));
+    for (const auto& [key, value] : builtIn.values)
+        filter->setValueForKey(value, QString::fromLatin1(key));
+    if (filter->hasInputKey(QStringLiteral("inputCenter")) && filter->hasInputKey(QStringLiteral("inputRadius")))
+        filter->setValueForKey(QVariant::fromValue(FilterVector{kWidth / 2.0, kHeight / 2.0}), QStringLiteral("inputCenter"));
+    if (filter->name() == QStringLiteral("CIWhitePointAdjust"))
+        filter->setValueForKey(QVariant::fromValue(FilterColor(1, 0.9, 0.8, 1)), QStringLiteral("inputColor"));
+    const FilterImage image = filter->outputImage();
+    if (gaussian10Seconds == 0)
+        gaussian10Seconds = secondsPerRender(FilterImage::imageWithQImage(photo()).imageByGaussianBlur(10), 5);
+    render(state, image.imageByCroppingToRect(kPicture));
+    state.counters["per_gaussian_10"] = benchmark::Counter(
+        1.0 / gaussian10Seconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BuiltInFilter)->DenseRange(0, int(std::size(kBuiltIns)) - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int64_t nanosecondsNow()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// A 12-megapixel render of the zoom blur (the slowest per tile) cancelled when half its tiles
+// are done: the time from the cancel to the return.
+void BM_CancelHalfWay(benchmark::State& state)
+{
+    const auto filter = Filter::filterWithName(QStringLiteral("CIZoomBlur"));
+    filter->setValueForKey(QVariant::fromValue(FilterImage::imageWithQImage(photo())), QStringLiteral("inputImage"));
+    const FilterImage image = filter->outputImage();
+    double worst = 0;
+    for (auto _ : state) {
+        std::atomic<int64_t> cancelledAt{0};
+        std::shared_ptr<RenderControl> control;
+        control = std::make_shared<RenderControl>([&](double done) {
+            if (done >= 0.5 && !control->isCancelled()) {
+                cancelledAt = nanosecondsNow();
+                control->cancel();
+            }
+        });
+        const QImage out = RenderContext(control).createImage(image, kPicture);
+        const int64_t returned = nanosecondsNow();
+        benchmark::DoNotOptimize(out.constBits());
+        worst = std::max(worst, double(returned - cancelledAt.load()) * 1e-6);
+    }
+    state.counters["ms_after_cancel"] = worst;
+}
+BENCHMARK(BM_CancelHalfWay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }
 

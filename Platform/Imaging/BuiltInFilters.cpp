@@ -1,5 +1,7 @@
 #include "Platform/Imaging/BuiltInFilters.h"
 
+#include "Platform/Imaging/BlurKernels.h"
+#include "Platform/Imaging/DistortionKernels.h"
 #include "Platform/Imaging/ImageKernel.h"
 
 #include "Platform/Imaging/SeparableGaussian.h"
@@ -19,6 +21,10 @@ constexpr float kLumaB = 0.0721f;
 // The widest luminance sharpening: every tile reads three radii around it, so a radius from a
 // hostile look file must not make each tile read millions of pixels (the slider ends at 20).
 constexpr float kMaxSharpenRadius = 100;
+// The widest motion blur: every pixel reads about twice the radius in taps (the slider ends at 100).
+constexpr float kMaxMotionBlurRadius = 1000;
+// Distortion radii beyond any picture; larger ones only lose precision.
+constexpr float kMaxDistortionRadius = 1e6f;
 
 // ---------------------------------------------------------------- attributes
 
@@ -63,7 +69,8 @@ FilterInputAttributes imageInput(const QString& key, const char* displayName)
     return a;
 }
 
-FilterInputAttributes colorInput(const char* key, const char* displayName, const QString& type, FilterColor defaultValue)
+FilterInputAttributes colorInput(const char* key, const char* displayName, const QString& type, FilterColor defaultValue,
+                                 std::optional<FilterColor> identity = std::nullopt)
 {
     FilterInputAttributes a;
     a.key = QString::fromLatin1(key);
@@ -71,6 +78,8 @@ FilterInputAttributes colorInput(const char* key, const char* displayName, const
     a.type = type;
     a.displayName = QString::fromLatin1(displayName);
     a.defaultValue = QVariant::fromValue(defaultValue);
+    if (identity)
+        a.identity = QVariant::fromValue(*identity);
     return a;
 }
 
@@ -225,6 +234,58 @@ public:
 
 private:
     float _m[9];
+};
+
+class MaskToAlphaKernel : public PointKernel
+{
+public:
+    void apply(float* p, int count, int, int, const float* const*) const override
+    {
+        // The luma of premultiplied colour is the luma times the alpha: white of that opacity.
+        for (int i = 0; i < count; ++i, p += 4) {
+            const float luma = kLumaR * p[0] + kLumaG * p[1] + kLumaB * p[2];
+            p[0] = p[1] = p[2] = p[3] = luma;
+        }
+    }
+};
+
+class MultiplyColorKernel : public PointKernel
+{
+public:
+    explicit MultiplyColorKernel(const FilterColor& color)
+        : _factors{float(color.red()), float(color.green()), float(color.blue())} {}
+    void apply(float* p, int count, int, int, const float* const*) const override
+    {
+        for (int i = 0; i < count * 4; i += 4) {
+            p[i] *= _factors[0];
+            p[i + 1] *= _factors[1];
+            p[i + 2] *= _factors[2];
+        }
+    }
+
+private:
+    const float _factors[3];
+};
+
+// Main input the image, further input its blur.
+class BloomKernel : public PointKernel
+{
+public:
+    explicit BloomKernel(float intensity) : _intensity(intensity) {}
+    void apply(float* p, int count, int, int, const float* const* others) const override
+    {
+        const float* b = others[0];
+        for (int i = 0; i < count * 4; i += 4) {
+            p[i] += _intensity * b[i];
+            p[i + 1] += _intensity * b[i + 1];
+            p[i + 2] += _intensity * b[i + 2];
+            p[i + 3] = std::min(1.0f, p[i + 3] + _intensity * b[i + 3]);
+        }
+    }
+    Rect extent(const std::vector<Rect>& e) const override { return UnionRect(e[0], e[1]); }
+
+private:
+    const float _intensity;
 };
 
 // Main input the background, further input the image.
@@ -434,6 +495,105 @@ FilterImage gaussianBlur(const Filter& f)
     return image ? image.imageByGaussianBlur(float(f.numberForKey(QStringLiteral("inputRadius")))) : image;
 }
 
+FilterImage bloom(const Filter& f)
+{
+    const FilterImage image = f.imageForKey(kCIInputImageKey);
+    const float radius = float(f.numberForKey(QStringLiteral("inputRadius")));
+    const float intensity = float(f.numberForKey(QStringLiteral("inputIntensity")));
+    if (!image || intensity == 0)
+        return image;
+    const FilterImage blurred = radius > 0 ? image.imageByGaussianBlur(radius) : image;
+    return image.imageByApplyingPointKernel(std::make_shared<BloomKernel>(intensity), {blurred});
+}
+
+float boundedRadius(float radius, float limit, const char* what)
+{
+    if (radius <= limit)
+        return radius;
+    logFailure(QStringLiteral("a %1 radius of %2 is beyond %3, clamped").arg(QLatin1String(what), formatShortest(radius)).arg(limit));
+    return limit;
+}
+
+FilterImage motionBlur(const Filter& f)
+{
+    const FilterImage image = f.imageForKey(kCIInputImageKey);
+    const float radius = float(f.numberForKey(QStringLiteral("inputRadius")));
+    if (!image || radius <= 0)
+        return image;
+    return FilterImage::imageWithKernel(
+        std::make_shared<MotionBlurKernel>(boundedRadius(radius, kMaxMotionBlurRadius, "motion blur"),
+                                           float(f.numberForKey(QStringLiteral("inputAngle")))),
+        {image});
+}
+
+FilterImage zoomBlur(const Filter& f)
+{
+    const FilterImage image = f.imageForKey(kCIInputImageKey);
+    const double amount = f.numberForKey(QStringLiteral("inputAmount"));
+    if (!image || amount <= 0)
+        return image;
+    return FilterImage::imageWithKernel(
+        std::make_shared<ZoomBlurKernel>(f.vectorForKey(QStringLiteral("inputCenter")).pointValue(), float(amount / 100)),
+        {image});
+}
+
+// The distortions: the input itself where nothing moves.
+FilterImage distortion(const Filter& f, const char* numberKey, float identity,
+                       std::shared_ptr<WarpKernel> (*make)(Point center, float radius, float number))
+{
+    const FilterImage image = f.imageForKey(kCIInputImageKey);
+    const float radius = float(f.numberForKey(QStringLiteral("inputRadius")));
+    const float number = float(f.numberForKey(QString::fromLatin1(numberKey)));
+    if (!image || radius <= 0 || number == identity)
+        return image;
+    const Point center = f.vectorForKey(QStringLiteral("inputCenter")).pointValue();
+    return image.imageByApplyingWarpKernel(make(center, boundedRadius(radius, kMaxDistortionRadius, "distortion"), number));
+}
+
+FilterImage bumpDistortion(const Filter& f)
+{
+    return distortion(f, "inputScale", 0, [](Point c, float r, float scale) -> std::shared_ptr<WarpKernel> {
+        return std::make_shared<BumpDistortionKernel>(c, r, scale);
+    });
+}
+
+FilterImage pinchDistortion(const Filter& f)
+{
+    return distortion(f, "inputScale", 0, [](Point c, float r, float scale) -> std::shared_ptr<WarpKernel> {
+        return std::make_shared<PinchDistortionKernel>(c, r, scale);
+    });
+}
+
+FilterImage twirlDistortion(const Filter& f)
+{
+    return distortion(f, "inputAngle", 0, [](Point c, float r, float angle) -> std::shared_ptr<WarpKernel> {
+        return std::make_shared<TurnDistortionKernel>(c, r, angle, 2);
+    });
+}
+
+FilterImage vortexDistortion(const Filter& f)
+{
+    return distortion(f, "inputAngle", 0, [](Point c, float r, float angle) -> std::shared_ptr<WarpKernel> {
+        return std::make_shared<TurnDistortionKernel>(c, r, angle, 4);
+    });
+}
+
+FilterImage maskToAlpha(const Filter& f)
+{
+    static const auto kernel = std::make_shared<MaskToAlphaKernel>();
+    const FilterImage image = f.imageForKey(kCIInputImageKey);
+    return image ? image.imageByApplyingPointKernel(kernel) : image;
+}
+
+FilterImage whitePointAdjust(const Filter& f)
+{
+    const FilterImage image = f.imageForKey(kCIInputImageKey);
+    const FilterColor color = f.colorForKey(QStringLiteral("inputColor"));
+    if (!image || (color.red() == 1 && color.green() == 1 && color.blue() == 1))
+        return image;
+    return image.imageByApplyingPointKernel(std::make_shared<MultiplyColorKernel>(color));
+}
+
 FilterImage affineTransform(const Filter& f)
 {
     const FilterImage image = f.imageForKey(kCIInputImageKey);
@@ -513,7 +673,10 @@ std::map<QString, std::pair<Filter::Factory, FilterAttributes>> builtInFilterReg
                                   kCICategoryInterlaced, kCICategoryNonSquarePixels, kCICategoryHighDynamicRange};
     const QStringList geometry{kCICategoryGeometryAdjustment, kCICategoryVideo, kCICategoryStillImage,
                                kCICategoryHighDynamicRange};
+    const QStringList blur{kCICategoryBlur, kCICategoryStillImage, kCICategoryVideo};
+    const QStringList distortion{kCICategoryDistortionEffect, kCICategoryVideo, kCICategoryStillImage};
     const FilterInputAttributes image = imageInput(kCIInputImageKey, "Image");
+    const FilterInputAttributes center = vectorInput("inputCenter", "Center", kCIAttributeTypePosition, FilterVector{150, 150});
     const FilterInputAttributes background = imageInput(kCIInputBackgroundImageKey, "Background Image");
     const double pi = 3.141592653589793;
 
@@ -540,9 +703,41 @@ std::map<QString, std::pair<Filter::Factory, FilterAttributes>> builtInFilterReg
         {attributes("CIHueAdjust", "Hue Adjust", colorAdjustment,
                     {image, numberInput("inputAngle", "Angle", kCIAttributeTypeAngle, 0, {{}, {}, -pi, pi, 0})}),
          hueAdjust},
-        {attributes("CIGaussianBlur", "Gaussian Blur", {kCICategoryBlur, kCICategoryStillImage, kCICategoryVideo},
+        {attributes("CIGaussianBlur", "Gaussian Blur", blur,
                     {image, numberInput("inputRadius", "Radius", kCIAttributeTypeDistance, 10, {0, {}, 0, 100, 0})}),
          gaussianBlur},
+        {attributes("CIMotionBlur", "Motion Blur", blur,
+                    {image, numberInput("inputRadius", "Radius", kCIAttributeTypeDistance, 20, {0, {}, 0, 100, 0}),
+                     numberInput("inputAngle", "Angle", kCIAttributeTypeAngle, 0, {{}, {}, -pi, pi, {}})}),
+         motionBlur},
+        {attributes("CIZoomBlur", "Zoom Blur", blur,
+                    {image, center, numberInput("inputAmount", "Amount", kCIAttributeTypeDistance, 20, {0, {}, 0, 200, 0})}),
+         zoomBlur},
+        {attributes("CIBumpDistortion", "Bump Distortion", distortion,
+                    {image, center, numberInput("inputRadius", "Radius", kCIAttributeTypeDistance, 300, {0, {}, 0, 600, {}}),
+                     numberInput("inputScale", "Scale", kCIAttributeTypeScalar, 0.5, {{}, {}, -1, 1, 0})}),
+         bumpDistortion},
+        {attributes("CIPinchDistortion", "Pinch Distortion", distortion,
+                    {image, center, numberInput("inputRadius", "Radius", kCIAttributeTypeDistance, 300, {0, {}, 0, 1000, {}}),
+                     numberInput("inputScale", "Scale", kCIAttributeTypeScalar, 0.5, {0, 2, 0, 2, 0})}),
+         pinchDistortion},
+        {attributes("CITwirlDistortion", "Twirl Distortion", distortion,
+                    {image, center, numberInput("inputRadius", "Radius", kCIAttributeTypeDistance, 300, {0, {}, 0, 500, {}}),
+                     numberInput("inputAngle", "Angle", kCIAttributeTypeAngle, pi, {{}, {}, -4 * pi, 4 * pi, 0})}),
+         twirlDistortion},
+        {attributes("CIVortexDistortion", "Vortex Distortion", distortion,
+                    {image, center, numberInput("inputRadius", "Radius", kCIAttributeTypeDistance, 300, {0, {}, 0, 800, {}}),
+                     numberInput("inputAngle", "Angle", kCIAttributeTypeAngle, 56.55, {{}, {}, -30 * pi, 30 * pi, 0})}),
+         vortexDistortion},
+        {attributes("CIBloom", "Bloom", {kCICategoryStylize, kCICategoryVideo, kCICategoryStillImage},
+                    {image, numberInput("inputRadius", "Radius", kCIAttributeTypeDistance, 10, {0, {}, 0, 100, {}}),
+                     numberInput("inputIntensity", "Intensity", kCIAttributeTypeScalar, 1, {0, {}, 0, 1, 0})}),
+         bloom},
+        {attributes("CIMaskToAlpha", "Mask To Alpha", colorEffect, {image}), maskToAlpha},
+        {attributes("CIWhitePointAdjust", "White Point Adjust", colorAdjustment,
+                    {image, colorInput("inputColor", "Color", kCIAttributeTypeColor, FilterColor(1, 1, 1, 1),
+                                       FilterColor(1, 1, 1, 1))}),
+         whitePointAdjust},
         {attributes("CIAffineTransform", "Affine Transform", geometry, {image, transformInput()}), affineTransform},
         {attributes("CIAffineClamp", "Affine Clamp", {kCICategoryTileEffect, kCICategoryVideo, kCICategoryStillImage},
                     {image, transformInput()}),
@@ -564,7 +759,7 @@ std::map<QString, std::pair<Filter::Factory, FilterAttributes>> builtInFilterReg
          constantColor},
         {attributes("CIRadialGradient", "Radial Gradient",
                     {kCICategoryGradient, kCICategoryVideo, kCICategoryStillImage},
-                    {vectorInput("inputCenter", "Center", kCIAttributeTypePosition, FilterVector{150, 150}),
+                    {center,
                      numberInput("inputRadius0", "Radius 1", kCIAttributeTypeDistance, 5, {0, {}, 0, 800, {}}),
                      numberInput("inputRadius1", "Radius 2", kCIAttributeTypeDistance, 100, {0, {}, 0, 800, {}}),
                      colorInput("inputColor0", "Color 1", kCIAttributeTypeColor, FilterColor(1, 1, 1, 1)),

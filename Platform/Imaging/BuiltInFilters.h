@@ -22,6 +22,37 @@
 // | "CIGaussianBlur"          | inputImage; inputRadius 10 (0, - / 0...100) 0        | Gaussian of that standard
 // |                           |                                                      | deviation; extent grows by
 // |                           |                                                      | ceil(3 x radius)
+// | "CIMotionBlur"            | inputImage; inputRadius 20 (0, - / 0...100) 0;       | mean over the segment of
+// |                           | inputAngle 0 (-, - / -pi...pi)                       | length 2 x radius through the
+// |                           |                                                      | pixel at the angle; extent
+// |                           |                                                      | grows by the radius along it;
+// |                           |                                                      | radii above 1000 clamped
+// | "CIZoomBlur"              | inputImage; inputCenter [150 150];                   | mean over the segment from
+// |                           | inputAmount 20 (0, - / 0...200) 0                    | the pixel towards the centre
+// |                           |                                                      | of length amount x distance
+// |                           |                                                      | / 100 (at most the distance,
+// |                           |                                                      | and at most 1000 pixels)
+// | "CIBumpDistortion"        | inputImage; inputCenter [150 150];                   | inside the radius, with
+// |                           | inputRadius 300 (0, - / 0...600);                    | t = r / radius, the pixel at
+// |                           | inputScale 0.5 (-, - / -1...1) 0                     | c + (p - c)(1 - scale (1-t)^2)
+// | "CIPinchDistortion"       | inputImage; inputCenter [150 150];                   | inside, the pixel at distance
+// |                           | inputRadius 300 (0, - / 0...1000);                   | radius x t^(1 / (1 + scale))
+// |                           | inputScale 0.5 (0, 2 / 0...2) 0                      | from c, same direction
+// | "CITwirlDistortion"       | inputImage; inputCenter [150 150];                   | inside, turned about c
+// |                           | inputRadius 300 (0, - / 0...500);                    | (counter-clockwise) by
+// |                           | inputAngle pi (-, - / -4pi...4pi) 0                  | angle x (1 - t)^2
+// | "CIVortexDistortion"      | inputImage; inputCenter [150 150];                   | inside, turned about c by
+// |                           | inputRadius 300 (0, - / 0...800);                    | angle x (1 - t)^4
+// |                           | inputAngle 56.55 (-, - / -30pi...30pi) 0             |
+// | "CIBloom"                 | inputImage; inputRadius 10 (0, - / 0...100);         | input + intensity x its
+// |                           | inputIntensity 1 (0, - / 0...1) 0                    | Gaussian blur of the radius,
+// |                           |                                                      | alpha at most 1; extent that
+// |                           |                                                      | of the blur
+// | "CIMaskToAlpha"           | inputImage                                           | white whose alpha is the
+// |                           |                                                      | input's luma (premultiplied:
+// |                           |                                                      | all four = luma x alpha)
+// | "CIWhitePointAdjust"      | inputImage; inputColor (1 1 1 1), the identity       | colour x the colour's, alpha
+// |                           |                                                      | kept
 // | "CIAffineTransform"       | inputImage; inputTransform identity                  | the image moved (bilinear)
 // | "CIAffineClamp"           | inputImage; inputTransform identity                  | edge pixels repeated without
 // |                           |                                                      | end, then moved (infinite)
@@ -35,6 +66,10 @@
 // | "CIRadialGradient"        | inputCenter [150 150]; inputRadius0 5 (0, - / 0...800);| inputColor0 within radius 0,
 // |                           | inputRadius1 100 (0, - / 0...800);                   | inputColor1 beyond radius 1,
 // |                           | inputColor0 (1 1 1 1); inputColor1 (0 0 0 1)         | linear between (infinite)
+//
+// Distortions sample bilinearly, leave everything outside the radius alone and keep their input's
+// extent; distortion radii above 10^6 are clamped. Blurs and distortions of infinite images
+// (clamped or mirror-tiled pictures) ask their input for finite regions only.
 //
 // Luma weights are (0.2125, 0.7154, 0.0721). Colours are worked on as the pixels hold them
 // (no colour management). Inputs at their identity values give back the input image itself.
