@@ -1,5 +1,6 @@
 // The application's entry.
 #include "Documents/AppController.h"
+#include "Kit/KitStyle.h"
 #include "Platform/Runtime/Application.h"
 
 #include <QStringList>
@@ -10,6 +11,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Frambly Nixel"));
     QApplication::setOrganizationName(QStringLiteral("Frambly"));
     QApplication::setDesktopFileName(QStringLiteral("frambly-nixel"));
+    // One look for every window: the kit's controls over Fusion.
+    QApplication::setStyle(new KitStyle);
 
     // Defaults, update settings and the screen resolution before anything reads them.
     AppController::initialize();

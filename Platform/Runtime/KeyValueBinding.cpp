@@ -39,3 +39,9 @@ std::optional<KeyValueBindingInfo> KeyValueBinding::infoForBinding(const QObject
         return std::nullopt;
     return *found;
 }
+
+QStringList KeyValueBinding::bindingNames(const QObject* receiver)
+{
+    auto it = bindings().constFind(receiver);
+    return it == bindings().constEnd() ? QStringList() : it->keys();
+}

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -30,4 +31,6 @@ public:
     static void unbind(QObject* receiver, const QString& binding);
     // The binding's information, nothing when the receiver has no such binding.
     static std::optional<KeyValueBindingInfo> infoForBinding(const QObject* receiver, const QString& binding);
+    // The names the receiver has bindings for now.
+    static QStringList bindingNames(const QObject* receiver);
 };

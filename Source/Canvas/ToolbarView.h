@@ -3,6 +3,7 @@
 // Main thread only.
 #pragma once
 
+#include "Kit/KitColor.h"
 #include "Platform/Drawing/Color.h"
 
 #include <QLinearGradient>
@@ -10,7 +11,7 @@
 
 #include <optional>
 
-class ToolbarView : public QWidget
+class ToolbarView : public QWidget, public KitColorSource
 {
     Q_OBJECT
 
@@ -21,7 +22,7 @@ public:
     explicit ToolbarView(QWidget* parent = nullptr);
 
     // The colour set, else the application's dark grey.
-    Color color() const;
+    Color color() const override;
     // Keeps a copy and redraws.
     void setColor(const Color& color);
     // White at 0.1 on top fading to clear by the middle, black at 0.4 at the bottom; made once.

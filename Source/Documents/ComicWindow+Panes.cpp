@@ -10,6 +10,8 @@
 
 #include "Canvas/ComicView.h"
 #include "Documents/ComicDocument.h"
+#include "Kit/DWSmoothBorderView.h"
+#include "Kit/KitStyle.h"
 #include "Model/Comic.h"
 #include "Model/ViewSettings.h"
 #include "Platform/Core/Bundle.h"
@@ -46,12 +48,12 @@ constexpr int kMainBackgroundBorderWidth = 0;
 
 void ComicWindow::_buildBottomBar(QWidget* stack)
 {
-    _bottomBar = new QWidget(_content);
-    _bottomBar->setObjectName(u"bottomBar"_s);
-    _bottomBar->setAutoFillBackground(true);
-    QPalette palette = _bottomBar->palette();
-    palette.setColor(QPalette::Window, QColor(72, 72, 72));
-    _bottomBar->setPalette(palette);
+    auto* bar = new DWSmoothBorderView(_content);
+    bar->setObjectName(u"bottomBar"_s);
+    bar->setColor(Color::fromQColor(QColor(72, 72, 72)));
+    bar->setShowLeftBorder(false);
+    bar->setShowRightBorder(false);
+    _bottomBar = bar;
     auto* layout = new QVBoxLayout(_bottomBar);
     layout->setContentsMargins(4, 2, 4, 2);
     layout->setSpacing(2);
@@ -65,7 +67,8 @@ void ComicWindow::_buildBottomBar(QWidget* stack)
         buttons->addWidget(item);
         return item;
     };
-    button(u"showDetailsButton"_s, u"Details"_s, u"toggleDetails:"_s);
+    // The details button's gradient runs across it.
+    KitStyle::setHorizontalGradient(button(u"showDetailsButton"_s, u"Details"_s, u"toggleDetails:"_s), true);
     auto* newPage = button(u"newPageButton"_s, u"New Page"_s, {});
     auto* menu = new QMenu(newPage);
     for (const auto& [title, action] : {std::pair{u"Add Page"_s, u"addPage:"_s},
@@ -199,7 +202,7 @@ int ComicWindow::constrainMinCoordinate(SplitRole role, const PaneSplitView& spl
 
 int ComicWindow::constrainMaxCoordinate(SplitRole role, const PaneSplitView& splitView, int proposed, int divider)
 {
-    const int thickness = splitView.dividerThickness();
+    const int thickness = splitView.handleWidth();
     switch (role) {
     case SplitRole::Main:
         return divider == 0 ? splitView.farEdgeOfSubview(1) - 270 - thickness : proposed;

@@ -6,12 +6,15 @@
 #include "Documents/Alerts.h"
 #include "Documents/AppController.h"
 #include "Documents/ComicDocument.h"
+#include "Kit/DWSmoothBorderView.h"
+#include "Kit/DWSplitView.h"
 #include "Model/Comic.h"
 #include "Model/PageSettings.h"
 #include "Model/Sheet.h"
 #include "Model/ViewSettings.h"
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Drawing/Color+DWAdditions.h"
 #include "Platform/Threads/DelayedPerform.h"
 
 #include <QAction>
@@ -224,8 +227,14 @@ void ComicWindow::unregisterPaneFactory(WindowPane pane)
 
 void ComicWindow::_buildPanes()
 {
-    const QColor grey1(128, 128, 128);   // canvas and zoom background
-    const QColor grey2(96, 96, 96);      // window, overview and library background
+    const QColor grey1(128, 128, 128);   // canvas background
+    // The window's, page strip's and library's backgrounds; the kit's controls on them take it.
+    const auto background = [](const QString& name) {
+        auto* view = new DWSmoothBorderView;
+        view->setObjectName(name);
+        view->setColor(vestrelGrey2());
+        return view;
+    };
 
     auto makeHost = [this](WindowPane pane, const QString& name) {
         auto* host = new QWidget;
@@ -237,12 +246,7 @@ void ComicWindow::_buildPanes()
     };
 
     // Library: the filter bar over the style browser's host.
-    auto* library = new QWidget;
-    library->setObjectName(u"library"_s);
-    library->setAutoFillBackground(true);
-    QPalette libraryPalette = library->palette();
-    libraryPalette.setColor(QPalette::Window, grey2);
-    library->setPalette(libraryPalette);
+    auto* library = background(u"library"_s);
     auto* libraryLayout = new QVBoxLayout(library);
     libraryLayout->setContentsMargins(0, 0, 0, 0);
     _filterBar = new QTabBar;
@@ -260,10 +264,13 @@ void ComicWindow::_buildPanes()
     _comicView->setObjectName(u"comicView"_s);
     _comicView->setBackgroundColor(grey1);
     _comicView->viewport()->installEventFilter(this);
-    _canvasSplitter = new QSplitter(Qt::Vertical);
+    _canvasSplitter = new DWSplitView(Qt::Vertical);
     _canvasSplitter->setObjectName(u"canvasSplitter"_s);
     _canvasSplitter->addWidget(_comicView);
-    QWidget* strip = makeHost(WindowPane::PageStrip, u"pageStripHost"_s);
+    QWidget* strip = background(u"pageStripBackground"_s);
+    strip->setLayout(new QVBoxLayout);
+    strip->layout()->setContentsMargins(0, 0, 0, 0);
+    strip->layout()->addWidget(makeHost(WindowPane::PageStrip, u"pageStripHost"_s));
     strip->setMinimumHeight(90);
     _canvasSplitter->addWidget(strip);
     _canvasSplitter->setStretchFactor(0, 1);
@@ -311,8 +318,7 @@ void ComicWindow::_buildPanes()
         _hosts[pane]->hide();
 
     // The content places its panes itself: the details pane and the bottom bar slide over it.
-    _content = new QWidget;
-    _content->setObjectName(u"content"_s);
+    _content = background(u"content"_s);
     _mainSplitter->setParent(_content);
     _details->setParent(_content);
     _details->hide();
@@ -320,7 +326,7 @@ void ComicWindow::_buildPanes()
     _content->installEventFilter(this);
     setCentralWidget(_content);
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, grey2);
+    palette.setColor(QPalette::Window, vestrelGrey2().toQColor());
     setPalette(palette);
     _setUpPanes();
 

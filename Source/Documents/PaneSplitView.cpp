@@ -10,11 +10,11 @@ namespace {
 
 // A divider that asks its split view's delegate for its limits while it is dragged and that
 // collapses a pane on a double click.
-class PaneSplitHandle : public QSplitterHandle
+class PaneSplitHandle : public DWSplitViewHandle
 {
 public:
     PaneSplitHandle(Qt::Orientation orientation, PaneSplitView* parent)
-        : QSplitterHandle(orientation, parent)
+        : DWSplitViewHandle(orientation, parent)
     {
     }
 
@@ -60,7 +60,7 @@ private:
 }
 
 PaneSplitView::PaneSplitView(Qt::Orientation orientation, QWidget* parent)
-    : QSplitter(orientation, parent)
+    : DWSplitView(orientation, parent)
 {
     setChildrenCollapsible(false);
 }

@@ -1,10 +1,11 @@
 // A split view whose delegate decides how far each divider may be dragged, which panes a double
 // click on a divider may collapse, and how the panes share a change of the split view's size.
-// Without a delegate it behaves as a plain QSplitter.
+// Without a delegate it behaves as a plain split view of the kit.
 #pragma once
 
+#include "Kit/DWSplitView.h"
+
 #include <QList>
-#include <QSplitter>
 
 class PaneSplitView;
 
@@ -23,7 +24,7 @@ public:
     virtual void resizeSubviews(PaneSplitView& splitView, const QList<int>& oldSizes, int oldExtent) = 0;
 };
 
-class PaneSplitView : public QSplitter
+class PaneSplitView : public DWSplitView
 {
     Q_OBJECT
 
@@ -33,8 +34,6 @@ public:
     void setDelegate(PaneSplitDelegate* delegate) { _delegate = delegate; }
     PaneSplitDelegate* delegate() const { return _delegate; }
 
-    // The thickness of a divider.
-    int dividerThickness() const { return handleWidth(); }
     // Where a subview starts and ends along the split direction.
     int originOfSubview(int index) const;
     int farEdgeOfSubview(int index) const;

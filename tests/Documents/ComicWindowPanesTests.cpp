@@ -150,7 +150,7 @@ TEST_F(PanesFixture, DividersStopAtTheirLimits)
     open(QSize(1200, 800), true);
     PaneSplitView* main = window->mainSplitView();
     PaneSplitView* details = window->detailsSplitView();
-    const int t = main->dividerThickness();
+    const int t = main->handleWidth();
     const int mainWidth = main->width();
     const int detailsHeight = details->height();
     struct Row
@@ -188,7 +188,7 @@ TEST_F(PanesFixture, OtherSplitViewsKeepTheirOuterPanesOpen)
     other.setSizes({300, 300, 400 - 2 * other.handleWidth()});
     other.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
-    const int t = other.dividerThickness();
+    const int t = other.handleWidth();
     EXPECT_EQ(window->roleOfSplitView(other), ComicWindow::SplitRole::Other);
 
     other.dragDivider(0, 10);
