@@ -11,8 +11,11 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Frambly Nixel"));
     QApplication::setOrganizationName(QStringLiteral("Frambly"));
     QApplication::setDesktopFileName(QStringLiteral("frambly-nixel"));
-    // One look for every window: the kit's controls over Fusion.
-    QApplication::setStyle(new KitStyle);
+    // One look for every window: the kit's controls over Fusion, with its palette (white titles
+    // on grey) whatever the desktop's theme says.
+    auto* style = new KitStyle;
+    QApplication::setStyle(style);
+    QApplication::setPalette(style->standardPalette());
 
     // Defaults, update settings and the screen resolution before anything reads them.
     AppController::initialize();

@@ -81,10 +81,7 @@ TEST_F(SegmentedControlTest, KeyboardMovesAndChoosesTheFocusedSegment)
 {
     QWidget window;
     control.setParent(&window);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    control.setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return control.hasFocus(); }));
+    KitTest::focusInShownWindow(window, control);
     control.setSelectedSegment(0);
     QTest::keyClick(&control, Qt::Key_Right);
     EXPECT_EQ(control.selectedSegment(), 0);
@@ -169,10 +166,7 @@ TEST_F(TabViewTest, ArrowKeysSelectTheNeighbouringTab)
 {
     QWidget window;
     tabs.setParent(&window);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    tabs.setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return tabs.hasFocus(); }));
+    KitTest::focusInShownWindow(window, tabs);
     QTest::keyClick(&tabs, Qt::Key_Right);
     EXPECT_EQ(tabs.selectedTabViewItem(), items[1]);
     QTest::keyClick(&tabs, Qt::Key_Right);
@@ -185,14 +179,8 @@ TEST_F(TabViewTest, ArrowKeysSelectTheNeighbouringTab)
 
 TEST_F(TabViewTest, SeparatorsStandBetweenTabsButNotBesideTheSelectedOne)
 {
-    DWSmoothBorderView background;
-    background.setColor(Color::whiteColor());
-    background.setShowLeftBorder(false);
-    background.setShowRightBorder(false);
-    background.resize(200, 120);
-    tabs.setParent(&background);
     tabs.selectTabViewItemAtIndex(1);
-    const QImage image = KitTest::render(background);
+    const QImage image = KitTest::renderOn(Color::whiteColor(), tabs, tabs.size());
     // The separators run from a quarter down the tab to its bottom in the strip's gradient of
     // their own, so near their top they are lighter than the strip beside them.
     const QRectF first = tabs.tabRect(0);
@@ -207,7 +195,6 @@ TEST_F(TabViewTest, SeparatorsStandBetweenTabsButNotBesideTheSelectedOne)
     EXPECT_LT(grey(tabs.tabRect(1).right() - 1), 40);
     // The selected tab is lighter than the strip around the tabs.
     EXPECT_GT(grey(tabs.tabRect(1).center().x()), strip(0));
-    tabs.setParent(nullptr);
 }
 
 TEST_F(TabViewTest, ControlsOnThePagesTakeTheColourAroundTheTabView)
@@ -382,10 +369,7 @@ TEST(KitTextField, BeingEditedIsWhiteWithBlackTextAndReturnsToTheColourAroundIt)
     auto* other = new QLineEdit(&window);
     other->setGeometry(10, 36, 120, 20);
     KitTest::applyStyle(window);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    field->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([field] { return field->hasFocus(); }));
+    KitTest::focusInShownWindow(window, *field);
     QImage image = KitTest::render(window);
     EXPECT_EQ(KitTest::pixel(image, 120, 14), QColor(Qt::white));
     EXPECT_EQ(field->palette().color(QPalette::Text), QColor(Qt::black));

@@ -150,13 +150,13 @@ std::unique_ptr<DWSmoothBorderView> controlPanel(const Color& background)
 TEST(KitLook, EveryControlOnTheDarkPaletteBackgroundMatchesItsReviewedPicture)
 {
     auto panel = controlPanel(vestrelGrey2());
-    KitTest::expectMatchesGolden(KitTest::render(*panel), QStringLiteral("controls-dark.png"));
+    expectMatchesGolden(KitTest::render(*panel), QStringLiteral("kit/controls-dark.png"));
 }
 
 TEST(KitLook, EveryControlOnTheGreyWindowBackgroundMatchesItsReviewedPicture)
 {
     auto panel = controlPanel(Kit::greyFallback());
-    KitTest::expectMatchesGolden(KitTest::render(*panel), QStringLiteral("controls-grey.png"));
+    expectMatchesGolden(KitTest::render(*panel), QStringLiteral("kit/controls-grey.png"));
 }
 
 // ---- Gradients -----------------------------------------------------------------------------
@@ -258,14 +258,9 @@ TEST(KitLook, RoundedBoxKeepsRoomForItsShadowInsideTheBounds)
 
 TEST(KitLook, SeparatorShowsItsEtchedLineFullyOnlyInTheMiddle)
 {
-    DWSmoothBorderView background;
-    background.setColor(Color::blackColor());
-    background.setShowLeftBorder(false);
-    background.setShowRightBorder(false);
-    background.resize(100, 10);
-    auto* separator = new DWSeparatorView(&background);
-    separator->setGeometry(0, 0, 100, 10);
-    const QImage image = KitTest::render(background);
+    DWSeparatorView separator;
+    separator.setGeometry(0, 0, 100, 10);
+    const QImage image = KitTest::renderOn(Color::blackColor(), separator, QSize(100, 10));
     // The light line is the second of the three rows, at y = 3.5 + 0.5 + 1.
     const auto light = [&](int x) { return qGray(image.pixel(x, 5)); };
     const int full = light(50);

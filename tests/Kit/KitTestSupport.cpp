@@ -1,12 +1,12 @@
 #include "KitTestSupport.h"
 
-#include "TestSupport.h"
+#include "Kit/DWSmoothBorderView.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 
-#include <cstdlib>
 
 namespace KitTest {
 
@@ -39,38 +39,29 @@ QColor pixel(const QImage& image, int x, int y)
     return QColor::fromRgba(image.pixel(x, y));
 }
 
-int differingPixels(const QImage& a, const QImage& b, int tolerance)
+QImage renderOn(const Color& background, QWidget& control, QSize size)
 {
-    if (a.size() != b.size())
-        return a.width() * a.height() + 1;
-    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
-    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
-    int count = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
-        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
-        for (int col = 0; col < x.width(); ++col) {
-            const bool same = std::abs(qRed(p[col]) - qRed(q[col])) <= tolerance
-                              && std::abs(qGreen(p[col]) - qGreen(q[col])) <= tolerance
-                              && std::abs(qBlue(p[col]) - qBlue(q[col])) <= tolerance
-                              && std::abs(qAlpha(p[col]) - qAlpha(q[col])) <= tolerance;
-            count += !same;
-        }
-    }
-    return count;
+    DWSmoothBorderView view;
+    view.setColor(background);
+    view.setShowLeftBorder(false);
+    view.setShowRightBorder(false);
+    view.resize(size);
+    QWidget* oldParent = control.parentWidget();
+    const QRect oldGeometry = control.geometry();
+    control.setParent(&view);
+    control.setGeometry(oldGeometry);
+    const QImage image = render(view);
+    control.setParent(oldParent);
+    control.setGeometry(oldGeometry);
+    return image;
 }
 
-void expectMatchesGolden(const QImage& image, const QString& name)
+void focusInShownWindow(QWidget& window, QWidget& control)
 {
-    const QString path = fixturePath(QStringLiteral("kit/") + name);
-    if (qEnvironmentVariableIsSet("FRAMBLY_WRITE_GOLDENS")) {
-        ASSERT_TRUE(image.save(path)) << path.toStdString();
-        return;
-    }
-    const QImage golden(path);
-    ASSERT_FALSE(golden.isNull()) << path.toStdString();
-    // Small differences of antialiasing between Qt versions are allowed, no more.
-    EXPECT_LE(differingPixels(image, golden, 12), image.width() * image.height() / 500) << name.toStdString();
+    window.show();
+    QApplication::setActiveWindow(&window);
+    control.setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&control] { return control.hasFocus(); }));
 }
 
 } // namespace KitTest

@@ -1,7 +1,9 @@
 // Rendering kit widgets the way a user sees them, headless.
 #pragma once
 
+#include "GoldenImages.h"
 #include "Kit/KitStyle.h"
+#include "Platform/Drawing/Color.h"
 
 #include <QColor>
 #include <QImage>
@@ -16,10 +18,9 @@ void applyStyle(QWidget& root);
 // What the widget shows, one image pixel per point.
 QImage render(QWidget& widget);
 QColor pixel(const QImage& image, int x, int y);
-// Pixels differing by more than the tolerance in any channel.
-int differingPixels(const QImage& a, const QImage& b, int tolerance);
-// Compares with the reviewed picture of that name in the fixtures; FRAMBLY_WRITE_GOLDENS=1
-// writes it instead (look at it before committing).
-void expectMatchesGolden(const QImage& image, const QString& name);
+// The control shown on a plain background of that colour (the control keeps its geometry).
+QImage renderOn(const Color& background, QWidget& control, QSize size);
+// Shows the window, makes it active and gives the control the keyboard focus.
+void focusInShownWindow(QWidget& window, QWidget& control);
 
 } // namespace KitTest
