@@ -2,7 +2,9 @@
 // - the outline of a balloon of 3 bubbles, 2 connection tails and 2 plain tails with every
 //   tail outline made anew (aim: under 5 ms), beside the union of the 3 bubble outlines alone;
 // - 20 glyphs of lettering warped into a bent envelope (aim: under 5 ms), beside the same
-//   glyphs fitted into the envelope's bounds without warping.
+//   glyphs fitted into the envelope's bounds without warping;
+// - the outline of a thought balloon whose tail's head lies 1,000 to 3,700,000 points away (aim:
+//   bounded, not growing with the distance beyond the largest page).
 #include "Frameworks/BrenkPathKit/BezierPath+DWBezier.h"
 #include "Frameworks/BrenkPathKit/BezierPath+dwIntersect.h"
 #include "Model/Balloon.h"
@@ -96,6 +98,30 @@ void BM_BalloonOutlineUncached(benchmark::State& state)
     state.counters["tails"] = tails;
 }
 BENCHMARK(BM_BalloonOutlineUncached)->Unit(benchmark::kMicrosecond);
+
+// A thought balloon whose head is dragged the benchmark's argument in points down and across.
+void BM_ThoughtBalloonFarTail(benchmark::State& state)
+{
+    Scene scene;
+    const auto balloon = makeModelObject<Balloon>(Rect(100, 100, 200, 120), scene.sheet.get(), scene.style);
+    const auto tail = balloon->tails().front();
+    tail->setValueForKey(u"smartTail0"_s, StyleBalloonTailID);
+    const float distance = float(state.range(0));
+    tail->setHead(Point(distance * 0.6f, distance * 0.8f));
+    int ovals = 0;
+    for (auto _ : state) {
+        tail->_dropCachedPath();
+        const BezierPath outline = balloon->_calcOutlinePath();
+        ovals = 0;
+        for (int i = 0; i < outline.elementCount(); ++i)
+            ovals += outline.elementAtIndex(i) == BezierPathElement::MoveTo ? 1 : 0;
+        benchmark::DoNotOptimize(outline.elementCount());
+    }
+    state.counters["loops"] = ovals;
+    balloon->clean();
+}
+BENCHMARK(BM_ThoughtBalloonFarTail)->Arg(1000)->Arg(5000)->Arg(20000)->Arg(370000)->Arg(3700000)
+    ->Unit(benchmark::kMillisecond);
 
 struct BentLettering : Scene
 {

@@ -77,6 +77,78 @@ static bool strictlyApart(const Rect& a, const Rect& b)
     return MaxX(a) < MinX(b) || MaxX(b) < MinX(a) || MaxY(a) < MinY(b) || MaxY(b) < MinY(a);
 }
 
+// The box of a subpath's control points. By hand: the rectangle union skips the flat boxes of
+// straight sides.
+static Rect controlBox(const DWBezierSubpath& subpath, float margin = 0)
+{
+    float minX = 0, minY = 0, maxX = 0, maxY = 0;
+    bool first = true;
+    for (const DWBezier& b : subpath.bezierArray()) {
+        for (int k = 0; k < 4; ++k) {
+            const Point p = b.points()[k];
+            minX = first ? p.x : std::min(minX, p.x);
+            maxX = first ? p.x : std::max(maxX, p.x);
+            minY = first ? p.y : std::min(minY, p.y);
+            maxY = first ? p.y : std::max(maxY, p.y);
+            first = false;
+        }
+    }
+    return Rect(minX - margin, minY - margin, maxX - minX + 2 * margin, maxY - minY + 2 * margin);
+}
+
+// Index pairs (i < j, in that order) of the boxes that meet. Swept along the axis over which
+// the boxes spread the most, so that many shapes in a row (the ovals of a thought tail, in any
+// direction) are compared with their neighbours only, not all against all.
+static std::vector<std::pair<std::uint32_t, std::uint32_t>> meetingBoxes(const std::vector<Rect>& boxes)
+{
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+    if (boxes.size() < 2)
+        return pairs;
+    float lowX = MidX(boxes[0]), highX = lowX, lowY = MidY(boxes[0]), highY = lowY;
+    for (const Rect& box : boxes) {
+        lowX = std::min(lowX, MidX(box));
+        highX = std::max(highX, MidX(box));
+        lowY = std::min(lowY, MidY(box));
+        highY = std::max(highY, MidY(box));
+    }
+    const bool alongX = !(highY - lowY > highX - lowX);
+    auto low = [alongX](const Rect& r) { return alongX ? MinX(r) : MinY(r); };
+    auto high = [alongX](const Rect& r) { return alongX ? MaxX(r) : MaxY(r); };
+    std::vector<std::uint32_t> order(boxes.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = std::uint32_t(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return low(boxes[a]) < low(boxes[b]); });
+    std::vector<std::uint32_t> open;
+    for (const std::uint32_t index : order) {
+        const Rect& box = boxes[index];
+        for (size_t k = 0; k < open.size();) {
+            const std::uint32_t other = open[k];
+            // Boxes that end before this one starts can meet no later box either.
+            if (high(boxes[other]) < low(box)) {
+                open[k] = open.back();
+                open.pop_back();
+                continue;
+            }
+            ++k;
+            if (!strictlyApart(box, boxes[other]))
+                pairs.emplace_back(std::min(index, other), std::max(index, other));
+        }
+        open.push_back(index);
+    }
+    std::sort(pairs.begin(), pairs.end());
+    return pairs;
+}
+
+// Which boxes meet no other box.
+static std::vector<bool> apartFromAll(const std::vector<Rect>& boxes)
+{
+    std::vector<bool> apart(boxes.size(), true);
+    for (const auto& [i, j] : meetingBoxes(boxes))
+        apart[i] = apart[j] = false;
+    return apart;
+}
+
 // Index pairs (segment of the first array, segment of the second) whose exact bounds overlap or
 // touch, in the order of the first index, then the second. Found by sorting the boxes of both
 // arrays by their left edge and sweeping across, so that long outlines are not compared all
@@ -588,8 +660,16 @@ static void addLoops(BezierPath& path, const DWBezierSubpath& subpath)
 static QString uncoveredInput(const std::vector<std::shared_ptr<DWBezierSubpath>>& inputs,
                               const DWBezierSubpath& covered, DWBezierSubpath& result, float resultArea)
 {
-    for (const auto& input : inputs) {
-        if (!(double(input->area()) * resultArea > 0))
+    // An input whose samples no other input comes near is a loop of the result as it stands,
+    // and checking it would only cost time.
+    std::vector<Rect> reach;
+    reach.reserve(inputs.size());
+    for (const auto& input : inputs)
+        reach.push_back(controlBox(*input, 2 * kCoverageSampleOffset));
+    const std::vector<bool> alone = apartFromAll(reach);
+    for (size_t n = 0; n < inputs.size(); ++n) {
+        const auto& input = inputs[n];
+        if (alone[n] || !(double(input->area()) * resultArea > 0))
             continue;
         // A bounded number of samples per input keeps the check linear in the outline's size.
         const std::vector<DWBezier>& beziers = input->bezierArray();
@@ -743,30 +823,12 @@ static std::shared_ptr<DWBezierSubpath> mergeSubpaths(const std::vector<std::sha
     // most pairs at once.
     std::vector<Rect> boxes;
     boxes.reserve(collected.size());
-    for (const auto& subpath : collected) {
-        // By hand: the rectangle union skips the flat boxes of straight sides.
-        float minX = 0, minY = 0, maxX = 0, maxY = 0;
-        bool first = true;
-        for (const DWBezier& b : subpath->bezierArray()) {
-            for (int k = 0; k < 4; ++k) {
-                const Point p = b.points()[k];
-                minX = first ? p.x : std::min(minX, p.x);
-                maxX = first ? p.x : std::max(maxX, p.x);
-                minY = first ? p.y : std::min(minY, p.y);
-                maxY = first ? p.y : std::max(maxY, p.y);
-                first = false;
-            }
-        }
-        boxes.emplace_back(minX, minY, maxX - minX, maxY - minY);
-    }
+    for (const auto& subpath : collected)
+        boxes.push_back(controlBox(*subpath));
     bool doubtful = false;
-    for (size_t i = 0; i < collected.size(); ++i) {
-        if (collected[i]->area() == 0)
-            continue;
-        for (size_t j = i + 1; j < collected.size(); ++j) {
-            if (collected[j]->area() != 0 && !strictlyApart(boxes[i], boxes[j]))
-                doubtful = intersectSubpaths(*collected[i], *collected[j], orientation) || doubtful;
-        }
+    for (const auto& [i, j] : meetingBoxes(boxes)) {
+        if (collected[i]->area() != 0 && collected[j]->area() != 0)
+            doubtful = intersectSubpaths(*collected[i], *collected[j], orientation) || doubtful;
     }
 
     std::vector<std::shared_ptr<DWBezierSubpath>> loops;
@@ -826,17 +888,37 @@ static std::shared_ptr<DWBezierSubpath> mergeSubpaths(const std::vector<std::sha
     auto result = std::make_shared<DWBezierSubpath>();
     result->addBezierSubPath(*loops.front());
     const double largestArea = result->area();
+    // A loop whose box meets the box of no loop taken so far lies outside the result: it is
+    // taken (or, as a hole, left) without asking the result, whose every change would make it
+    // measure all its loops again.
+    std::vector<Rect> loopBoxes;
+    loopBoxes.reserve(loops.size());
+    for (const auto& loop : loops)
+        loopBoxes.push_back(controlBox(*loop));
+    std::vector<std::vector<std::uint32_t>> meeting(loops.size());
+    for (const auto& [i, j] : meetingBoxes(loopBoxes)) {
+        meeting[i].push_back(j);
+        meeting[j].push_back(i);
+    }
+    std::vector<bool> taken(loops.size(), false);
+    taken[0] = true;
     for (size_t i = 1; i < loops.size(); ++i) {
         DWBezierSubpath& loop = *loops[i];
         const double a = loop.area();
+        const bool nearResult = std::any_of(meeting[i].begin(), meeting[i].end(),
+                                            [&taken](std::uint32_t j) { return taken[j]; });
         if (largestArea * a >= 0) {
             // A loop whose vertices all lie within reach of the result's outline escapes the
             // containment test; when the result already covers its inside it adds nothing but a
             // second outline (a duplicate input, the overlap of two nearly equal shapes).
-            if (!result->containsBezierSubpath(loop) && !inputsCoverInside(loop, *result))
+            if (!nearResult || (!result->containsBezierSubpath(loop) && !inputsCoverInside(loop, *result))) {
                 result->addBezierSubPath(loop);
-        } else if (keepHoles && result->containsBezierSubpath(loop) && !inputsCoverInside(loop, covered.loops())) {
+                taken[i] = true;
+            }
+        } else if (keepHoles && nearResult && result->containsBezierSubpath(loop)
+                   && !inputsCoverInside(loop, covered.loops())) {
             result->addBezierSubPath(loop);
+            taken[i] = true;
         }
     }
     if (alwaysCheckCoverage || doubtful || !crossingsPairUp(collected)) {

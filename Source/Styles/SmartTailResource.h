@@ -20,7 +20,8 @@ public:
 
     // Separate ovals along the spine: the first and smallest (diameter 1/4 of the size, at
     // least 1) at the spine's end, the head, each next one further back by the growing step
-    // and half as wide as the step, the step growing up to three times the first one.
+    // and half as wide as the step, the step growing up to three times the first one. Ovals
+    // further from the spine's start than the largest page reaches are left out.
     static BezierPath _thoughtTailOnPath(const BezierPath& spine, float size);
     // The zigzag polygon (half the size across at its base) warped onto the spine.
     static BezierPath _lightningTailOnPath(const BezierPath& spine, float size);

@@ -98,6 +98,27 @@ TEST(TailResources, ThoughtTail)
     EXPECT_POINT_NEAR(small[0].first, 3, 0, 1e-3);
     EXPECT_NEAR(small[0].second, 1, 1e-3);
 
+    // A head far beyond any page: the ovals keep their spacing up to the bubble, and those
+    // further from it than the largest page reaches are left out, however far the head is.
+    for (float far : {3.7e5f, 9e5f}) {
+        SCOPED_TRACE(far);
+        const auto chain = ovals(SmartTailResource::_thoughtTailOnPath(line(Point(0, 0), Point(far, 0)), 20));
+        ASSERT_GT(chain.size(), 500u);
+        EXPECT_LT(chain.size(), 2100u);
+        EXPECT_LT(chain.front().first.x, 20500);
+        EXPECT_GT(chain.back().first.x, 0);
+        EXPECT_LT(chain.back().first.x, 31);
+        // Arc lengths along a segment this long are found to within a point.
+        for (size_t i = 1; i < chain.size(); ++i) {
+            const float step = chain[i - 1].first.x - chain[i].first.x;
+            EXPECT_NEAR(step, 2 * chain[i - 1].second, 1.0f);
+        }
+    }
+    // Beyond the length a segment can be measured along, the ovals fall on its start: at most one
+    // is made.
+    for (float far : {3.7e6f, 1e30f})
+        EXPECT_LE(ovals(SmartTailResource::_thoughtTailOnPath(line(Point(0, 0), Point(far, 0)), 20)).size(), 1u);
+
     // No length, no ovals.
     EXPECT_TRUE(SmartTailResource::_thoughtTailOnPath(line(Point(4, 4), Point(4, 4)), 20).isEmpty());
     EXPECT_TRUE(SmartTailResource::_thoughtTailOnPath(BezierPath(), 20).isEmpty());
