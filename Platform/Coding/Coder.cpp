@@ -36,6 +36,11 @@ void Coder::encodeSize(Size, const QString& key) { logWrongDirection("encodeSize
 void Coder::encodeRect(const Rect&, const QString& key) { logWrongDirection("encodeRect", key); }
 void Coder::encodeBytes(const QByteArray&, const QString& key) { logWrongDirection("encodeBytes", key); }
 
+bool Coder::admitsReferencedFile(const QUrl&)
+{
+    return true;
+}
+
 bool Coder::containsValueForKey(const QString& key) const
 {
     logWrongDirection("containsValueForKey", key);

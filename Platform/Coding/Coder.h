@@ -32,6 +32,8 @@
 #include <QString>
 #include <QVariant>
 
+class QUrl;
+
 #include <memory>
 #include <vector>
 
@@ -86,6 +88,11 @@ public:
     virtual Size decodeSizeForKey(const QString& key);
     virtual Rect decodeRectForKey(const QString& key);
     virtual QByteArray decodeBytesForKey(const QString& key);
+
+    // Whether a decoded object may read the file it names. Readers of outside data confine such
+    // files to the places that data may refer to, and log and report what they refuse; coders of
+    // the program's own data admit every file.
+    virtual bool admitsReferencedFile(const QUrl& url);
 
     // The string under key; empty when absent; a value of another type logs one line.
     QString decodeStringForKey(const QString& key);

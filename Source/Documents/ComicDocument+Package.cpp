@@ -819,8 +819,9 @@ bool ComicDocument::readFromURL(const QUrl& url, const QString& type, QString* e
             DWXMLUnarchiver::setCustomNamespacePrefix(kDWXMLCustomNamespacePrefix, kDWXMLCustomNamespaceURI);
             _showOpenProgressWindow();
             _incrementProgressIndicator();
-            auto comic = std::dynamic_pointer_cast<Comic>(
-                DWXMLUnarchiver::unarchiveObjectWithFile(path + u'/' + IndexFileName, &_documentWarningsArray));
+            // Pictures the XML names may come from the package or the temporary folder only.
+            auto comic = std::dynamic_pointer_cast<Comic>(DWXMLUnarchiver::unarchiveObjectWithFile(
+                path + u'/' + IndexFileName, &_documentWarningsArray, {tempFolder()}));
             _incrementProgressIndicator();
             if (!comic) {
                 // Looks like a package but holds no comic: refused like any other broken file.
@@ -846,6 +847,7 @@ bool ComicDocument::readFromURL(const QUrl& url, const QString& type, QString* e
                     _readSheetThumbnailsFromPath(path);
                 }
                 _incrementProgressIndicator();
+                _warnAboutPicturesMissingFromPath(path);
                 _preserveImagesNotUsedByElementsInPath(path);
                 _preserveImagesInPath(path);
                 answer = true;
@@ -930,6 +932,33 @@ void ComicDocument::_registerRestoredPicture(const QString& package, const QStri
         return;
     if (!_addImageResource(QUrl::fromLocalFile(copy), uuid, filename).isEmpty())
         _rememberPackagePicture(uuid, package, filename, copy);
+}
+
+void ComicDocument::addPictureWarning(const QString& picture)
+{
+    const QVariantMap warning =
+        DWXMLUnarchiver::warningRecord(u"PictureWarningType"_s, u"PictureWarningMissingDescription"_s, picture);
+    if (!_documentWarningsArray.contains(warning))
+        _documentWarningsArray.append(warning);
+}
+
+void ComicDocument::_warnAboutPicturesMissingFromPath(const QString& path)
+{
+    if (!_comic)
+        return;
+    const auto sheets = _comic->sheets();
+    for (const QVariant& value : _comic->imageResources()) {
+        const QVariantMap entry = value.toMap();
+        const QString uuid = entry.value(u"uuid"_s).toString();
+        const QString filename = entry.value(u"filename"_s).toString();
+        if (uuid.isEmpty() || (isPlainFileName(filename) && isRegularFileNoFollow(path + u'/' + filename)))
+            continue;
+        const bool used = _comic->nonElementsAreUsingImage(uuid)
+                          || std::any_of(sheets.begin(), sheets.end(),
+                                         [&uuid](const auto& sheet) { return sheet->isUsingImage(uuid); });
+        if (used)
+            addPictureWarning(filename);
+    }
 }
 
 void ComicDocument::_preserveImagesNotUsedByElementsInPath(const QString& path)

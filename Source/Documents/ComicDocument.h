@@ -146,6 +146,9 @@ public:
     // Warnings gathered while reading ({"type", "description"} maps).
     QVariantList documentWarnings() const { return _documentWarningsArray; }
     void addDocumentWarning(const QVariantMap& warning) { _documentWarningsArray.append(warning); }
+    // Tells the user, among the document warnings, that the picture (its file's name or path)
+    // could not be read and is left out of what is shown. Main thread.
+    void addPictureWarning(const QString& picture);
 
     // ---- Temporary folder ----
 
@@ -636,6 +639,8 @@ public:
     void _preserveImagesNotUsedByElementsInPath(const QString& path);
     // Queues the restore of the pictures the sheets use on the shared restore queue.
     void _preserveImagesInPath(const QString& path);
+    // Warns about the pictures the comic uses that are missing from the package or are no file of it.
+    void _warnAboutPicturesMissingFromPath(const QString& path);
     void _dirtyElement(Element* element);
     void _dirtySheet(Sheet* sheet);
     void _postUpdateRecentsNotification();

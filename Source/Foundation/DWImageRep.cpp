@@ -13,9 +13,13 @@ DWImageRep::DWImageRep(Coder& coder)
 
 void DWImageRep::_decodeURL(Coder& coder)
 {
-    const QVariant url = coder.decodeValueForKey(QStringLiteral("_url"));
-    if (url.canConvert<QUrl>())
-        _url = url.toUrl();
+    const QVariant value = coder.decodeValueForKey(QStringLiteral("_url"));
+    if (!value.canConvert<QUrl>())
+        return;
+    // A refused file leaves the picture empty: it draws nothing and reads nothing.
+    const QUrl url = value.toUrl();
+    if (url.isEmpty() || coder.admitsReferencedFile(url))
+        _url = url;
 }
 
 void DWImageRep::_encodeURL(Coder& coder) const

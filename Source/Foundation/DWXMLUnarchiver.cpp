@@ -2,6 +2,8 @@
 
 #include "DWXMLFormat.h"
 
+#include "Foundation/FileManager+DWAdditions.h"
+
 #include "Frameworks/BrenkPathKit/BezierPath+dwSVG.h"
 #include "Platform/Coding/ClassRegistry.h"
 #include "Platform/Core/Bundle.h"
@@ -163,14 +165,16 @@ struct DWXMLUnarchiver::State
     QVariantList warnings;
     bool parsed = false;
     QHash<QString, std::pair<QFont, bool>> fonts;  // safeFontWithName's answers by name
+    QStringList fileFolders;                        // clean absolute paths
 
     void addWarning(const QString& typeKey, const QString& descriptionKey, const QString& argument, bool withArgument = true)
     {
-        QString description = LocalizedString(descriptionKey);
-        if (withArgument)
-            description = description.arg(argument);
+        if (withArgument) {
+            warnings.append(warningRecord(typeKey, descriptionKey, argument));
+            return;
+        }
         warnings.append(QVariantMap{{QStringLiteral("type"), LocalizedString(typeKey)},
-                                    {QStringLiteral("description"), description}});
+                                    {QStringLiteral("description"), LocalizedString(descriptionKey)}});
     }
 
     void parse(const QByteArray& data, const QString& source)
@@ -221,8 +225,9 @@ DWXMLUnarchiver::DWXMLUnarchiver(const QString& path) : _state(std::make_unique<
     _state->parse(data, path);
     if (!_state->parsed)
         return;
-    // _loadColorProfilesFromPath
     const QDir folder = QFileInfo(path).absoluteDir();
+    admitFilesInFolder(folder.absolutePath());
+    // _loadColorProfilesFromPath
     const QStringList names = folder.entryList({kDWXMLColorProfilePrefix + QLatin1Char('*')},
                                                QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
     for (const QString& name : names) {
@@ -260,9 +265,12 @@ void DWXMLUnarchiver::setCustomNamespacePrefix(const QString& prefix, const QStr
     customPrefix = prefix;
 }
 
-std::shared_ptr<Object> DWXMLUnarchiver::unarchiveObjectWithFile(const QString& path, QVariantList* warnings)
+std::shared_ptr<Object> DWXMLUnarchiver::unarchiveObjectWithFile(const QString& path, QVariantList* warnings,
+                                                                 const QStringList& fileFolders)
 {
     DWXMLUnarchiver unarchiver(path);
+    for (const QString& folder : fileFolders)
+        unarchiver.admitFilesInFolder(folder);
     std::shared_ptr<Object> root = unarchiver.decodeRootObject();
     if (warnings)
         warnings->append(unarchiver.warnings());
@@ -282,6 +290,49 @@ std::shared_ptr<Object> DWXMLUnarchiver::unarchiveObjectWithData(const QByteArra
 QVariantList DWXMLUnarchiver::warnings() const
 {
     return _state->warnings;
+}
+
+QVariantMap DWXMLUnarchiver::warningRecord(const QString& typeKey, const QString& descriptionKey,
+                                           const QString& argument)
+{
+    return QVariantMap{{QStringLiteral("type"), LocalizedString(typeKey)},
+                       {QStringLiteral("description"), LocalizedString(descriptionKey).arg(argument)}};
+}
+
+void DWXMLUnarchiver::admitFilesInFolder(const QString& folder)
+{
+    if (!folder.isEmpty())
+        _state->fileFolders.append(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
+}
+
+bool DWXMLUnarchiver::admitsReferencedFile(const QUrl& url)
+{
+    const QString path = url.isLocalFile() ? QDir::cleanPath(url.toLocalFile()) : QString();
+    bool inside = false;
+    if (QDir::isAbsolutePath(path)) {
+        for (const QString& folder : std::as_const(_state->fileFolders)) {
+            if (!remainderInside(path, folder))
+                continue;
+            inside = true;
+            // Nothing outside the folder is even looked at; inside it, a link may still lead out.
+            const QString real = QFileInfo(path).canonicalFilePath();
+            const QString realFolder = QFileInfo(folder).canonicalFilePath();
+            if (!real.isEmpty() && remainderInside(real, realFolder))
+                return true;
+        }
+    }
+    const QString shown = url.isLocalFile() ? url.toLocalFile() : url.toString();
+    if (inside) {
+        logFailure(QStringLiteral("The picture %1 is missing from the document or leads out of it; it is left out").arg(shown));
+        _state->addWarning(QStringLiteral("PictureWarningType"), QStringLiteral("PictureWarningMissingDescription"),
+                           shown);
+    } else {
+        logFailure(QStringLiteral("The document refers to %1, outside the document; it is not read and is left out")
+                       .arg(shown));
+        _state->addWarning(QStringLiteral("PictureWarningType"), QStringLiteral("PictureWarningOutsideDescription"),
+                           shown);
+    }
+    return false;
 }
 
 tinyxml2::XMLDocument* DWXMLUnarchiver::document() const

@@ -6,7 +6,10 @@
 // all, never half a document).
 //
 // Objects are made only through ClassRegistry, so a file can make nothing but registered
-// classes. One reader per file, used on one thread.
+// classes. Files the objects name (the pictures of DWImage) are read only from inside the
+// folder of the file read and the folders added with admitFilesInFolder; any other is refused
+// with a logged line and a warning, and the object goes without it. One reader per file, used on
+// one thread.
 #pragma once
 
 #include "Platform/Coding/Coder.h"
@@ -39,7 +42,9 @@ public:
 
     // The root object of the file, nil when there is none; the warnings of the read are
     // appended to *warnings when given.
-    static std::shared_ptr<Object> unarchiveObjectWithFile(const QString& path, QVariantList* warnings);
+    // fileFolders: more folders, besides the file's own, whose files the objects may name.
+    static std::shared_ptr<Object> unarchiveObjectWithFile(const QString& path, QVariantList* warnings,
+                                                           const QStringList& fileFolders = {});
     static std::shared_ptr<Object> unarchiveObjectWithData(const QByteArray& data, QVariantList* warnings,
                                                            const QHash<QString, QByteArray>& colorProfiles = {});
 
@@ -54,6 +59,12 @@ public:
 
     // The warning records collected so far.
     QVariantList warnings() const;
+    // A warning record: the localized type, and the localized description with %1 the argument.
+    static QVariantMap warningRecord(const QString& typeKey, const QString& descriptionKey, const QString& argument);
+
+    // Lets the objects read files inside the folder (links inside it must lead inside it too).
+    void admitFilesInFolder(const QString& folder);
+    bool admitsReferencedFile(const QUrl& url) override;
 
     tinyxml2::XMLDocument* document() const;
     const tinyxml2::XMLElement* element() const;

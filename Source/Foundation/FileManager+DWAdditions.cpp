@@ -46,22 +46,6 @@ QString extensionOf(const QString& name)
     return dot <= 0 ? QString() : name.mid(dot + 1);
 }
 
-// The rest of the path after folder when the path is the folder or lies inside it, comparing
-// whole folder names; nothing otherwise.
-std::optional<QString> remainderInside(const QString& path, const QString& folder)
-{
-    if (folder.isEmpty() || path.isEmpty())
-        return std::nullopt;
-    const QString base = folder.endsWith(QLatin1Char('/')) && folder.size() > 1 ? folder.chopped(1)
-                                                                                : folder;
-    if (path == base)
-        return QString();
-    const QString prefix = base == QLatin1String("/") ? base : base + QLatin1Char('/');
-    if (!path.startsWith(prefix))
-        return std::nullopt;
-    return path.mid(prefix.size());
-}
-
 QString expandTilde(const QString& path, const QString& homeFolder)
 {
     const qsizetype slash = path.indexOf(QLatin1Char('/'));
@@ -135,6 +119,21 @@ bool copyRefusingExisting(const QString& source, const QString& destination)
 }
 
 } // namespace
+
+std::optional<QString> remainderInside(const QString& path, const QString& folder)
+{
+    if (folder.isEmpty() || path.isEmpty())
+        return std::nullopt;
+    const QString base = folder.endsWith(QLatin1Char('/')) && folder.size() > 1 ? folder.chopped(1)
+                                                                                : folder;
+    if (path == base)
+        return QString();
+    const QString prefix = base == QLatin1String("/") ? base : base + QLatin1Char('/');
+    if (!path.startsWith(prefix))
+        return std::nullopt;
+    return path.mid(prefix.size());
+}
+
 
 bool pathIsType(const QString& path, const QVariantList& types)
 {

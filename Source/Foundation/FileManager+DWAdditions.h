@@ -23,6 +23,10 @@ bool isAliasPath(const QString& path);
 // The resolved target, or the path itself when nothing resolves.
 QString resolveAliasPath(const QString& path);
 
+// The rest of the path after folder when the path is the folder or lies inside it, comparing
+// whole folder names ("/a/bc" is not inside "/a/b"); nothing otherwise. Compares the texts only.
+std::optional<QString> remainderInside(const QString& path, const QString& folder);
+
 // A path inside the resources folder becomes the rest after that folder ("bubble/x.svg"); else
 // a path inside the home folder becomes "~" with the rest ("~/Pictures/p.jpg"); else it is
 // unchanged. "Inside" compares whole folder names: with home /home/al, "/home/alice/p.jpg" is

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -519,6 +520,15 @@ TEST_F(PackageFixture, HostileImageResourcesWriteNothingOutsideTheTemporaryFolde
     EXPECT_EQ(reader->imageStore().count(), 1);
     EXPECT_GE(log.lines().size(), 8);
     EXPECT_TRUE(reader->resourcesLoaded());
+    // The user is told of every picture left out, by its name.
+    const QVariantList warnings = reader->documentWarnings();
+    EXPECT_EQ(warnings.size(), names.size() - 1);
+    for (const QString& name : names) {
+        const bool named = std::any_of(warnings.begin(), warnings.end(), [&name](const QVariant& warning) {
+            return warning.toMap().value(u"description"_s).toString().contains(u"“%1”"_s.arg(name));
+        });
+        EXPECT_EQ(named, name != u"good.png"_s) << name.toStdString();
+    }
 }
 
 // ---- Restoring pictures ----

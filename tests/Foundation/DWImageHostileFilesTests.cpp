@@ -4,6 +4,7 @@
 #include "Foundation/DWCGImageRep.h"
 #include "Foundation/DWImage.h"
 #include "Foundation/DWPDFImageRep.h"
+#include "Foundation/DWXMLUnarchiver.h"
 #include "Platform/Drawing/ImageSource.h"
 #include "Platform/Core/Log.h"
 
@@ -24,6 +25,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <limits>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -350,4 +353,82 @@ TEST_F(HostileFiles, FilesThatAreNotRegularFilesAreNotOpened)
     }
     LogCapture log;
     EXPECT_TRUE(DWImage::initByReferencingURL(QUrl::fromLocalFile("/dev/zero"))->imageRep()->isEmpty());
+}
+
+// A document's XML may name any file as a picture: only files inside the document's package (or
+// a folder the reader admits) are read; the others are refused with a warning naming them, and
+// the picture stays empty.
+TEST_F(HostileFiles, PicturesTheDocumentNamesAreReadFromInsideItsPackageOnly)
+{
+    QImage red(4, 4, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    const QString package = dir.filePath(u"Comic.fyn"_s);
+    ASSERT_TRUE(QDir().mkpath(package + u"/sub"_s));
+    ASSERT_TRUE(red.save(package + u"/inside.png"_s));
+    ASSERT_TRUE(red.save(package + u"/sub/deeper.png"_s));
+    ASSERT_TRUE(red.save(dir.filePath(u"outside.png"_s)));
+    ASSERT_TRUE(QFile::link(dir.filePath(u"outside.png"_s), package + u"/link.png"_s));
+    const QString admitted = dir.filePath(u"admitted"_s);
+    ASSERT_TRUE(QDir().mkpath(admitted));
+    ASSERT_TRUE(red.save(admitted + u"/temporary.png"_s));
+
+    auto xmlNaming = [](const QString& url) {
+        return (u"<?xml version=\"1.0\"?>\n<fy:DWImage xmlns:fy=\"f\" xmlns:dw=\"d\" xmlns:dwa=\"a\">"
+                u"<fy:_imageRep><fy:DWCGImageRep><fy:_url><dw:string dwa:string=\"%1\" /></fy:_url>"
+                u"</fy:DWCGImageRep></fy:_imageRep></fy:DWImage>\n"_s.arg(url)).toUtf8();
+    };
+    struct Case
+    {
+        QString url;
+        bool read;
+    };
+    const Case cases[] = {
+        {QUrl::fromLocalFile(package + u"/inside.png"_s).toString(), true},
+        {QUrl::fromLocalFile(package + u"/sub/deeper.png"_s).toString(), true},
+        {QUrl::fromLocalFile(admitted + u"/temporary.png"_s).toString(), true},
+        {QUrl::fromLocalFile(dir.filePath(u"outside.png"_s)).toString(), false},
+        {u"file://"_s + package + u"/../outside.png"_s, false},
+        {QUrl::fromLocalFile(package + u"/link.png"_s).toString(), false},
+        {QUrl::fromLocalFile(package + u"/missing.png"_s).toString(), false},
+        {QUrl::fromLocalFile(package + u"-other/inside.png"_s).toString(), false},
+        {u"file:///etc/hostname"_s, false},
+        {u"https://example.org/picture.png"_s, false},
+    };
+    DWXMLUnarchiver::setCustomNamespacePrefix(u"fy"_s, QString());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        QFile index(package + u"/index.xml"_s);
+        ASSERT_TRUE(index.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        index.write(xmlNaming(c.url));
+        index.close();
+        DWImageRep::imagesCache().clear();
+        DWImageRep::imageSourcesCache().clear();
+        LogCapture log;
+        QVariantList warnings;
+        auto image = std::dynamic_pointer_cast<DWImage>(
+            DWXMLUnarchiver::unarchiveObjectWithFile(index.fileName(), &warnings, {admitted}));
+        ASSERT_TRUE(image);
+        auto rep = std::dynamic_pointer_cast<DWCGImageRep>(image->imageRep());
+        ASSERT_TRUE(rep);
+        if (c.read) {
+            EXPECT_EQ(rep->pixelSize(), Size(4, 4));
+            EXPECT_TRUE(warnings.isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(rep->url().isEmpty());
+        EXPECT_EQ(rep->pixelSize(), Size(0, 0));
+        ASSERT_EQ(warnings.size(), 1);
+        EXPECT_EQ(warnings[0].toMap().value(u"type"_s).toString(), u"Missing picture"_s);
+        const QString shown = QUrl(c.url).isLocalFile() ? QUrl(c.url).toLocalFile() : c.url;
+        EXPECT_TRUE(warnings[0].toMap().value(u"description"_s).toString().contains(shown));
+        EXPECT_EQ(log.lines().size(), 1);
+    }
+    // Read from memory (pasted data), no file at all may be named.
+    LogCapture log;
+    QVariantList warnings;
+    auto image = std::dynamic_pointer_cast<DWImage>(DWXMLUnarchiver::unarchiveObjectWithData(
+        xmlNaming(QUrl::fromLocalFile(package + u"/inside.png"_s).toString()), &warnings));
+    ASSERT_TRUE(image && image->imageRep());
+    EXPECT_EQ(image->imageRep()->pixelSize(), Size(0, 0));
+    EXPECT_EQ(warnings.size(), 1);
 }
