@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include <algorithm>
 #include <unordered_map>
 
 using namespace Qt::StringLiterals;
@@ -252,7 +253,14 @@ bool ComicDocument::selectionCanBeGrouped() const
     if (_selectedObjects.size() < 2 || countOfLockedElements(_selectedObjects) > 0 || selectionSpansContexts())
         return false;
     const ElementContext* context = _selectedObjects.front()->context();
-    return context && context->isSheet();
+    if (!context || !context->isSheet())
+        return false;
+    int nesting = 1;
+    for (const std::shared_ptr<Element>& element : _selectedObjects) {
+        if (element->isElementContext())
+            nesting = std::max(nesting, 1 + static_cast<const ElementContext&>(*element).containerNesting());
+    }
+    return nesting <= GroupElement::kMaxNesting;
 }
 
 bool ComicDocument::_noTwoPageSpreadAfterSheet(const Sheet* sheet) const

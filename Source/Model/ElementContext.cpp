@@ -96,6 +96,16 @@ Rect ElementContext::usableFrame() const
     return frame();
 }
 
+int ElementContext::containerNesting() const
+{
+    int deepest = 0;
+    for (const std::shared_ptr<Element>& child : _elements) {
+        if (child->isElementContext())
+            deepest = std::max(deepest, static_cast<const ElementContext&>(*child).containerNesting());
+    }
+    return deepest + 1;
+}
+
 bool ElementContext::isUsingImage(const QString& uuid) const
 {
     if (Element::isUsingImage(uuid))

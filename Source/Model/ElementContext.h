@@ -62,6 +62,8 @@ public:
     // ---- Children ----
 
     const std::vector<std::shared_ptr<Element>>& elements() const { return _elements; }
+    // How deep containers nest in this one, itself counted: 1 when no child is a container.
+    int containerNesting() const;
     qsizetype countOfElements() const { return qsizetype(_elements.size()); }
     // The child's index, or -1.
     qsizetype indexOfElement(const Element* element) const;

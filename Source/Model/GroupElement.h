@@ -14,9 +14,15 @@
 
 class GroupElement : public ElementContext
 {
+
     Q_OBJECT
 
 public:
+    // Containers on a sheet (groups, and the panels inside them) nest at most this deep: deeper,
+    // the document's XML would nest past what its reader takes, and the comic would be written
+    // but could not be opened again. Grouping stops here.
+    static constexpr int kMaxNesting = 26;
+
     // Base fragments, then "shadow" and "composite".
     static QStringList requiredStyleFragments();
     // "shadow_enabled" and "composite_enabled" off.

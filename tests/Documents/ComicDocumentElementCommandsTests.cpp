@@ -3,6 +3,8 @@
 #include "Canvas/CompoundEditor.h"
 #include "Foundation/DWImage.h"
 #include "Foundation/DWXMLArchiver.h"
+#include "Foundation/DWXMLFormat.h"
+#include "Foundation/DWXMLUnarchiver.h"
 #include "Model/Balloon.h"
 #include "Model/Image.h"
 #include "Model/Lettering.h"
@@ -11,6 +13,7 @@
 #include "Platform/Coding/KeyedArchiver.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Drawing/FontManager.h"
+#include "Styles/DWGradient.h"
 #include "Styles/ResourcesManager.h"
 
 #include <QDir>
@@ -32,6 +35,17 @@ QStringList childNames(const ElementContext& context)
     for (const auto& e : context.elements())
         names << e->objectName();
     return names;
+}
+
+// How deep containers nest on the sheet.
+int deepestNesting(const Sheet& sheet)
+{
+    int deepest = 0;
+    for (const auto& element : sheet.elements()) {
+        if (element->isElementContext())
+            deepest = std::max(deepest, static_cast<const ElementContext&>(*element).containerNesting());
+    }
+    return deepest;
 }
 
 QString writePicture(const QString& path)
@@ -343,6 +357,62 @@ TEST(ElementCommands, GroupRefusesLockedAndMixedSelections)
     f.document->group();
     EXPECT_EQ(f.sheet->countOfElements(), 3);
     EXPECT_EQ(f.comic->countOfElements(), 4);
+}
+
+// Grouping stops where the comic would nest deeper than its XML reads back, even embedded as the
+// template of another comic, whose sheets lie deeper in the file: the deepest nesting grouping
+// makes, around a panel with a picture and a balloon with a gradient fill, is written and read.
+TEST(ElementCommands, GroupingStopsAtTheDeepestNestingThatReadsBack)
+{
+    DWXMLArchiver::setCustomNamespacePrefix(kDWXMLCustomNamespacePrefix, kDWXMLCustomNamespaceURI);
+    DWXMLUnarchiver::setCustomNamespacePrefix(kDWXMLCustomNamespacePrefix, kDWXMLCustomNamespaceURI);
+    CommandsFixture f;
+    auto panel = f.add<Panel>(u"panel"_s, nullptr, Rect(0, 0, 100, 100));
+    auto inPanel = f.add(u"inPanel"_s, panel.get(), Rect(10, 10, 20, 20));
+    auto balloon = makeModelObject<Balloon>(Rect(120, 0, 80, 60), f.sheet.get(),
+                                            f.comic->stylesheet()->styleWithName(StyleNameDefault, u"Balloon"_s));
+    f.sheet->addElement(balloon);
+    f.comic->addElement(balloon);
+    auto gradient = std::make_shared<DWGradient>();
+    for (const auto& element : std::initializer_list<std::shared_ptr<Element>>{inPanel, balloon}) {
+        element->setIntValue(1, StyleFillType);
+        element->setValueForKey(QVariant::fromValue(gradient), StyleFillGradient);
+    }
+    f.settle();
+
+    std::shared_ptr<Element> outer = panel;
+    std::shared_ptr<Element> next = balloon;
+    for (int i = 0; i < 2 * GroupElement::kMaxNesting; ++i) {
+        f.select({outer.get(), next.get()});
+        f.document->group();
+        f.settle();
+        const auto selected = f.document->selectedObjects();
+        if (selected.size() != 1)
+            break;
+        outer = selected.front();
+        next = f.add(u"e%1"_s.arg(i), nullptr, Rect(220 + i, 0, 10, 10));
+    }
+    ASSERT_EQ(deepestNesting(*f.sheet), GroupElement::kMaxNesting);
+    EXPECT_FALSE(f.document->selectionCanBeGrouped());
+
+    QVariantList warnings;
+    const QByteArray xml = DWXMLArchiver::archivedDataWithRootObject(f.comic.get());
+    ASSERT_FALSE(xml.isEmpty());
+    auto back = std::dynamic_pointer_cast<Comic>(DWXMLUnarchiver::unarchiveObjectWithData(xml, &warnings));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(deepestNesting(*back->sheetAtIndex(0)), GroupElement::kMaxNesting);
+
+    // The same comic as the template of another.
+    back->setIsTheme(true);
+    auto built = makeModelObject<Comic>(back, QUrl::fromLocalFile(u"/nowhere/Deep.fyntpl"_s), nullptr);
+    const QByteArray builtXML = DWXMLArchiver::archivedDataWithRootObject(built.get());
+    ASSERT_FALSE(builtXML.isEmpty());
+    auto builtBack = std::dynamic_pointer_cast<Comic>(DWXMLUnarchiver::unarchiveObjectWithData(builtXML, &warnings));
+    ASSERT_TRUE(builtBack && builtBack->theme());
+    EXPECT_EQ(deepestNesting(*builtBack->theme()->sheetAtIndex(0)), GroupElement::kMaxNesting);
+    EXPECT_TRUE(warnings.isEmpty());
+    for (const auto& comic : {builtBack, built, back})
+        comic->clean();
 }
 
 // ---- Fonts ----
