@@ -1,5 +1,6 @@
 #include "Platform/Core/Numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -132,4 +133,11 @@ qint64 clampedInt64(double value)
     if (value <= -9.2e18)
         return std::numeric_limits<qint64>::min();
     return qint64(value);
+}
+
+int clampedInt(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    return int(std::clamp(value, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }

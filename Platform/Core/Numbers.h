@@ -25,6 +25,8 @@ std::optional<float> finiteFloat(double value);
 // A number as a 64-bit integer, truncated toward zero; values beyond the range clamp to its ends
 // and NaN reads as 0, where a plain conversion would be undefined.
 qint64 clampedInt64(double value);
+// The same for an int.
+int clampedInt(double value);
 
 // Strict parse of a whole number text (leading and trailing white space allowed, an optional
 // sign, digits with an optional dot and exponent). Answers nothing for anything else and for

@@ -2,6 +2,9 @@
 
 #include "Platform/Core/Numbers.h"
 
+#include <algorithm>
+#include <limits>
+
 double FilterVector::valueAtIndex(int index) const
 {
     return index >= 0 && index < count() ? _values[std::size_t(index)] : 0.0;
@@ -44,7 +47,9 @@ std::optional<FilterVector> FilterVector::vectorWithString(const QString& text)
         // A number beyond the float range would be written back as "inf", which no reader takes.
         if (used == 0 || !finiteFloat(v))
             return std::nullopt;
-        values.push_back(v);
+        // Text just past the largest float still rounds to it: what is kept must fit too.
+        const double largest = double(std::numeric_limits<float>::max());
+        values.push_back(std::clamp(v, -largest, largest));
         i += used;
     }
     return FilterVector(std::move(values));

@@ -56,6 +56,28 @@ std::shared_ptr<Object> unarchive(const QByteArray& bytes, const QMetaObject& ex
     return unarchiver.decodeRootObject();
 }
 
+// The list of byte arrays a QDataStream wrote, read entry by entry: the count the data states is
+// believed only as far as the data can hold that many entries (each at least its 4-byte length),
+// where the stream's own reader would reserve room for any count at once.
+bool readByteArrayList(const QByteArray& bytes, QList<QByteArray>& list)
+{
+    QDataStream stream(bytes);
+    stream.setVersion(QDataStream::Qt_6_0);
+    quint32 count = 0;
+    stream >> count;
+    if (stream.status() != QDataStream::Ok || count > quint32((bytes.size() - 4) / 4))
+        return false;
+    list.clear();
+    for (quint32 i = 0; i < count; ++i) {
+        QByteArray entry;
+        stream >> entry;
+        if (stream.status() != QDataStream::Ok)
+            return false;
+        list.append(entry);
+    }
+    return true;
+}
+
 }  // namespace
 
 QString mimeTypeForType(const QString& type)
@@ -134,13 +156,9 @@ std::vector<std::shared_ptr<Sheet>> readLayoutSheets(const QMimeData* data)
     const QString mime = mimeTypeForType(FYLayoutSheetsPboardType);
     if (!data || !data->hasFormat(mime))
         return {};
-    const QByteArray bytes = data->data(mime);
-    QDataStream stream(bytes);
-    stream.setVersion(QDataStream::Qt_6_0);
     QList<QByteArray> archives;
-    stream >> archives;
     std::vector<std::shared_ptr<Sheet>> sheets;
-    if (stream.status() == QDataStream::Ok) {
+    if (readByteArrayList(data->data(mime), archives)) {
         for (const QByteArray& bytesOfSheet : archives) {
             std::shared_ptr<Sheet> sheet = std::dynamic_pointer_cast<Sheet>(unarchive(bytesOfSheet, Sheet::staticMetaObject));
             if (!sheet) {

@@ -938,8 +938,8 @@ std::shared_ptr<ThreeDPathRenderer> Element::threeDRenderer() const
     renderer->setPerspective(floatValueForKey(StyleThreeDPerspective));
     renderer->setDepth(floatValueForKey(StyleThreeDDepth));
     // Stored as numbers; any non-zero whole part switches them on.
-    renderer->setUseShading(int(floatValueForKey(StyleThreeDShouldShade)) != 0);
-    renderer->setShowEdges(int(floatValueForKey(StyleThreeDShowEdges)) != 0);
+    renderer->setUseShading(intValueForKey(StyleThreeDShouldShade) != 0);
+    renderer->setShowEdges(intValueForKey(StyleThreeDShowEdges) != 0);
     if (!renderer->path())
         renderer->setPath(const_cast<Element*>(this)->_outlinePath());
     return renderer;

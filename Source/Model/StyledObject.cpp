@@ -459,8 +459,7 @@ int StyledObject::intValueForKey(const QString& key) const
     const std::optional<double> number = numberOf(valueForKey(key));
     if (!number)
         return 0;
-    const qint64 whole = clampedInt64(*number);
-    return int(std::clamp<qint64>(whole, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return clampedInt(*number);
 }
 
 float StyledObject::floatValueForKey(const QString& key) const

@@ -319,8 +319,7 @@ int StyleDef::intValueForKey(const QString& key) const
     if (!number)
         return 0;
     // Truncated toward zero like a number's intValue; out-of-range values clamp.
-    const qint64 whole = clampedInt64(*number);
-    return int(std::clamp<qint64>(whole, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return clampedInt(*number);
 }
 
 float StyleDef::floatValueForKey(const QString& key) const

@@ -17,6 +17,7 @@
 #include "Model/Panel.h"
 #include "Model/Sheet.h"
 #include "Model/TextPart.h"
+#include "Platform/Core/Log.h"
 #include "Styles/StyleDef.h"
 #include "Styles/Stylesheet.h"
 
@@ -218,6 +219,15 @@ TEST(ComicDocumentDrops, ArchivesWhoseRootIsNotWhatTheirTypePromisesAreRefused)
     QMimeData wrongLayout;
     wrongLayout.setData(ComicPasteboard::mimeTypeForType(FYLayoutSheetsPboardType), bytes);
     EXPECT_TRUE(ComicPasteboard::readLayoutSheets(&wrongLayout).empty());
+    // Counts the data cannot hold, and data cut short, make no sheet and reserve nothing.
+    const QString layoutType = ComicPasteboard::mimeTypeForType(FYLayoutSheetsPboardType);
+    for (const QByteArray& forged : {QByteArray::fromHex("5a28456e78"), QByteArray::fromHex("ffffffff"),
+                                     QByteArray::fromHex("00000002") + sheetData.mid(4), sheetData.chopped(1)}) {
+        QMimeData data;
+        data.setData(layoutType, forged);
+        LogCapture log;
+        EXPECT_TRUE(ComicPasteboard::readLayoutSheets(&data).empty()) << forged.left(8).toHex().toStdString();
+    }
     // A drop of either adds nothing to the comic.
     const qsizetype elements = f.comic->countOfElements();
     EXPECT_FALSE(f.view->performDrop(&wrongPrototype, f.view->convertPointFromSheet(Point(300, 300), f.sheet.get())));

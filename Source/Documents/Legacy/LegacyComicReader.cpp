@@ -436,7 +436,7 @@ std::shared_ptr<Element> LegacyComicReader::panelFromXMLNode(const XMLElement* i
         Point points[8];
         readPoints(item, points, 8);
         const XMLElement* pointsElement = item->FirstChildElement("points");
-        const int count = std::clamp(int(attributeNumber(pointsElement, "count")), 0, 8);
+        const int count = std::clamp(clampedInt(attributeNumber(pointsElement, "count")), 0, 8);
         panel->setBilbedPath(bezierPathFromLegacyPointArray(points, count));
     }
     // The panel's items are relative to it; its origin is still the old page position here.

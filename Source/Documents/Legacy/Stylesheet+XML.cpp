@@ -259,7 +259,7 @@ void apply(StyleAccess& container, const Entry& entry, const QVariant& value, co
             return;
         switch (entry.kind) {
         case Kind::Boolean: container.setBoolValue(value.toDouble() != 0, *entry.key); return;
-        case Kind::Integer: container.setIntValue(int(clampedInt64(value.toDouble())), *entry.key); return;
+        case Kind::Integer: container.setIntValue(clampedInt(value.toDouble()), *entry.key); return;
         case Kind::Float: container.setFloatValue(finiteFloat(value.toDouble()).value_or(0.0f), *entry.key); return;
         case Kind::Colour:
         case Kind::Font: store(container, value, *entry.key); return;
@@ -271,7 +271,7 @@ void apply(StyleAccess& container, const Entry& entry, const QVariant& value, co
         return;
     case Action::ShapeMap:
         if (checkKind(value, Kind::Integer, settingName))
-            store(container, _mapOldStyleToNewShape(int(clampedInt64(value.toDouble()))), StyleShapeID);
+            store(container, _mapOldStyleToNewShape(clampedInt(value.toDouble())), StyleShapeID);
         return;
     case Action::GradientOn:
         if (checkKind(value, Kind::Boolean, settingName) && value.toDouble() != 0)

@@ -126,4 +126,9 @@ TEST(Numbers, ClampedIntegerConversion)
     EXPECT_EQ(clampedInt64(1e300), std::numeric_limits<qint64>::max());
     EXPECT_EQ(clampedInt64(-1e300), std::numeric_limits<qint64>::min());
     EXPECT_EQ(clampedInt64(std::nan("")), 0);
+    EXPECT_EQ(clampedInt(2.9), 2);
+    EXPECT_EQ(clampedInt(-2.9), -2);
+    EXPECT_EQ(clampedInt(1e20), std::numeric_limits<int>::max());
+    EXPECT_EQ(clampedInt(-1e20), std::numeric_limits<int>::min());
+    EXPECT_EQ(clampedInt(std::nan("")), 0);
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -385,6 +386,10 @@ TEST(Filter, ValuesFromTextAndArchives)
         EXPECT_FALSE(FilterColor::colorWithString(QStringLiteral("1e39 0 0")));
         const FilterVector largest{3.4e38, -3.4e38, 1e-45};
         EXPECT_EQ(FilterVector::vectorWithString(largest.stringRepresentation()), largest);
+        // Text just past the largest float reads as it, not as a double beyond it.
+        const double maximum = double(std::numeric_limits<float>::max());
+        EXPECT_EQ(FilterVector::vectorWithString(QStringLiteral("[3.4028235e38 -3.4028235e38]")),
+                  (FilterVector{maximum, -maximum}));
         EXPECT_EQ((FilterVector{1e39, NAN}).pointValue(), Point(0, 0));
     }
 
