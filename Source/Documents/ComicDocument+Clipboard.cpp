@@ -72,7 +72,7 @@ std::uint32_t nextRandom()
 {
     if (randomSource())
         return randomSource()();
-    static RandomGenerator generator(std::uint32_t(QDateTime::currentMSecsSinceEpoch()));
+    static RandomGenerator generator{std::uint32_t(QDateTime::currentMSecsSinceEpoch())};
     return generator.nextValue();
 }
 

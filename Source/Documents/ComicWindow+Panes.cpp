@@ -76,7 +76,7 @@ void ComicWindow::_buildBottomBar(QWidget* stack)
                                         std::pair{u"Add Page with Grid Layout…"_s, u"addPageWithGridLayout:"_s}}) {
         QAction* item = menu->addAction(LocalizedString(title));
         item->setObjectName(action);
-        connect(item, &QAction::triggered, this, [this, action] { performAction(action); });
+        connect(item, &QAction::triggered, this, [this, selector = action] { performAction(selector); });
     }
     newPage->setMenu(menu);
     newPage->setPopupMode(QToolButton::InstantPopup);

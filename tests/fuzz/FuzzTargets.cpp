@@ -1,6 +1,7 @@
 #include "FuzzTargets.h"
 
 #include "BrenkPathKit/BezierPath+dwSVG.h"
+#include "Canvas/ComicPasteboard.h"
 #include "Documents/Alerts.h"
 #include "Documents/Legacy/LegacyComicReader.h"
 #include "Documents/Tarchive.h"
@@ -30,6 +31,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QMimeData>
 #include <QPainter>
 #include <QUrl>
 
@@ -325,7 +327,22 @@ void pictureFile(const uint8_t* data, size_t size)
     DWImageRep::imagesCache().clear();
 }
 
-// Document XML: what is read writes a text that reads back and writes the same text again.
+// The text without the revision histories of comics, which gain an entry on every write.
+QByteArray withoutRevisionHistory(QByteArray xml)
+{
+    static const QByteArray open = "<fy:RevisionHistory>";
+    static const QByteArray close = "</fy:RevisionHistory>";
+    for (qsizetype start = xml.indexOf(open); start >= 0; start = xml.indexOf(open, start)) {
+        const qsizetype end = xml.indexOf(close, start);
+        if (end < 0)
+            break;
+        xml.remove(start, end + close.size() - start);
+    }
+    return xml;
+}
+
+// Document XML: what is read writes a text that reads back and writes the same text again
+// (comics apart from their revision histories).
 void documentXML(const uint8_t* data, size_t size)
 {
     LogCapture quiet;
@@ -347,8 +364,15 @@ void documentXML(const uint8_t* data, size_t size)
         return;
     const std::shared_ptr<Object> again = DWXMLUnarchiver::unarchiveObjectWithData(written, nullptr);
     FUZZ_CHECK(again != nullptr);
-    if (again)
-        FUZZ_CHECK(DWXMLArchiver::archivedDataWithRootObject(again.get()) == written);
+    if (again) {
+        FUZZ_CHECK(withoutRevisionHistory(DWXMLArchiver::archivedDataWithRootObject(again.get()))
+                   == withoutRevisionHistory(written));
+    }
+    // Comics are torn down as the program does.
+    for (const std::shared_ptr<Object>& object : {root, again}) {
+        if (auto* comic = qobject_cast<Comic*>(object.get()))
+            comic->clean();
+    }
 }
 
 // The older comic XML: every element read sits in a container of the comic's sheets, and the
@@ -404,6 +428,23 @@ void legacyArchive(const uint8_t* data, size_t size)
     Alerts::setShared(nullptr);
 }
 
+// Dragged or pasted layout sheets and theme sheet indexes: whole sheets or nothing, and indexes
+// that are never negative.
+void pastedSheets(const uint8_t* data, size_t size)
+{
+    LogCapture quiet;
+    QMimeData mime;
+    mime.setData(ComicPasteboard::mimeTypeForType(FYLayoutSheetsPboardType), bytes(data, size));
+    mime.setData(ComicPasteboard::mimeTypeForType(FYThemeSheetIndexesPboardType), bytes(data, size));
+    for (const std::shared_ptr<Sheet>& sheet : ComicPasteboard::readLayoutSheets(&mime)) {
+        FUZZ_CHECK(sheet != nullptr);
+        sheet->clean();
+    }
+    bool ok = false;
+    for (int index : ComicPasteboard::readThemeSheetIndexes(&mime, &ok))
+        FUZZ_CHECK(ok && index >= 0);
+}
+
 } // namespace
 
 const std::vector<FuzzTarget>& fuzzTargets()
@@ -422,6 +463,7 @@ const std::vector<FuzzTarget>& fuzzTargets()
         {"document-xml", documentXML},
         {"legacy-comic-xml", legacyComicXML},
         {"legacy-archive", legacyArchive},
+        {"pasted-sheets", pastedSheets},
     };
     return targets;
 }
