@@ -8,6 +8,7 @@ PACKAGES=(
   libtinyxml2-dev libarchive-dev libplist-dev libplist++-dev
   libopencv-core-dev libopencv-imgproc-dev
   libgtest-dev libbenchmark-dev
+  libmaxflow-dev  # the graph cut benchmark's reference only
   fonts-dejavu-core fonts-dejavu-extra xvfb xauth locales
   desktop-file-utils shared-mime-info
   dbus-daemon

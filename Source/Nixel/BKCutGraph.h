@@ -1,0 +1,102 @@
+// Maximum flow and minimum cut on a sparse graph whose nodes have at most four neighbours: the
+// pixel grid of the magic mask, where neighbouring pixels are joined by edges whose capacity falls
+// with their colour difference and the user's strokes tie pixels to the two terminals.
+//
+// The solver grows a search tree from each terminal and keeps both between augmentations; nodes
+// cut off by a saturated link become orphans and look for a new parent among their neighbours,
+// with distance and time stamps standing in for walks to the root (Boykov and Kolmogorov). The
+// graph lives in one array of fixed-size node records that hold the four neighbour indices and
+// residual capacities, so filling and solving allocate nothing.
+//
+// After the last iteration the nodes still reachable from a source-tied node through links with
+// residual capacity form the source side of a minimum cut. That set is the same whichever maximum
+// flow was found, so what_segment does not depend on the order of the augmentations.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class BKCutGraph
+{
+public:
+    enum termtype { SINK = 0, SOURCE = 1 };
+
+    static constexpr int kMaxEdgesPerNode = 4;
+
+    // n nodes without edges or terminal ties. A count below zero makes an empty graph.
+    explicit BKCutGraph(int n);
+    virtual ~BKCutGraph();
+    BKCutGraph(const BKCutGraph&) = delete;
+    BKCutGraph& operator=(const BKCutGraph&) = delete;
+
+    int nodeCount() const { return _nodes ? _nodeCount : 0; }
+
+    // An edge with capacity cap from i to j and rev_cap from j to i. A node that already has four
+    // edges refuses it (logged once for each refusing node), and the edge is then listed at
+    // neither node. Indices outside 0..n-1 are refused with a logged line.
+    void add_edge(int i, int j, unsigned cap, unsigned rev_cap);
+    void add_arc(int i, int j, unsigned cap) { add_edge(i, j, cap, 0); }
+    // Adds cap to the node's capacity to terminal t (unsigned, wrapping).
+    void add_weight(int i, termtype t, unsigned cap);
+
+    // Runs single_iter until it answers false; the total flow, INT_MAX when it does not fit.
+    int maxflow();
+    // One step of the computation: one augmentation, or as much of the search as a small work
+    // budget allows, so that a call returns within a few milliseconds. False once the flow is
+    // maximal (or nothing can be computed); callers check for cancellation between calls.
+    bool single_iter();
+
+    // 1 for a node reachable from the source through unsaturated links (the source side of the
+    // cut once single_iter has answered false), else 0; 0 for an index outside 0..n-1.
+    int what_segment(int i) const;
+
+    // True after an allocation failure since the last reset.
+    bool error() const { return _error; }
+
+    // Removes every edge, terminal tie and the flow; keeps the node storage (and makes it again
+    // when an earlier allocation failed).
+    void reset();
+
+    // Lets tests refuse allocations: the hook is asked before each allocation with its size and
+    // answers false to make it fail. Null restores plain allocation.
+    using AllocationHook = bool (*)(std::size_t bytes);
+    static void setAllocationHook(AllocationHook hook);
+
+private:
+    struct Node;
+
+    bool allocateNodes();
+    bool validIndex(int i, const char* operation) const;
+    void prepareSearch();
+    void restartStamps();
+
+    void activate(int u);
+    int nextActive();
+    void pushOrphanFront(int u);
+    void pushOrphanBack(int u);
+
+    int growFrom(int u, long& work);
+    void augment(int sourceSide, int slot, long& work);
+    bool adopt(long budget, long& work);
+    std::int32_t confirmedDistance(int v, long& work);
+    void processOrphan(int u, long& work);
+
+    enum class Phase : std::uint8_t { Filling, Searching, Done };
+
+    void* _storage = nullptr;  // mapped: zero-filled, and untouched pages cost nothing
+    std::size_t _storageBytes = 0;
+    Node* _nodes = nullptr;    // _storage aligned to whole cache lines
+    int _nodeCount = 0;
+    Phase _phase = Phase::Filling;
+    bool _error = false;
+    std::uint64_t _flow = 0;
+
+    // Active nodes (first in, first out) and orphans, linked through the node records.
+    int _activeHead = -1;
+    int _activeTail = -1;
+    int _orphanHead = -1;
+    int _orphanTail = -1;
+    // The node whose edges were being scanned when a path was found; scanned again next.
+    int _current = -1;
+    std::int32_t _time = 0;
+};
