@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 
 #include <sys/mman.h>
@@ -16,7 +15,7 @@ namespace {
 
 constexpr std::int32_t kNone = -1;
 
-// Search trees a node belongs to. Zero, so that a zero-filled record is a free node.
+// Search trees a node belongs to. Zero, so that zero-filled storage holds free nodes.
 constexpr std::uint8_t kFree = 0;
 constexpr std::uint8_t kSourceTree = 1;
 constexpr std::uint8_t kSinkTree = 2;
@@ -24,22 +23,36 @@ constexpr std::uint8_t kSinkTree = 2;
 // Parent of a tree node: one of its edge slots (0-3), or one of these.
 constexpr std::uint8_t kTerminalParent = 4;
 constexpr std::uint8_t kOrphanParent = 5;
+constexpr std::uint8_t kNoParent = 6;
 
 constexpr std::int32_t kInfiniteDistance = INT_MAX;
 
 // Work units (nodes scanned, orphans examined, path links walked) after which single_iter
-// returns. About a millisecond on pixel grids.
+// returns: well under a millisecond on pixel grids.
 constexpr long kStepBudget = 1L << 15;
-
-std::atomic<BKCutGraph::AllocationHook> allocationHook{nullptr};
 
 constexpr std::size_t kCacheLine = 64;
 
+std::atomic<BKCutGraph::AllocationHook> allocationHook{nullptr};
+
+// Zero-filled memory straight from the system (pages nobody touches cost nothing); null when
+// the system (or the tests' hook) refuses.
+void* mapZeroed(std::size_t bytes)
+{
+    const BKCutGraph::AllocationHook hook = allocationHook.load();
+    if (hook && !hook(bytes))
+        return nullptr;
+    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED)
+        return nullptr;
+    return block;
+}
+
 } // namespace
 
-// One node with its edges. Each edge is listed at both of its nodes: the slot at each end holds
-// the other end, the residual capacity leaving this end, and (in `sisters`) the slot of the way
-// back at the other end.
+// One node with its edges, as the caller builds the graph. Each edge is listed at both of its
+// nodes: the slot at each end holds the other end, the residual capacity leaving this end, and
+// (in `sisters`) the slot of the way back at the other end.
 struct alignas(kCacheLine) BKCutGraph::Node
 {
     std::int32_t neighbour[kMaxEdgesPerNode];
@@ -54,21 +67,478 @@ struct alignas(kCacheLine) BKCutGraph::Node
     std::uint8_t sisters;       // bits 2k and 2k+1: slot of edge k at its other end
     std::uint8_t tree;
     std::uint8_t parent;
-
-    int sister(int slot) const { return (sisters >> (2 * slot)) & 3; }
 };
 
-namespace {
-
-void logRefusedIndex(const char* operation, int index, int count)
+// The search's view of the node records.
+struct BKCutGraph::Records
 {
-    logFailure(QStringLiteral("BKCutGraph: %1 refused node index %2 (the graph has %3 nodes)")
-                   .arg(QString::fromLatin1(operation))
-                   .arg(index)
-                   .arg(count));
-}
+    Node* nodes;
+    int count;
 
-} // namespace
+    int size() const { return count; }
+    int degree(int u) const { return nodes[u].edgeCount; }
+    int neighbour(int u, int k) const { return nodes[u].neighbour[k]; }
+    int sister(int u, int k) const { return (nodes[u].sisters >> (2 * k)) & 3; }
+    std::uint32_t& residual(int u, int k) { return nodes[u].residual[k]; }
+    std::uint32_t& sourceCap(int u) { return nodes[u].sourceCap; }
+    std::uint32_t& sinkCap(int u) { return nodes[u].sinkCap; }
+    std::int32_t& nextActive(int u) { return nodes[u].nextActive; }
+    std::int32_t& nextOrphan(int u) { return nodes[u].nextOrphan; }
+    std::int32_t& stamp(int u) { return nodes[u].stamp; }
+    std::int32_t& distance(int u) { return nodes[u].distance; }
+    std::uint8_t& tree(int u) { return nodes[u].tree; }
+    std::uint8_t& parent(int u) { return nodes[u].parent; }
+};
+
+// The same graph when it is a pixel grid `width` nodes wide (node i at column i % width, row
+// i / width): edge slots are the directions left, right, up, down (a missing edge has no
+// capacity either way), and the nodes, framed by a border of nodes without edges, are stored in
+// tiles of 8 x 8, so that a path up or down stays within few cache lines.
+struct BKCutGraph::Grid
+{
+    static constexpr int kTile = 8;
+
+    int width = 0;
+    int height = 0;
+    int tilesAcross = 0;
+    int rowOfTiles = 0;  // positions in one row of tiles
+    int positions = 0;
+    void* block = nullptr;
+    std::size_t bytes = 0;
+
+    std::uint32_t* residuals = nullptr;  // four a position
+    std::uint32_t* sourceCaps = nullptr;
+    std::uint32_t* sinkCaps = nullptr;
+    std::int32_t* nextActives = nullptr;
+    std::int32_t* nextOrphans = nullptr;
+    std::int32_t* stamps = nullptr;
+    std::int32_t* distances = nullptr;
+    std::uint8_t* trees = nullptr;
+    std::uint8_t* parents = nullptr;
+
+    Grid() = default;
+    Grid(const Grid&) = delete;
+    Grid& operator=(const Grid&) = delete;
+    ~Grid()
+    {
+        if (block)
+            munmap(block, bytes);
+    }
+
+    // Lays out a grid of `width` x `height` nodes; false without memory.
+    bool make(int gridWidth, int gridHeight)
+    {
+        if (block && gridWidth == width && gridHeight == height) {
+            std::memset(block, 0, bytes);
+            return true;
+        }
+        if (block)
+            munmap(block, bytes);
+        block = nullptr;
+        width = gridWidth;
+        height = gridHeight;
+        tilesAcross = (width + 2 + kTile - 1) / kTile;
+        const int tilesDown = (height + 2 + kTile - 1) / kTile;
+        rowOfTiles = tilesAcross * kTile * kTile;
+        positions = rowOfTiles * tilesDown;
+        const std::size_t count = std::size_t(positions);
+        bytes = count * (4 * sizeof(std::uint32_t) + 2 * sizeof(std::uint32_t) + 4 * sizeof(std::int32_t) + 2);
+        block = mapZeroed(bytes);
+        if (!block)
+            return false;
+        auto* words = static_cast<std::uint32_t*>(block);
+        residuals = words;
+        sourceCaps = words + 4 * count;
+        sinkCaps = words + 5 * count;
+        nextActives = reinterpret_cast<std::int32_t*>(words + 6 * count);
+        nextOrphans = nextActives + count;
+        stamps = nextOrphans + count;
+        distances = stamps + count;
+        trees = reinterpret_cast<std::uint8_t*>(distances + count);
+        parents = trees + count;
+        return true;
+    }
+
+    int position(int i) const
+    {
+        const int x = i % width + 1, y = i / width + 1;
+        return ((y / kTile) * tilesAcross + x / kTile) * kTile * kTile + (y % kTile) * kTile + x % kTile;
+    }
+
+    int size() const { return positions; }
+    static int degree(int) { return 4; }
+    int neighbour(int p, int k) const
+    {
+        switch (k) {
+        case 0: return p & 7 ? p - 1 : p - 57;
+        case 1: return (p & 7) != 7 ? p + 1 : p + 57;
+        case 2: return p & 56 ? p - 8 : p - rowOfTiles + 56;
+        default: return (p & 56) != 56 ? p + 8 : p + rowOfTiles - 56;
+        }
+    }
+    static int sister(int, int k) { return k ^ 1; }
+    std::uint32_t& residual(int p, int k) { return residuals[4 * std::size_t(p) + std::size_t(k)]; }
+    std::uint32_t& sourceCap(int p) { return sourceCaps[p]; }
+    std::uint32_t& sinkCap(int p) { return sinkCaps[p]; }
+    std::int32_t& nextActive(int p) { return nextActives[p]; }
+    std::int32_t& nextOrphan(int p) { return nextOrphans[p]; }
+    std::int32_t& stamp(int p) { return stamps[p]; }
+    std::int32_t& distance(int p) { return distances[p]; }
+    std::uint8_t& tree(int p) { return trees[p]; }
+    std::uint8_t& parent(int p) { return parents[p]; }
+};
+
+// The search: a source tree and a sink tree grown breadth-first from the terminal ties and kept
+// between augmentations (Boykov and Kolmogorov). A path is found where the trees meet; after
+// pushing its bottleneck, nodes below a saturated link become orphans and look for a new parent
+// among their neighbours, with distance and time stamps standing in for walks to the root.
+template<class Store>
+class BKCutGraph::Search
+{
+public:
+    Search(Store& store, SearchState& state, std::uint64_t& flow)
+        : s(store), q(state), _flow(flow)
+    {
+    }
+
+    // Both trees start from the terminal ties. Flow that a node can pass straight from the
+    // source to the sink is pushed at once; the rest makes it a root of one tree. In ranges of
+    // nodes, from the first.
+    void prepare(int from, int to)
+    {
+        if (from == 0)
+            q = SearchState();
+        for (int u = from; u < to; ++u) {
+            const std::uint32_t direct = std::min(s.sourceCap(u), s.sinkCap(u));
+            s.sourceCap(u) -= direct;
+            s.sinkCap(u) -= direct;
+            _flow += direct;
+            s.nextActive(u) = kNone;
+            s.nextOrphan(u) = kNone;
+            s.stamp(u) = 0;
+            s.distance(u) = 1;
+            s.parent(u) = kTerminalParent;
+            if (s.sourceCap(u)) {
+                s.tree(u) = kSourceTree;
+                activate(u);
+            } else if (s.sinkCap(u)) {
+                s.tree(u) = kSinkTree;
+                activate(u);
+            } else {
+                s.tree(u) = kFree;
+                s.parent(u) = kNoParent;
+            }
+        }
+    }
+
+    // One augmentation, or as much of the search as the budget allows; false once no path is
+    // left.
+    bool step()
+    {
+        long work = 0;
+        if (!adopt(work))
+            return true;
+        for (;;) {
+            int u = q.current;
+            q.current = kNone;
+            if (u != kNone) {
+                s.nextActive(u) = kNone;
+                if (s.tree(u) == kFree)
+                    u = kNone;
+            }
+            if (u == kNone)
+                u = nextActive();
+            if (u == kNone)
+                return false;
+            const int slot = growFrom(u, work);
+            if (slot >= 0) {
+                // u may hold further paths: it stays current (and counts as queued meanwhile).
+                s.nextActive(u) = u;
+                q.current = u;
+                if (s.tree(u) == kSourceTree)
+                    augment(u, slot, work);
+                else
+                    augment(s.neighbour(u, slot), s.sister(u, slot), work);
+                if (q.time == INT_MAX)
+                    restartStamps();
+                else
+                    ++q.time;
+                adopt(work);
+                return true;
+            }
+            if (work >= kStepBudget)
+                return true;
+        }
+    }
+
+private:
+    // Stamps only need to order the adoption rounds; when the clock would overflow, every stamp
+    // becomes older than the new time.
+    void restartStamps()
+    {
+        for (int u = 0; u < s.size(); ++u)
+            s.stamp(u) = 0;
+        q.time = 1;
+    }
+
+    void activate(int u)
+    {
+        if (s.nextActive(u) != kNone)
+            return;
+        s.nextActive(u) = u;
+        if (q.activeTail == kNone)
+            q.activeHead = u;
+        else
+            s.nextActive(q.activeTail) = u;
+        q.activeTail = u;
+    }
+
+    // The first queued node still in a tree, taken off the queue; kNone when there is none.
+    int nextActive()
+    {
+        while (q.activeHead != kNone) {
+            const int u = q.activeHead;
+            if (s.nextActive(u) == u)
+                q.activeHead = q.activeTail = kNone;
+            else
+                q.activeHead = s.nextActive(u);
+            s.nextActive(u) = kNone;
+            if (s.tree(u) != kFree)
+                return u;
+        }
+        return kNone;
+    }
+
+    void pushOrphanFront(int u)
+    {
+        s.parent(u) = kOrphanParent;
+        s.nextOrphan(u) = q.orphanHead;
+        q.orphanHead = u;
+        if (q.orphanTail == kNone)
+            q.orphanTail = u;
+    }
+
+    void pushOrphanBack(int u)
+    {
+        s.parent(u) = kOrphanParent;
+        s.nextOrphan(u) = kNone;
+        if (q.orphanTail == kNone)
+            q.orphanHead = u;
+        else
+            s.nextOrphan(q.orphanTail) = u;
+        q.orphanTail = u;
+    }
+
+    // Scans the edges of u: free neighbours join u's tree, and the first neighbour of the other
+    // tree completes a path. Answers the slot of the connecting edge, or -1.
+    int growFrom(int u, long& work)
+    {
+        const int count = s.degree(u);
+        const std::int32_t stamp = s.stamp(u), distance = s.distance(u);
+        ++work;
+        if (s.tree(u) == kSourceTree) {
+            for (int k = 0; k < count; ++k) {
+                if (!s.residual(u, k))
+                    continue;
+                const int v = s.neighbour(u, k);
+                const std::uint8_t tree = s.tree(v);
+                if (tree == kSinkTree)
+                    return k;
+                if (tree == kFree) {
+                    s.tree(v) = kSourceTree;
+                    activate(v);
+                } else if (s.stamp(v) > stamp || s.distance(v) <= distance) {
+                    continue;
+                }
+                // A new member, or a shorter way to the root through u.
+                s.parent(v) = std::uint8_t(s.sister(u, k));
+                s.stamp(v) = stamp;
+                s.distance(v) = distance + 1;
+            }
+        } else {
+            for (int k = 0; k < count; ++k) {
+                const int v = s.neighbour(u, k);
+                const int back = s.sister(u, k);
+                if (!s.residual(v, back))
+                    continue;
+                const std::uint8_t tree = s.tree(v);
+                if (tree == kSourceTree)
+                    return k;
+                if (tree == kFree) {
+                    s.tree(v) = kSinkTree;
+                    activate(v);
+                } else if (s.stamp(v) > stamp || s.distance(v) <= distance) {
+                    continue;
+                }
+                s.parent(v) = std::uint8_t(back);
+                s.stamp(v) = stamp;
+                s.distance(v) = distance + 1;
+            }
+        }
+        return -1;
+    }
+
+    // Capacity coming back can pass what a 32-bit residual holds only when an edge's two
+    // capacities together do; it then stays at the largest value rather than wrapping.
+    static void giveBack(std::uint32_t& residual, std::uint32_t amount)
+    {
+        residual = residual > UINT32_MAX - amount ? UINT32_MAX : residual + amount;
+    }
+
+    // Pushes the bottleneck along the path source -> ... -> a -> b -> ... -> sink, where `slot`
+    // is the edge from a to b. Nodes below a link that saturates become orphans.
+    void augment(int a, int slot, long& work)
+    {
+        const int b = s.neighbour(a, slot);
+        std::uint32_t bottleneck = s.residual(a, slot);
+        for (int x = a;;) {
+            ++work;
+            const int p = s.parent(x);
+            if (p == kTerminalParent) {
+                bottleneck = std::min(bottleneck, s.sourceCap(x));
+                break;
+            }
+            const int up = s.neighbour(x, p);
+            bottleneck = std::min(bottleneck, s.residual(up, s.sister(x, p)));
+            x = up;
+        }
+        for (int x = b;;) {
+            ++work;
+            const int p = s.parent(x);
+            if (p == kTerminalParent) {
+                bottleneck = std::min(bottleneck, s.sinkCap(x));
+                break;
+            }
+            bottleneck = std::min(bottleneck, s.residual(x, p));
+            x = s.neighbour(x, p);
+        }
+
+        s.residual(a, slot) -= bottleneck;
+        giveBack(s.residual(b, s.sister(a, slot)), bottleneck);
+        for (int x = a;;) {
+            const int p = s.parent(x);
+            if (p == kTerminalParent) {
+                if (!(s.sourceCap(x) -= bottleneck))
+                    pushOrphanFront(x);
+                break;
+            }
+            const int up = s.neighbour(x, p);
+            giveBack(s.residual(x, p), bottleneck);
+            if (!(s.residual(up, s.sister(x, p)) -= bottleneck))
+                pushOrphanFront(x);
+            x = up;
+        }
+        for (int x = b;;) {
+            const int p = s.parent(x);
+            if (p == kTerminalParent) {
+                if (!(s.sinkCap(x) -= bottleneck))
+                    pushOrphanFront(x);
+                break;
+            }
+            const int up = s.neighbour(x, p);
+            giveBack(s.residual(up, s.sister(x, p)), bottleneck);
+            if (!(s.residual(x, p) -= bottleneck))
+                pushOrphanFront(x);
+            x = up;
+        }
+        _flow += bottleneck;
+    }
+
+    // Processes orphans until none is left (true) or the budget is spent (false).
+    bool adopt(long& work)
+    {
+        while (q.orphanHead != kNone) {
+            if (work >= kStepBudget)
+                return false;
+            const int u = q.orphanHead;
+            q.orphanHead = s.nextOrphan(u);
+            if (q.orphanHead == kNone)
+                q.orphanTail = kNone;
+            s.nextOrphan(u) = kNone;
+            processOrphan(u, work);
+        }
+        return true;
+    }
+
+    // The number of links from v to its tree's terminal, kInfiniteDistance when its way ends at
+    // an orphan. The way is walked only up to a node whose distance was confirmed in this round
+    // (its stamp is the current time), and the nodes walked get their distance confirmed in turn.
+    std::int32_t confirmedDistance(int v, long& work)
+    {
+        std::int32_t d = 0;
+        for (int j = v;;) {
+            ++work;
+            if (s.stamp(j) == q.time) {
+                d += s.distance(j);
+                break;
+            }
+            ++d;
+            const int p = s.parent(j);
+            if (p == kTerminalParent) {
+                s.stamp(j) = q.time;
+                s.distance(j) = 1;
+                break;
+            }
+            if (p == kOrphanParent)
+                return kInfiniteDistance;
+            j = s.neighbour(j, p);
+        }
+        std::int32_t distance = d;
+        for (int j = v; s.stamp(j) != q.time; j = s.neighbour(j, s.parent(j))) {
+            s.stamp(j) = q.time;
+            s.distance(j) = distance--;
+        }
+        return d;
+    }
+
+    // Looks for a new parent among the neighbours of the orphan's tree that are joined to it by
+    // a link with residual capacity in the tree's direction (towards u in the source tree, away
+    // from it in the sink tree), taking the one closest to the terminal.
+    void processOrphan(int u, long& work)
+    {
+        const std::uint8_t tree = s.tree(u);
+        const int count = s.degree(u);
+        const auto linked = [&](int k) {
+            return tree == kSourceTree ? s.residual(s.neighbour(u, k), s.sister(u, k)) != 0 : s.residual(u, k) != 0;
+        };
+        int best = -1;
+        std::int32_t bestDistance = kInfiniteDistance;
+        for (int k = 0; k < count; ++k) {
+            const int v = s.neighbour(u, k);
+            if (s.tree(v) != tree || s.parent(v) == kOrphanParent || !linked(k))
+                continue;
+            const std::int32_t d = confirmedDistance(v, work);
+            if (d < bestDistance) {
+                best = k;
+                bestDistance = d;
+            }
+        }
+        if (best >= 0) {
+            s.parent(u) = std::uint8_t(best);
+            s.stamp(u) = q.time;
+            s.distance(u) = bestDistance + 1;
+            return;
+        }
+
+        // No way back to the terminal: u leaves the tree. Its children become orphans, and the
+        // linked neighbours are queued so that the growth can claim u again.
+        s.tree(u) = kFree;
+        s.parent(u) = kNoParent;
+        for (int k = 0; k < count; ++k) {
+            const int v = s.neighbour(u, k);
+            if (s.tree(v) != tree)
+                continue;
+            if (linked(k))
+                activate(v);
+            if (s.parent(v) == s.sister(u, k))
+                pushOrphanBack(v);
+        }
+    }
+
+    Store& s;
+    SearchState& q;
+    std::uint64_t& _flow;
+};
 
 void BKCutGraph::setAllocationHook(AllocationHook hook)
 {
@@ -92,24 +562,15 @@ BKCutGraph::~BKCutGraph()
 bool BKCutGraph::allocateNodes()
 {
     static_assert(sizeof(Node) == kCacheLine);
-    // One spare record for aligning the calloc'd block to a cache line.
-    const std::size_t bytes = (std::size_t(_nodeCount) + 1) * sizeof(Node);
-    const AllocationHook hook = allocationHook.load();
-    if (!hook || hook(bytes)) {
-        void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (block != MAP_FAILED) {
-            madvise(block, bytes, MADV_HUGEPAGE);
-            _storage = block;
-            _storageBytes = bytes;
-        }
-    }
+    const std::size_t bytes = std::max<std::size_t>(std::size_t(_nodeCount), 1) * sizeof(Node);
+    _storage = mapZeroed(bytes);
     if (!_storage) {
         _error = true;
         logFailure(QStringLiteral("BKCutGraph: no memory for %1 nodes").arg(_nodeCount));
         return false;
     }
-    const auto address = reinterpret_cast<std::uintptr_t>(_storage);
-    _nodes = reinterpret_cast<Node*>((address + kCacheLine - 1) & ~std::uintptr_t(kCacheLine - 1));
+    _storageBytes = bytes;
+    _nodes = static_cast<Node*>(_storage);  // mapped memory starts on a page
     return true;
 }
 
@@ -118,8 +579,8 @@ void BKCutGraph::reset()
     _error = false;
     _flow = 0;
     _phase = Phase::Filling;
-    _activeHead = _activeTail = _orphanHead = _orphanTail = _current = kNone;
-    _time = 0;
+    _onGrid = false;
+    _search = SearchState();
     if (_nodes)
         std::memset(static_cast<void*>(_nodes), 0, std::size_t(_nodeCount) * sizeof(Node));
     else
@@ -132,7 +593,10 @@ bool BKCutGraph::validIndex(int i, const char* operation) const
         return false;  // the error flag already tells; no line for each call
     if (i >= 0 && i < _nodeCount)
         return true;
-    logRefusedIndex(operation, i, _nodeCount);
+    logFailure(QStringLiteral("BKCutGraph: %1 refused node index %2 (the graph has %3 nodes)")
+                   .arg(QString::fromLatin1(operation))
+                   .arg(i)
+                   .arg(_nodeCount));
     return false;
 }
 
@@ -150,6 +614,7 @@ void BKCutGraph::add_edge(int i, int j, unsigned cap, unsigned rev_cap)
             logFailure(QStringLiteral("Error : max number of edges reached"));
         return;
     }
+    leaveGrid();
     const int slotA = a.edgeCount++;
     const int slotB = b.edgeCount++;
     a.neighbour[slotA] = j;
@@ -158,14 +623,14 @@ void BKCutGraph::add_edge(int i, int j, unsigned cap, unsigned rev_cap)
     b.neighbour[slotB] = i;
     b.residual[slotB] = rev_cap;
     b.sisters = std::uint8_t(b.sisters | (slotA << (2 * slotB)));
-    if (_phase != Phase::Filling)
-        _phase = Phase::Filling;  // the search trees are rebuilt around the new edge
+    _phase = Phase::Filling;  // a running search starts again around the new edge
 }
 
 void BKCutGraph::add_weight(int i, termtype t, unsigned cap)
 {
     if (!validIndex(i, "add_weight"))
         return;
+    leaveGrid();
     Node& node = _nodes[i];
     if (t == SOURCE) {
         node.sourceCap += cap;
@@ -180,7 +645,8 @@ int BKCutGraph::what_segment(int i) const
 {
     if (!_nodes || i < 0 || i >= _nodeCount)
         return 0;
-    return _nodes[i].tree == kSourceTree ? 1 : 0;
+    const std::uint8_t tree = _onGrid ? _grid->trees[_grid->position(i)] : _nodes[i].tree;
+    return tree == kSourceTree ? 1 : 0;
 }
 
 int BKCutGraph::maxflow()
@@ -190,364 +656,147 @@ int BKCutGraph::maxflow()
     return int(std::min<std::uint64_t>(_flow, INT_MAX));
 }
 
-// Both trees start from the terminal ties. Flow that a node can pass straight from the source to
-// the sink is pushed at once; the rest makes it a root of one tree.
-void BKCutGraph::prepareSearch()
-{
-    _activeHead = _activeTail = _orphanHead = _orphanTail = _current = kNone;
-    _time = 0;
-    for (int u = 0; u < _nodeCount; ++u) {
-        Node& node = _nodes[u];
-        const std::uint32_t direct = std::min(node.sourceCap, node.sinkCap);
-        node.sourceCap -= direct;
-        node.sinkCap -= direct;
-        _flow += direct;
-        node.nextActive = kNone;
-        node.nextOrphan = kNone;
-        node.stamp = 0;
-        node.distance = 1;
-        node.parent = kTerminalParent;
-        if (node.sourceCap) {
-            node.tree = kSourceTree;
-            activate(u);
-        } else if (node.sinkCap) {
-            node.tree = kSinkTree;
-            activate(u);
-        } else {
-            node.tree = kFree;
-        }
-    }
-    _phase = Phase::Searching;
-}
-
-// Stamps only need to order the adoption rounds; when the clock would overflow, every stamp
-// becomes older than the new time.
-void BKCutGraph::restartStamps()
-{
-    for (int u = 0; u < _nodeCount; ++u)
-        _nodes[u].stamp = 0;
-    _time = 1;
-}
-
-void BKCutGraph::activate(int u)
-{
-    Node& node = _nodes[u];
-    if (node.nextActive != kNone)
-        return;
-    node.nextActive = u;
-    if (_activeTail == kNone)
-        _activeHead = u;
-    else
-        _nodes[_activeTail].nextActive = u;
-    _activeTail = u;
-}
-
-// The first queued node still in a tree, taken off the queue; kNone when there is none.
-int BKCutGraph::nextActive()
-{
-    while (_activeHead != kNone) {
-        const int u = _activeHead;
-        Node& node = _nodes[u];
-        if (node.nextActive == u)
-            _activeHead = _activeTail = kNone;
-        else
-            _activeHead = node.nextActive;
-        node.nextActive = kNone;
-        if (node.tree != kFree)
-            return u;
-    }
-    return kNone;
-}
-
-void BKCutGraph::pushOrphanFront(int u)
-{
-    Node& node = _nodes[u];
-    node.parent = kOrphanParent;
-    node.nextOrphan = _orphanHead;
-    _orphanHead = u;
-    if (_orphanTail == kNone)
-        _orphanTail = u;
-}
-
-void BKCutGraph::pushOrphanBack(int u)
-{
-    Node& node = _nodes[u];
-    node.parent = kOrphanParent;
-    node.nextOrphan = kNone;
-    if (_orphanTail == kNone)
-        _orphanHead = u;
-    else
-        _nodes[_orphanTail].nextOrphan = u;
-    _orphanTail = u;
-}
-
 bool BKCutGraph::single_iter()
 {
     if (!_nodes || _phase == Phase::Done)
         return false;
-    if (_phase == Phase::Filling)
-        prepareSearch();
-
-    long work = 0;
-    if (!adopt(kStepBudget, work))
-        return true;
-    for (;;) {
-        int u = _current;
-        _current = kNone;
-        if (u != kNone) {
-            _nodes[u].nextActive = kNone;
-            if (_nodes[u].tree == kFree)
-                u = kNone;
-        }
-        if (u == kNone)
-            u = nextActive();
-        if (u == kNone) {
-            _phase = Phase::Done;
-            return false;
-        }
-        const int slot = growFrom(u, work);
-        if (slot >= 0) {
-            // u may hold further paths: it stays current (and counts as queued meanwhile).
-            _nodes[u].nextActive = u;
-            _current = u;
-            if (_nodes[u].tree == kSourceTree)
-                augment(u, slot, work);
-            else
-                augment(_nodes[u].neighbour[slot], _nodes[u].sister(slot), work);
-            if (_time == INT_MAX)
-                restartStamps();
-            else
-                ++_time;
-            adopt(kStepBudget, work);
-            return true;
-        }
-        if (work >= kStepBudget)
-            return true;
+    if (_phase == Phase::Filling) {
+        _phase = _nodeCount > 0 ? Phase::FindingWidth : Phase::Rooting;
+        _cursor = 0;
+        _width = 0;
     }
+    if (_phase != Phase::Searching) {
+        prepareSome();
+        return true;
+    }
+    bool more;
+    if (_onGrid) {
+        Search<Grid> search(*_grid, _search, _flow);
+        more = search.step();
+    } else {
+        Records records{_nodes, _nodeCount};
+        Search<Records> search(records, _search, _flow);
+        more = search.step();
+    }
+    if (!more)
+        _phase = Phase::Done;
+    return more;
 }
 
-// Scans the edges of u: free neighbours join u's tree, and the first neighbour of the other
-// tree completes a path. Answers the slot of the connecting edge, or -1.
-int BKCutGraph::growFrom(int u, long& work)
+// The direction (0 left, 1 right, 2 up, 3 down) in which j lies from i in a grid `width` nodes
+// wide, or -1 when the two are not neighbours there.
+int BKCutGraph::gridDirection(int i, int j, int width) const
 {
-    Node& node = _nodes[u];
-    const int count = node.edgeCount;
-    ++work;
-    if (node.tree == kSourceTree) {
-        for (int k = 0; k < count; ++k) {
-            if (!node.residual[k])
-                continue;
-            const int v = node.neighbour[k];
-            Node& next = _nodes[v];
-            if (next.tree == kFree) {
-                next.tree = kSourceTree;
-                next.parent = std::uint8_t(node.sister(k));
-                next.stamp = node.stamp;
-                next.distance = node.distance + 1;
-                activate(v);
-            } else if (next.tree == kSinkTree) {
-                return k;
-            } else if (next.stamp <= node.stamp && next.distance > node.distance) {
-                // A shorter way to the root through u.
-                next.parent = std::uint8_t(node.sister(k));
-                next.stamp = node.stamp;
-                next.distance = node.distance + 1;
-            }
-        }
-    } else {
-        for (int k = 0; k < count; ++k) {
-            const int v = node.neighbour[k];
-            Node& next = _nodes[v];
-            const int back = node.sister(k);
-            if (!next.residual[back])
-                continue;
-            if (next.tree == kFree) {
-                next.tree = kSinkTree;
-                next.parent = std::uint8_t(back);
-                next.stamp = node.stamp;
-                next.distance = node.distance + 1;
-                activate(v);
-            } else if (next.tree == kSourceTree) {
-                return k;
-            } else if (next.stamp <= node.stamp && next.distance > node.distance) {
-                next.parent = std::uint8_t(back);
-                next.stamp = node.stamp;
-                next.distance = node.distance + 1;
-            }
-        }
-    }
+    const int d = j - i;
+    if (d == width)
+        return 3;
+    if (d == -width)
+        return 2;
+    if (d == 1 && i % width != width - 1)
+        return 1;
+    if (d == -1 && i % width != 0)
+        return 0;
     return -1;
 }
 
-// Pushes the bottleneck along the path source -> ... -> s -> t -> ... -> sink, where `slot` is
-// the edge from s to t. Nodes below a link that saturates become orphans.
-void BKCutGraph::augment(int s, int slot, long& work)
+// One bounded piece of the preparation. The grid's width is the smallest distance of indices
+// beyond 1 across an edge (the whole graph when no edge goes further than the next index); the
+// graph is a grid of that width when every edge joins neighbours there, at most one edge in each
+// direction of a node. Without memory for the grid's copy, the records are searched in place.
+void BKCutGraph::prepareSome()
 {
-    const int t = _nodes[s].neighbour[slot];
-    std::uint32_t bottleneck = _nodes[s].residual[slot];
-
-    int x = s;
-    for (;;) {
-        const Node& node = _nodes[x];
-        ++work;
-        if (node.parent == kTerminalParent) {
-            bottleneck = std::min(bottleneck, node.sourceCap);
-            break;
+    constexpr int kNodesAStep = 1 << 16;
+    const int end = std::min(_cursor + kNodesAStep, _nodeCount);
+    switch (_phase) {
+    case Phase::FindingWidth:
+        for (int i = _cursor; i < end; ++i)
+            for (int k = 0; k < _nodes[i].edgeCount; ++k) {
+                const int d = _nodes[i].neighbour[k] - i;
+                if (d > 1 && (_width == 0 || d < _width))
+                    _width = d;
+            }
+        _cursor = end;
+        if (_cursor == _nodeCount) {
+            if (_width == 0)
+                _width = _nodeCount;
+            _phase = Phase::CheckingGrid;
+            _cursor = 0;
         }
-        const int parent = node.neighbour[node.parent];
-        bottleneck = std::min(bottleneck, _nodes[parent].residual[node.sister(node.parent)]);
-        x = parent;
-    }
-    x = t;
-    for (;;) {
-        const Node& node = _nodes[x];
-        ++work;
-        if (node.parent == kTerminalParent) {
-            bottleneck = std::min(bottleneck, node.sinkCap);
-            break;
+        return;
+    case Phase::CheckingGrid:
+        for (int i = _cursor; i < end; ++i) {
+            unsigned seen = 0;
+            for (int k = 0; k < _nodes[i].edgeCount; ++k) {
+                const int direction = gridDirection(i, _nodes[i].neighbour[k], _width);
+                if (direction < 0 || (seen & (1u << direction))) {
+                    _phase = Phase::Rooting;
+                    _cursor = 0;
+                    return;
+                }
+                seen |= 1u << direction;
+            }
         }
-        bottleneck = std::min(bottleneck, node.residual[node.parent]);
-        x = node.neighbour[node.parent];
-    }
-
-    // Capacity coming back can pass what a 32-bit residual holds only when an edge's two
-    // capacities together do; it then stays at the largest value rather than wrapping.
-    const auto giveBack = [](std::uint32_t& residual, std::uint32_t amount) {
-        residual = residual > UINT32_MAX - amount ? UINT32_MAX : residual + amount;
-    };
-
-    _nodes[s].residual[slot] -= bottleneck;
-    giveBack(_nodes[t].residual[_nodes[s].sister(slot)], bottleneck);
-
-    x = s;
-    for (;;) {
-        Node& node = _nodes[x];
-        if (node.parent == kTerminalParent) {
-            node.sourceCap -= bottleneck;
-            if (!node.sourceCap)
-                pushOrphanFront(x);
-            break;
+        _cursor = end;
+        if (_cursor == _nodeCount) {
+            if (!_grid)
+                _grid = std::make_unique<Grid>();
+            _phase = _grid->make(_width, (_nodeCount + _width - 1) / _width) ? Phase::CopyingToGrid : Phase::Rooting;
+            _cursor = 0;
         }
-        const int parent = node.neighbour[node.parent];
-        std::uint32_t& down = _nodes[parent].residual[node.sister(node.parent)];
-        down -= bottleneck;
-        giveBack(node.residual[node.parent], bottleneck);
-        if (!down)
-            pushOrphanFront(x);
-        x = parent;
-    }
-    x = t;
-    for (;;) {
-        Node& node = _nodes[x];
-        if (node.parent == kTerminalParent) {
-            node.sinkCap -= bottleneck;
-            if (!node.sinkCap)
-                pushOrphanFront(x);
-            break;
+        return;
+    case Phase::CopyingToGrid: {
+        Grid& grid = *_grid;
+        for (int i = _cursor; i < end; ++i) {
+            const Node& node = _nodes[i];
+            const int p = grid.position(i);
+            for (int k = 0; k < node.edgeCount; ++k)
+                grid.residual(p, gridDirection(i, node.neighbour[k], _width)) = node.residual[k];
+            grid.sourceCaps[p] = node.sourceCap;
+            grid.sinkCaps[p] = node.sinkCap;
         }
-        const int parent = node.neighbour[node.parent];
-        std::uint32_t& up = node.residual[node.parent];
-        up -= bottleneck;
-        giveBack(_nodes[parent].residual[node.sister(node.parent)], bottleneck);
-        if (!up)
-            pushOrphanFront(x);
-        x = parent;
-    }
-    _flow += bottleneck;
-}
-
-// Processes orphans until none is left (true) or the budget is spent (false).
-bool BKCutGraph::adopt(long budget, long& work)
-{
-    while (_orphanHead != kNone) {
-        if (work >= budget)
-            return false;
-        const int u = _orphanHead;
-        Node& node = _nodes[u];
-        _orphanHead = node.nextOrphan;
-        if (_orphanHead == kNone)
-            _orphanTail = kNone;
-        node.nextOrphan = kNone;
-        processOrphan(u, work);
-    }
-    return true;
-}
-
-// The number of links from v to its tree's terminal, kInfiniteDistance when its way ends at an
-// orphan. The way is walked only up to a node whose distance was confirmed in this round (its
-// stamp is the current time), and the nodes walked get their distance confirmed in turn.
-std::int32_t BKCutGraph::confirmedDistance(int v, long& work)
-{
-    std::int32_t d = 0;
-    for (int j = v;;) {
-        Node& walked = _nodes[j];
-        ++work;
-        if (walked.stamp == _time) {
-            d += walked.distance;
-            break;
+        _cursor = end;
+        if (_cursor == _nodeCount) {
+            _onGrid = true;
+            _phase = Phase::Rooting;
+            _cursor = 0;
         }
-        ++d;
-        if (walked.parent == kTerminalParent) {
-            walked.stamp = _time;
-            walked.distance = 1;
-            break;
-        }
-        if (walked.parent == kOrphanParent)
-            return kInfiniteDistance;
-        j = walked.neighbour[walked.parent];
-    }
-    std::int32_t distance = d;
-    for (int j = v; _nodes[j].stamp != _time;) {
-        Node& walked = _nodes[j];
-        walked.stamp = _time;
-        walked.distance = distance--;
-        j = walked.neighbour[walked.parent];
-    }
-    return d;
-}
-
-// Looks for a new parent among the neighbours of the orphan's tree that are joined to it by a
-// link with residual capacity in the tree's direction (towards u in the source tree, away from
-// it in the sink tree), taking the one closest to the terminal.
-void BKCutGraph::processOrphan(int u, long& work)
-{
-    Node& node = _nodes[u];
-    const std::uint8_t tree = node.tree;
-    const int count = node.edgeCount;
-    const auto linked = [&](int k) {
-        return tree == kSourceTree ? _nodes[node.neighbour[k]].residual[node.sister(k)] != 0
-                                   : node.residual[k] != 0;
-    };
-    int best = -1;
-    std::int32_t bestDistance = kInfiniteDistance;
-    for (int k = 0; k < count; ++k) {
-        const Node& candidate = _nodes[node.neighbour[k]];
-        if (candidate.tree != tree || candidate.parent == kOrphanParent || !linked(k))
-            continue;
-        const std::int32_t d = confirmedDistance(node.neighbour[k], work);
-        if (d < bestDistance) {
-            best = k;
-            bestDistance = d;
-        }
-    }
-    if (best >= 0) {
-        node.parent = std::uint8_t(best);
-        node.stamp = _time;
-        node.distance = bestDistance + 1;
         return;
     }
-
-    // No way back to the terminal: u leaves the tree. Its children become orphans, and the
-    // linked neighbours are queued so that the growth can claim u again.
-    node.tree = kFree;
-    for (int k = 0; k < count; ++k) {
-        const int v = node.neighbour[k];
-        Node& neighbour = _nodes[v];
-        if (neighbour.tree != tree)
-            continue;
-        if (linked(k))
-            activate(v);
-        if (neighbour.parent == node.sister(k))
-            pushOrphanBack(v);
+    case Phase::Rooting: {
+        int count;
+        if (_onGrid) {
+            count = _grid->size();
+            Search<Grid>(*_grid, _search, _flow).prepare(_cursor, std::min(_cursor + kNodesAStep, count));
+        } else {
+            count = _nodeCount;
+            Records records{_nodes, _nodeCount};
+            Search<Records>(records, _search, _flow).prepare(_cursor, end);
+        }
+        _cursor = std::min(_cursor + kNodesAStep, count);
+        if (_cursor == count)
+            _phase = Phase::Searching;
+        return;
     }
+    default:
+        return;
+    }
+}
+
+// Before the graph changes, the residual capacities of a search on the grid go back to the node
+// records, which the next search starts from.
+void BKCutGraph::leaveGrid()
+{
+    if (!_onGrid)
+        return;
+    const Grid& grid = *_grid;
+    for (int i = 0; i < _nodeCount; ++i) {
+        Node& node = _nodes[i];
+        const int p = grid.position(i);
+        for (int k = 0; k < node.edgeCount; ++k)
+            node.residual[k] = grid.residuals[4 * std::size_t(p) + std::size_t(gridDirection(i, node.neighbour[k], grid.width))];
+        node.sourceCap = grid.sourceCaps[p];
+        node.sinkCap = grid.sinkCaps[p];
+        node.tree = grid.trees[p];
+    }
+    _onGrid = false;
 }

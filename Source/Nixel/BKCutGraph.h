@@ -6,7 +6,9 @@
 // cut off by a saturated link become orphans and look for a new parent among their neighbours,
 // with distance and time stamps standing in for walks to the root (Boykov and Kolmogorov). The
 // graph lives in one array of fixed-size node records that hold the four neighbour indices and
-// residual capacities, so filling and solving allocate nothing.
+// residual capacities. When every edge joins neighbours of a pixel grid (as the magic mask fills
+// it), the search runs on a copy laid out in tiles with the neighbours implied by the layout;
+// the copy is made once and kept across reset. Any other graph is searched in its records.
 //
 // After the last iteration the nodes still reachable from a source-tied node through links with
 // residual capacity form the source side of a minimum cut. That set is the same whichever maximum
@@ -15,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 class BKCutGraph
 {
@@ -41,9 +44,11 @@ public:
 
     // Runs single_iter until it answers false; the total flow, INT_MAX when it does not fit.
     int maxflow();
-    // One step of the computation: one augmentation, or as much of the search as a small work
-    // budget allows, so that a call returns within a few milliseconds. False once the flow is
-    // maximal (or nothing can be computed); callers check for cancellation between calls.
+    // One step of the computation: one augmentation, or as much of the preparation or the search
+    // as a small work budget allows, so that a call returns within a few milliseconds. False once
+    // the flow is maximal (or nothing can be computed); callers check for cancellation between
+    // calls. Edges and ties added between steps are taken into account: the search starts again
+    // from the flow found so far.
     bool single_iter();
 
     // 1 for a node reachable from the source through unsaturated links (the source side of the
@@ -64,39 +69,44 @@ public:
 
 private:
     struct Node;
+    struct Records;
+    struct Grid;
+    template<class Store>
+    class Search;
 
     bool allocateNodes();
     bool validIndex(int i, const char* operation) const;
-    void prepareSearch();
-    void restartStamps();
+    void prepareSome();
+    void leaveGrid();
+    int gridDirection(int i, int j, int width) const;
 
-    void activate(int u);
-    int nextActive();
-    void pushOrphanFront(int u);
-    void pushOrphanBack(int u);
+    // Before the search, in steps of bounded length: whether the graph is a pixel grid (and its
+    // width), its copy in the grid layout, then the roots of the two trees.
+    enum class Phase : std::uint8_t { Filling, FindingWidth, CheckingGrid, CopyingToGrid, Rooting, Searching, Done };
 
-    int growFrom(int u, long& work);
-    void augment(int sourceSide, int slot, long& work);
-    bool adopt(long budget, long& work);
-    std::int32_t confirmedDistance(int v, long& work);
-    void processOrphan(int u, long& work);
-
-    enum class Phase : std::uint8_t { Filling, Searching, Done };
+    // The queues of the search and its clock; the queues link through the node storage.
+    struct SearchState
+    {
+        int activeHead = -1;  // active nodes, first in, first out
+        int activeTail = -1;
+        int orphanHead = -1;
+        int orphanTail = -1;
+        int current = -1;  // the node whose edges were being scanned when a path was found
+        std::int32_t time = 0;
+    };
 
     void* _storage = nullptr;  // mapped: zero-filled, and untouched pages cost nothing
     std::size_t _storageBytes = 0;
     Node* _nodes = nullptr;    // _storage aligned to whole cache lines
     int _nodeCount = 0;
+    // A graph whose edges all join neighbours of a pixel grid is searched in a copy laid out
+    // in tiles, where neighbours are found by arithmetic and lie close in memory.
+    std::unique_ptr<Grid> _grid;
+    bool _onGrid = false;
     Phase _phase = Phase::Filling;
+    int _cursor = 0;  // the next node (or grid position) to prepare
+    int _width = 0;   // the width of the grid the edges fit, while preparing
     bool _error = false;
     std::uint64_t _flow = 0;
-
-    // Active nodes (first in, first out) and orphans, linked through the node records.
-    int _activeHead = -1;
-    int _activeTail = -1;
-    int _orphanHead = -1;
-    int _orphanTail = -1;
-    // The node whose edges were being scanned when a path was found; scanned again next.
-    int _current = -1;
-    std::int32_t _time = 0;
+    SearchState _search;
 };
