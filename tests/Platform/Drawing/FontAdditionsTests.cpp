@@ -3,6 +3,7 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <gtest/gtest.h>
 
 namespace {
@@ -95,7 +96,10 @@ TEST(FontAdditions, EveryListedFamilyIsFoundByItsName)
         EXPECT_FLOAT_EQ(font.pointSizeF(), 12);
     }
     EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
-    EXPECT_TRUE(QFontInfo(safeFontWithName(QStringLiteral("Monospace"), 12)).fixedPitch());
+    // "Monospace" is whatever the desktop's monospace family is; what the name promises is
+    // letters of one width (some monospace families do not carry the fixed-pitch flag Qt reads).
+    const QFontMetricsF monospace(safeFontWithName(QStringLiteral("Monospace"), 12));
+    EXPECT_DOUBLE_EQ(monospace.horizontalAdvance(QLatin1Char('i')), monospace.horizontalAdvance(QLatin1Char('W')));
 }
 
 TEST(FontAdditions, UserVisibleTexts)
