@@ -12,32 +12,34 @@
 
 namespace {
 
-// One pass of a box blur along rows (or columns) of premultiplied ARGB pixels.
+// One pass of a box blur along rows (or columns) of premultiplied ARGB pixels, the pixels
+// outside taken as clear.
 void boxBlurPass(QImage& image, int radius, bool horizontal)
 {
     const int w = image.width();
     const int h = image.height();
     const int lines = horizontal ? h : w;
     const int length = horizontal ? w : h;
-    std::vector<int> sums(4 * (length + 1));
+    auto* bits = reinterpret_cast<QRgb*>(image.bits());
+    const qsizetype stride = image.bytesPerLine() / 4;
+    const qsizetype step = horizontal ? 1 : stride;
+    std::vector<int> sums(4 * std::size_t(length + 1));
+    const int window = 2 * radius + 1;
     for (int line = 0; line < lines; ++line) {
-        const auto pixel = [&](int i) -> QRgb& {
-            return horizontal ? reinterpret_cast<QRgb*>(image.scanLine(line))[i]
-                              : reinterpret_cast<QRgb*>(image.scanLine(i))[line];
-        };
+        QRgb* first = horizontal ? bits + line * stride : bits + line;
         for (int i = 0; i < length; ++i) {
-            const QRgb p = pixel(i);
-            sums[4 * (i + 1) + 0] = sums[4 * i + 0] + qAlpha(p);
-            sums[4 * (i + 1) + 1] = sums[4 * i + 1] + qRed(p);
-            sums[4 * (i + 1) + 2] = sums[4 * i + 2] + qGreen(p);
-            sums[4 * (i + 1) + 3] = sums[4 * i + 3] + qBlue(p);
+            const QRgb p = first[i * step];
+            const std::size_t at = 4 * std::size_t(i);
+            sums[at + 4] = sums[at + 0] + qAlpha(p);
+            sums[at + 5] = sums[at + 1] + qRed(p);
+            sums[at + 6] = sums[at + 2] + qGreen(p);
+            sums[at + 7] = sums[at + 3] + qBlue(p);
         }
-        const int window = 2 * radius + 1;
         for (int i = 0; i < length; ++i) {
-            const int lo = std::max(0, i - radius);
-            const int hi = std::min(length, i + radius + 1);
-            const auto avg = [&](int c) { return (sums[4 * hi + c] - sums[4 * lo + c]) / window; };
-            pixel(i) = qRgba(avg(1), avg(2), avg(3), avg(0));
+            const std::size_t lo = 4 * std::size_t(std::max(0, i - radius));
+            const std::size_t hi = 4 * std::size_t(std::min(length, i + radius + 1));
+            first[i * step] = qRgba((sums[hi + 1] - sums[lo + 1]) / window, (sums[hi + 2] - sums[lo + 2]) / window,
+                                    (sums[hi + 3] - sums[lo + 3]) / window, (sums[hi + 0] - sums[lo + 0]) / window);
         }
     }
 }
@@ -151,5 +153,12 @@ void DWRoundedBox::drawRect(QPainter& painter) const
 void DWRoundedBox::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    drawRect(painter);
+    const auto colour = [](const std::optional<Color>& c) { return c ? Kit::colorKey(c->toQColor()) : QStringLiteral("-"); };
+    const QString key = QStringLiteral("box|%1|%2|%3|%4|%5|%6|%7")
+                            .arg(_borderWidth)
+                            .arg(Kit::colorKey(_borderColor.toQColor()), colour(_backgroundColor), colour(_shadowColor))
+                            .arg(_shadowBlurRadius)
+                            .arg(_shadowOffset.width())
+                            .arg(_shadowOffset.height());
+    Kit::drawCached(painter, QPoint(0, 0), size(), key, [this](QPainter& p) { drawRect(p); });
 }

@@ -51,15 +51,21 @@ void DWSmoothBorderView::drawRect(QPainter& painter, const QRectF& dirty) const
 {
     painter.fillRect(dirty, _color.toQColor());
     const QRectF bounds(rect());
-    if (_showLeftBorder) {
-        const QRectF band = QRectF(bounds.x(), bounds.y(), _borderWidth, bounds.height()).adjusted(_borderInset, 0, -_borderInset, 0);
-        Kit::drawGradient(painter, band, gradient(), 0);
-    }
-    if (_showRightBorder) {
-        const QRectF band = QRectF(bounds.right() - _borderWidth, bounds.y(), _borderWidth, bounds.height())
-                                .adjusted(_borderInset, 0, -_borderInset, 0);
-        Kit::drawGradient(painter, band, gradient(), 180);
-    }
+    // The bands are white light over any colour: each is drawn once per size and kept.
+    const auto band = [&](qreal left, qreal angle) {
+        const QRectF r = QRectF(left, bounds.y(), _borderWidth, bounds.height()).adjusted(_borderInset, 0, -_borderInset, 0);
+        if (!(r.width() > 0) || !(r.height() > 0) || !r.intersects(dirty))
+            return;
+        const QRect whole = r.toAlignedRect();
+        Kit::drawCached(painter, whole.topLeft(), whole.size(),
+                        QStringLiteral("band|%1|%2|%3").arg(r.x() - whole.x()).arg(r.width()).arg(angle), [&](QPainter& p) {
+                            Kit::drawGradient(p, r.translated(-whole.topLeft()), gradient(), angle);
+                        });
+    };
+    if (_showLeftBorder)
+        band(bounds.x(), 0);
+    if (_showRightBorder)
+        band(bounds.right() - _borderWidth, 180);
 }
 
 void DWSmoothBorderView::paintEvent(QPaintEvent* event)

@@ -1,7 +1,12 @@
 #include "Kit/KitGradients.h"
 
+#include <QCoreApplication>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPaintDevice>
+#include <QPixmap>
+#include <QPixmapCache>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -230,6 +235,47 @@ void paintBezel(QPainter& painter, const QPainterPath& outline, const QColor& ba
     strokeOutline(painter, outline);
     if (!state.enabled)
         fillVeil(painter, outline, white(0.1));
+}
+
+void drawCached(QPainter& painter, const QPoint& origin, const QSize& size, const QString& key,
+                const std::function<void(QPainter&)>& draw)
+{
+    if (size.isEmpty())
+        return;
+    const bool mainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+    if (!mainThread) {
+        painter.save();
+        painter.translate(origin);
+        draw(painter);
+        painter.restore();
+        return;
+    }
+    // Gradient and path fills go through Qt's span blending, row by row; a kept picture is a copy.
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    const QString fullKey = QStringLiteral("kit|%1|%2x%3@%4").arg(key).arg(size.width()).arg(size.height()).arg(ratio);
+    QPixmap picture;
+    if (!QPixmapCache::find(fullKey, &picture)) {
+        picture = QPixmap(size * ratio);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter cachePainter(&picture);
+        draw(cachePainter);
+        cachePainter.end();
+        QPixmapCache::insert(fullKey, picture);
+    }
+    // In bands of 64 rows: Qt hands a taller copy to its worker threads, whose start-up costs
+    // more than copying a control's picture.
+    constexpr int kBand = 64;
+    const int rows = picture.height();
+    for (int top = 0; top < rows; top += kBand) {
+        const int height = std::min(kBand, rows - top);
+        painter.drawPixmap(QPointF(origin) + QPointF(0, top / ratio), picture, QRectF(0, top, picture.width(), height));
+    }
+}
+
+QString colorKey(const QColor& color)
+{
+    return QString::number(quint64(color.rgba64()), 16);
 }
 
 QColor titleColor(const QColor& own, qreal threshold)

@@ -14,10 +14,13 @@
 
 #include <QColor>
 #include <QGradientStops>
+#include <QString>
 #include <QPainterPath>
 #include <QRectF>
 
 class QPainter;
+
+#include <functional>
 
 namespace KitGradients {
 
@@ -87,6 +90,14 @@ struct BezelState
 // stroke, then the disabled veil.
 void paintBezel(QPainter& painter, const QPainterPath& outline, const QColor& base, const QGradientStops& stops,
                 qreal angle, const BezelState& state);
+
+// Draws what `draw` paints into a transparent picture of the size (its own coordinates), made
+// once per key and kept, at the origin. For pieces that repaint far more often than they change:
+// the key must name everything the drawing depends on. Off the main thread it draws directly.
+void drawCached(QPainter& painter, const QPoint& origin, const QSize& size, const QString& key,
+                const std::function<void(QPainter&)>& draw);
+// A key part for a colour.
+QString colorKey(const QColor& color);
 
 // The title colour of the recipe: white, unless the title's own colour is more translucent than
 // the threshold (1.0 for most controls, 0.5 for recessed buttons): then black at that alpha.

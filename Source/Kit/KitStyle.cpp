@@ -27,6 +27,7 @@ namespace {
 const char* const kTitleColorProperty = "kitTitleColor";
 const char* const kBezelStyleProperty = "kitBezelStyle";
 const char* const kHorizontalGradientProperty = "kitHorizontalGradient";
+const char* const kImageOnlyProperty = "kitImageOnly";
 
 // The calibrated white 0.2 of the arrow areas.
 QColor arrowAreaColor()
@@ -126,6 +127,19 @@ void KitStyle::setHorizontalGradient(QWidget* control, bool horizontal)
 bool KitStyle::horizontalGradient(const QWidget* control)
 {
     return control && control->property(kHorizontalGradientProperty).toBool();
+}
+
+void KitStyle::setImageOnly(QWidget* control, bool imageOnly)
+{
+    if (!control)
+        return;
+    control->setProperty(kImageOnlyProperty, imageOnly);
+    control->update();
+}
+
+bool KitStyle::imageOnly(const QWidget* control)
+{
+    return control && control->property(kImageOnlyProperty).toBool();
 }
 
 QColor KitStyle::baseColor(const QWidget* control)
@@ -310,10 +324,10 @@ void KitStyle::drawControl(ControlElement element, const QStyleOption* option, Q
         const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
         if (!combo)
             break;
-        // Image-only pop-ups show no title.
-        if (combo->currentText.isEmpty() && combo->currentIcon.isNull())
-            return;
         auto copy = *combo;
+        // An image-only pop-up shows its item's picture and no title.
+        if (imageOnly(widget) && !combo->currentIcon.isNull())
+            copy.currentText.clear();
         const bool active = isActiveTextField(widget);
         copy.palette = active ? option->palette : titlePalette(option->palette, widget, enabled, 1.0);
         QProxyStyle::drawControl(element, &copy, painter, widget);
@@ -676,21 +690,26 @@ void KitStyle::_drawDial(QPainter& painter, const QStyleOptionComplex& option, c
     const QRectF dial(r.x(), r.y(), s, s);
     QPainterPath face;
     face.addEllipse(dial);
-    Kit::fillVeil(painter, face, baseColor(widget));
-    // Lit from half a diameter below the dial: a dark face with a light rim at the top.
-    const QPointF light(dial.center().x(), dial.center().y() + s);
-    qreal reach = 0;
-    for (const QPointF& corner : {dial.topLeft(), dial.topRight(), dial.bottomLeft(), dial.bottomRight()})
-        reach = std::max(reach, std::hypot(corner.x() - light.x(), corner.y() - light.y()));
-    QRadialGradient faceGradient(light, reach);
-    faceGradient.setStops(KitGradients::sliderKnobFace());
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(face, faceGradient);
-    painter.restore();
-    Kit::strokeOutline(painter, face);
-    if (!(option.state & State_Enabled))
-        Kit::fillVeil(painter, face, white(0.1));
+    const bool enabled = option.state & State_Enabled;
+    const QColor base = baseColor(widget);
+    const QRect frame = option.rect;
+    Kit::drawCached(painter, frame.topLeft(), frame.size(),
+                    QStringLiteral("dial|%1|%2").arg(Kit::colorKey(base)).arg(enabled), [&](QPainter& p) {
+                        p.translate(-frame.topLeft());
+                        Kit::fillVeil(p, face, base);
+                        // Lit from half a diameter below the dial: a dark face, a light rim on top.
+                        const QPointF light(dial.center().x(), dial.center().y() + s);
+                        qreal reach = 0;
+                        for (const QPointF& corner : {dial.topLeft(), dial.topRight(), dial.bottomLeft(), dial.bottomRight()})
+                            reach = std::max(reach, std::hypot(corner.x() - light.x(), corner.y() - light.y()));
+                        QRadialGradient faceGradient(light, reach);
+                        faceGradient.setStops(KitGradients::sliderKnobFace());
+                        p.setRenderHint(QPainter::Antialiasing);
+                        p.fillPath(face, faceGradient);
+                        Kit::strokeOutline(p, face);
+                        if (!enabled)
+                            Kit::fillVeil(p, face, white(0.1));
+                    });
     // The indicator: the minimum at the top, the value running clockwise.
     const int range = slider->maximum - slider->minimum;
     const qreal angle = range > 0 ? qreal(slider->sliderPosition - slider->minimum) / range * 360.0 : 0.0;
@@ -773,32 +792,45 @@ void KitStyle::drawScroller(QPainter& painter, const QStyleOptionSlider& option,
                             const QStyle& style, const QWidget* widget)
 {
     const bool horizontal = option.orientation == Qt::Horizontal;
-    const QRectF bounds(option.rect);
-    if (!(bounds.width() > 0) || !(bounds.height() > 0))
+    const QRect bounds = option.rect;
+    if (bounds.width() <= 0 || bounds.height() <= 0)
         return;
-    painter.fillRect(bounds, base);
-    // The background across the scroller.
-    painter.save();
-    painter.setClipRect(bounds);
-    const QPainterPath background = rectPath(bounds);
-    Kit::fillVeil(painter, background, base);
-    Kit::drawGradient(painter, background, KitGradients::scrollerBackground(), horizontal ? 90 : 0);
-    Kit::strokeOutline(painter, background, 0.5);
-    painter.restore();
-    if (bounds.width() > 1 && bounds.height() > 1) {
-        const bool pressed = option.state & State_Sunken;
-        const auto part = [&](SubControl sc) { return QRectF(style.subControlRect(CC_ScrollBar, &option, sc, widget)); };
-        drawScrollerArrow(painter, part(SC_ScrollBarAddLine), true,
-                          pressed && (option.activeSubControls & SC_ScrollBarAddLine), horizontal, base);
-        drawScrollerArrow(painter, part(SC_ScrollBarSubLine), false,
-                          pressed && (option.activeSubControls & SC_ScrollBarSubLine), horizontal, base);
-        const bool slotHit = pressed && (option.activeSubControls & (SC_ScrollBarAddPage | SC_ScrollBarSubPage));
-        const qreal slotAngle = horizontal ? (slotHit ? -90 : 90) : 0;
-        drawScrollerPill(painter, part(SC_ScrollBarGroove), horizontal, base, KitGradients::scrollerKnobSlot(),
-                         slotAngle);
-        if (option.maximum > option.minimum && (option.state & State_Enabled))
-            drawScrollerPill(painter, part(SC_ScrollBarSlider), horizontal, base, KitGradients::scrollerBackground(),
-                             horizontal ? 90 : 0);
+    const QRectF local(QPointF(0, 0), QSizeF(bounds.size()));
+    const auto part = [&](SubControl sc) {
+        return QRectF(style.subControlRect(CC_ScrollBar, &option, sc, widget).translated(-bounds.topLeft()));
+    };
+    const bool pressed = option.state & State_Sunken;
+    const bool addHit = pressed && (option.activeSubControls & SC_ScrollBarAddLine);
+    const bool subHit = pressed && (option.activeSubControls & SC_ScrollBarSubLine);
+    const bool slotHit = pressed && (option.activeSubControls & (SC_ScrollBarAddPage | SC_ScrollBarSubPage));
+    const bool parts = local.width() > 1 && local.height() > 1;
+    const QString colour = Kit::colorKey(base);
+    // Background, arrows and slot change with the size, the colour and the part pressed only.
+    Kit::drawCached(painter, bounds.topLeft(), bounds.size(),
+                    QStringLiteral("scroller|%1|%2|%3%4%5").arg(horizontal).arg(colour).arg(addHit).arg(subHit).arg(slotHit),
+                    [&](QPainter& p) {
+                        p.fillRect(local, base);
+                        // The background across the scroller.
+                        const QPainterPath background = rectPath(local);
+                        Kit::fillVeil(p, background, base);
+                        Kit::drawGradient(p, background, KitGradients::scrollerBackground(), horizontal ? 90 : 0);
+                        Kit::strokeOutline(p, background, 0.5);
+                        if (!parts)
+                            return;
+                        drawScrollerArrow(p, part(SC_ScrollBarAddLine), true, addHit, horizontal, base);
+                        drawScrollerArrow(p, part(SC_ScrollBarSubLine), false, subHit, horizontal, base);
+                        drawScrollerPill(p, part(SC_ScrollBarGroove), horizontal, base, KitGradients::scrollerKnobSlot(),
+                                         horizontal ? (slotHit ? -90 : 90) : 0);
+                    });
+    const QRectF knob = part(SC_ScrollBarSlider);
+    if (parts && option.maximum > option.minimum && (option.state & State_Enabled) && !knob.isEmpty()) {
+        Kit::drawCached(painter, bounds.topLeft() + knob.topLeft().toPoint(), knob.size().toSize(),
+                        QStringLiteral("scroller-knob|%1|%2").arg(horizontal).arg(colour), [&](QPainter& p) {
+                            drawScrollerPill(p, QRectF(QPointF(0, 0), knob.size()), horizontal, base,
+                                             KitGradients::scrollerBackground(), horizontal ? 90 : 0);
+                        });
     }
-    frameRect(painter, bounds.adjusted(-0.5, -0.5, 0.5, 0.5), 1, Qt::black);
+    Kit::drawCached(painter, bounds.topLeft(), bounds.size(), QStringLiteral("scroller-frame"), [&](QPainter& p) {
+        frameRect(p, local.adjusted(-0.5, -0.5, 0.5, 0.5), 1, Qt::black);
+    });
 }

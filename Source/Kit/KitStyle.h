@@ -1,7 +1,7 @@
 // The look of the whole application: Fusion's behaviour and metrics with the kit's controls
 // painted over it. Push buttons, check boxes, radio buttons, combo boxes, line edits, spin
-// boxes, sliders, dials, scroll bars and splitter handles paint their base colour from the
-// view they sit in (KitColor.h) and the kit's gradients over it (KitGradients.h); focus, keys,
+// boxes, sliders, dials (DWDial turns the way they are drawn), scroll bars and splitter handles
+// paint their base colour from the view they sit in (KitColor.h) and the kit's gradients over it (KitGradients.h); focus, keys,
 // tracking and accessibility stay Qt's. Set once for the application; tests set it on the
 // widgets they render. Main thread only.
 #pragma once
@@ -44,6 +44,9 @@ public:
     // Push buttons and check boxes: the gradient runs left to right instead of top to bottom.
     static void setHorizontalGradient(QWidget* control, bool horizontal);
     static bool horizontalGradient(const QWidget* control);
+    // Pop-up buttons: the chosen item's picture without its title.
+    static void setImageOnly(QWidget* control, bool imageOnly);
+    static bool imageOnly(const QWidget* control);
 
     // The base colour the control paints in: a scroller's own (green fallback), else the
     // colour of the view around it (grey fallback).

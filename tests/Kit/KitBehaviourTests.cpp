@@ -1,6 +1,7 @@
 // What the user does with the kit's own controls: clicks that select on release, keys, drags.
 #include "KitTestSupport.h"
 
+#include "Kit/DWDial.h"
 #include "Kit/DWGradientPopUpButton.h"
 #include "Kit/DWImageCell.h"
 #include "Kit/DWSegmentedControl.h"
@@ -380,6 +381,62 @@ TEST(KitTextField, BeingEditedIsWhiteWithBlackTextAndReturnsToTheColourAroundIt)
     const QColor rest = KitTest::pixel(image, 120, 20);
     EXPECT_GT(rest.blue(), rest.red() + 40);
     EXPECT_EQ(field->palette().color(QPalette::Text), QColor(Qt::white));
+}
+
+} // namespace
+
+namespace {
+
+// ---- Dial and pop-up -----------------------------------------------------------------------
+
+TEST(DWDial, PointerSetsTheValueAClockwiseTurnFromTheTop)
+{
+    DWDial dial;
+    dial.setRange(0, 360);
+    dial.resize(46, 46);
+    // The dial is 40 across from (3, 3).
+    const QPoint centre(23, 23);
+    struct Case
+    {
+        QPoint at;
+        int value;
+    };
+    for (const Case& c : {Case{centre + QPoint(0, -15), 0}, Case{centre + QPoint(15, 0), 90},
+                          Case{centre + QPoint(0, 15), 180}, Case{centre + QPoint(-15, 0), 270}}) {
+        QTest::mouseClick(&dial, Qt::LeftButton, {}, c.at);
+        EXPECT_EQ(dial.value(), c.value) << c.at.x() << "," << c.at.y();
+    }
+    // Keys stay Qt's.
+    dial.setValue(10);
+    QTest::keyClick(&dial, Qt::Key_Up);
+    EXPECT_EQ(dial.value(), 11);
+}
+
+TEST(DWGradientPopUpButton, ImageOnlyShowsThePictureWithoutTheTitle)
+{
+    QPixmap red(12, 12);
+    red.fill(Qt::red);
+    DWGradientPopUpButton popUp;
+    popUp.addItem(QIcon(red), QStringLiteral("MMMMMMMM"));
+    popUp.resize(140, 24);
+    const auto lightPixels = [&popUp] {
+        const QImage image = KitTest::render(popUp);
+        int light = 0;
+        for (int y = 4; y < 20; ++y)
+            for (int x = 30; x < 110; ++x)
+                light += qGray(image.pixel(x, y)) > 200;
+        return light;
+    };
+    EXPECT_GT(lightPixels(), 10);
+    KitStyle::setImageOnly(&popUp, true);
+    EXPECT_EQ(lightPixels(), 0);
+    // The picture is still there.
+    const QImage image = KitTest::render(popUp);
+    int redPixels = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            redPixels += KitTest::pixel(image, x, y) == QColor(Qt::red);
+    EXPECT_GT(redPixels, 50);
 }
 
 } // namespace
