@@ -164,7 +164,7 @@ void BM_GaussianBlur(benchmark::State& state)
                                       {{"inputRadius", double(state.range(0))}});
     render(state, image);
 }
-BENCHMARK(BM_GaussianBlur)->Arg(3)->Arg(10)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GaussianBlur)->Arg(3)->Arg(10)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // The reference of the built-in filters below: seconds per render of the Gaussian of radius 10.
 double gaussian10Seconds = 0;
@@ -212,11 +212,13 @@ void BM_BuiltInFilter(benchmark::State& state)
     const FilterImage image = filter->outputImage();
     if (gaussian10Seconds == 0)
         gaussian10Seconds = secondsPerRender(FilterImage::imageWithQImage(photo()).imageByGaussianBlur(10), 5);
+    const auto start = std::chrono::steady_clock::now();
     render(state, image.imageByCroppingToRect(kPicture));
-    state.counters["per_gaussian_10"] = benchmark::Counter(
-        1.0 / gaussian10Seconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["per_gaussian_10"] = seconds / double(state.iterations()) / gaussian10Seconds;
 }
-BENCHMARK(BM_BuiltInFilter)->DenseRange(0, int(std::size(kBuiltIns)) - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The CPU column is the whole process's (all threads): steadier than the time on a busy machine.
+BENCHMARK(BM_BuiltInFilter)->DenseRange(0, int(std::size(kBuiltIns)) - 1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 int64_t nanosecondsNow()
 {

@@ -1,6 +1,7 @@
 #include "Platform/Imaging/BlurKernels.h"
 
 #include "Platform/Imaging/FilterImage.h"
+#include "Platform/Imaging/ImageNode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,62 +88,173 @@ Rect ZoomBlurKernel::regionOfInterest(int, const Rect& dest) const
     const double right = std::min(std::max(double(MaxX(dest)), x1), double(MaxX(dest)) + kMaxStreak);
     const double bottom = std::max(std::min(double(MinY(dest)), y0), double(MinY(dest)) - kMaxStreak);
     const double top = std::min(std::max(double(MaxY(dest)), y1), double(MaxY(dest)) + kMaxStreak);
-    return InsetRect(Rect(float(left), float(bottom), float(right - left), float(top - bottom)), -1, -1);
+    // Two pixels more: bilinear neighbours, and the rays on either side of a pixel.
+    return InsetRect(Rect(float(left), float(bottom), float(right - left), float(top - bottom)), -2, -2);
 }
 
 namespace {
 
-// The bilinear sample of in at (px, py) added to sum (pixel centres at +0.5); what falls
-// outside the buffer counts as transparent.
-inline void addSample(const PixelBuffer& in, float px, float py, float sum[4])
+// The bilinear sample of in at (x, y) in the buffer's own coordinates (pixel centres on whole
+// numbers); transparent outside the buffer.
+inline void sampleAt(const PixelBuffer& in, float x, float y, float out[4])
 {
-    const float fx = px - 0.5f - float(in.rect.x), fy = py - 0.5f - float(in.rect.y);
-    const float x0f = std::floor(fx), y0f = std::floor(fy);
-    const int x0 = int(x0f), y0 = int(y0f);
-    const float tx = fx - x0f, ty = fy - y0f;
-    if (x0 >= 0 && y0 >= 0 && x0 + 1 < in.rect.w && y0 + 1 < in.rect.h) {
-        const float* a = in.data + std::ptrdiff_t(y0) * in.stride + std::ptrdiff_t(x0) * 4;
-        const float* b = a + in.stride;
-        for (int c = 0; c < 4; ++c) {
-            const float bottom = a[c] + (a[c + 4] - a[c]) * tx;
-            const float top = b[c] + (b[c + 4] - b[c]) * tx;
-            sum[c] += bottom + (top - bottom) * ty;
+    // Whole parts by truncation after a shift that keeps the values positive, cheaper than floor.
+    constexpr float kShift = 16;
+    if (x > -2 && y > -2 && x < float(in.rect.w) && y < float(in.rect.h)) {
+        const int x0 = int(x + kShift) - int(kShift), y0 = int(y + kShift) - int(kShift);
+        if (x0 >= 0 && y0 >= 0 && x0 + 1 < in.rect.w && y0 + 1 < in.rect.h) {
+            const float tx = x - float(x0), ty = y - float(y0);
+            const float* a = in.data + std::ptrdiff_t(y0) * in.stride + std::ptrdiff_t(x0) * 4;
+            const float* b = a + in.stride;
+            for (int c = 0; c < 4; ++c) {
+                const float bottom = a[c] + (a[c + 4] - a[c]) * tx;
+                const float top = b[c] + (b[c + 4] - b[c]) * tx;
+                out[c] = bottom + (top - bottom) * ty;
+            }
+            return;
         }
-        return;
     }
-    float s[4];
-    in.sample(px, py, s);
-    for (int c = 0; c < 4; ++c)
-        sum[c] += s[c];
+    in.sample(x + 0.5f + float(in.rect.x), y + 0.5f + float(in.rect.y), out);
 }
 
 }
 
 void ZoomBlurKernel::render(const PixelBuffer& out, const std::vector<PixelBuffer>& inputs) const
 {
+    // Each streak is a segment of the ray from the centre through its pixel. The input is read
+    // along rays through the tile, a pixel apart and close enough that neighbouring rays are at
+    // most a pixel apart, and summed along each ray; a pixel's mean is then the difference of two
+    // such sums, taken between its two neighbouring rays: a few reads per pixel, however long
+    // the streak.
     const PixelBuffer& in = inputs[0];
+    double cx = _center.x, cy = _center.y;
+    const double x0 = out.rect.x, y0 = out.rect.y, x1 = out.rect.maxX(), y1 = out.rect.maxY();
+    {
+        // A centre very far away: moved closer along the same line, where the streaks keep their
+        // length and their direction changes by far less than a pixel.
+        const double mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
+        const double far = std::hypot(cx - mx, cy - my);
+        const double limit = std::clamp(4.0 * double(kMaxStreak) / std::max(double(_fraction), 1e-9), 1e6, 1e12);
+        if (far > limit) {
+            cx = mx + (cx - mx) * (limit / far);
+            cy = my + (cy - my) * (limit / far);
+        }
+    }
+    const double fraction = _fraction;
+    auto streak = [fraction](double r) { return std::min(fraction * r, double(kMaxStreak)); };
+
+    // The pixel centres' distances and directions as seen from the centre.
+    const double px0 = x0 + 0.5 - cx, px1 = x1 - 0.5 - cx, py0 = y0 + 0.5 - cy, py1 = y1 - 0.5 - cy;
+    const double nearest = std::hypot(std::clamp(0.0, px0, px1), std::clamp(0.0, py0, py1));
+    const double farthest = std::hypot(std::max(std::abs(px0), std::abs(px1)), std::max(std::abs(py0), std::abs(py1)));
+    constexpr double kPi = 3.14159265358979323846;
+    const bool around = nearest < 1;  // the centre is among (or next to) the pixels: every direction
+    double from = -kPi, span = 2 * kPi;
+    if (!around) {
+        const double corners[4][2] = {{px0, py0}, {px1, py0}, {px0, py1}, {px1, py1}};
+        const double reference = std::atan2(py0, px0);
+        double low = 0, high = 0;
+        for (const auto& corner : corners) {
+            const double a = std::remainder(std::atan2(corner[1], corner[0]) - reference, 2 * kPi);
+            low = std::min(low, a);
+            high = std::max(high, a);
+        }
+        from = reference + low;
+        span = high - low;
+    }
+    // Rays at most a pixel apart at the farthest pixel; all the way round, the last is the first.
+    const int gaps = std::max(1, int(std::ceil(span * std::max(farthest, 1.0))));
+    const double angleStep = around ? span / gaps : 1.0 / std::max(farthest, 1.0);
+    const int rays = gaps + (around ? 1 : 2);
+    const double innermost = std::max(0.0, std::floor(nearest - streak(nearest)) - 1);
+    const int steps = int(std::ceil(farthest - innermost)) + 2;
+
+    // The input at distance innermost + k along ray j, and its running integral (trapezoids)
+    // along the ray up to there, both by distance first: neighbouring rays lie side by side in
+    // the input, so a distance's reads are close together.
+    const std::size_t gridFloats = std::size_t(rays) * std::size_t(steps) * 4;
+    const ScratchMemory valueMemory(gridFloats), sumMemory(gridFloats), directionMemory(std::size_t(rays) * 2);
+    float* const values = valueMemory.data();
+    float* const sums = sumMemory.data();
+    float* const directions = directionMemory.data();
+    for (int j = 0; j < rays; ++j) {
+        const double angle = from + j * angleStep;
+        directions[2 * j] = float(std::cos(angle));
+        directions[2 * j + 1] = float(std::sin(angle));
+    }
+    const double bufferX = double(in.rect.x) + 0.5 - cx, bufferY = double(in.rect.y) + 0.5 - cy;
+    const std::size_t row = std::size_t(rays) * 4;
+    for (int k = 0; k < steps; ++k) {
+        const double r = innermost + k;
+        float* v = values + std::size_t(k) * row;
+        for (int j = 0; j < rays; ++j)
+            sampleAt(in, float(r * directions[2 * j] - bufferX), float(r * directions[2 * j + 1] - bufferY), v + 4 * j);
+        float* c = sums + std::size_t(k) * row;
+        if (k == 0) {
+            std::fill(c, c + row, 0.0f);
+            continue;
+        }
+        const float* previousValue = v - row;
+        const float* previousSum = c - row;
+        for (std::size_t n = 0; n < row; ++n)
+            c[n] = previousSum[n] + 0.5f * (previousValue[n] + v[n]);
+    }
+    // The value, or the integral from innermost, at distance r along rays j and j + 1 (linear
+    // between the samples, so the integral of that is exact).
+    auto valueAt = [&](int j, double r, float result[8]) {
+        const double t = std::clamp(r - innermost, 0.0, double(steps - 1));
+        const int k = std::min(int(t), steps - 2);
+        const float f = float(t - k);
+        const float* v = values + std::size_t(k) * row + std::size_t(j) * 4;
+        for (int n = 0; n < 8; ++n)
+            result[n] = v[n] + (v[n + row] - v[n]) * f;
+    };
+    auto integralAt = [&](int j, double r, float result[8]) {
+        const double t = std::clamp(r - innermost, 0.0, double(steps - 1));
+        const int k = std::min(int(t), steps - 2);
+        const float f = float(t - k);
+        const std::size_t at = std::size_t(k) * row + std::size_t(j) * 4;
+        const float* v = values + at;
+        const float* c = sums + at;
+        for (int n = 0; n < 8; ++n)
+            result[n] = c[n] + f * v[n] + 0.5f * f * f * (v[n + row] - v[n]);
+    };
+
     for (int y = out.rect.y; y < out.rect.maxY(); ++y) {
         float* o = out.row(y);
-        const double dy = double(_center.y) - (double(y) + 0.5);
+        const double dy = double(y) + 0.5 - cy;
         for (int i = 0; i < out.rect.w; ++i, o += 4) {
-            const float px = float(out.rect.x + i) + 0.5f, py = float(y) + 0.5f;
-            const double dx = double(_center.x) - double(px);
-            const double distance = std::sqrt(dx * dx + dy * dy);
-            const double length = std::min(double(_fraction) * distance, double(kMaxStreak));
-            // Samples at most a pixel apart while they last, then spread evenly.
-            const int samples = int(std::min(std::ceil(length) + 1, double(kMaxSamples)));
-            if (samples < 2 || !(distance > 0)) {
-                in.sample(px, py, o);
+            const double dx = double(out.rect.x + i) + 0.5 - cx;
+            const double r = std::sqrt(dx * dx + dy * dy);
+            if (r < 1e-9) {
+                sampleAt(in, float(dx - bufferX), float(dy - bufferY), o);
                 continue;
             }
-            const double step = length / distance / (samples - 1);
-            const float sx = float(dx * step), sy = float(dy * step);
-            float sum[4] = {0, 0, 0, 0};
-            for (int k = 0; k < samples; ++k)
-                addSample(in, px + sx * float(k), py + sy * float(k), sum);
-            const float mean = 1.0f / float(samples);
-            for (int c = 0; c < 4; ++c)
-                o[c] = sum[c] * mean;
+            double a = (std::atan2(dy, dx) - from) / angleStep;
+            if (around)
+                a = std::fmod(a + double(gaps) * 4, double(gaps));
+            const int j = std::clamp(int(a), 0, rays - 2);
+            const float wa = float(std::clamp(a - j, 0.0, 1.0));
+            const double length = streak(r);
+            float mean[4];
+            if (length < 1) {
+                // Shorter than the sample spacing: the value at the streak's middle.
+                float v[8];
+                valueAt(j, r - length / 2, v);
+                for (int ch = 0; ch < 4; ++ch)
+                    mean[ch] = v[ch] + (v[ch + 4] - v[ch]) * wa;
+            } else {
+                float high[8], low[8];
+                integralAt(j, r, high);
+                integralAt(j, r - length, low);
+                const float scale = float(1 / length);
+                for (int ch = 0; ch < 4; ++ch) {
+                    const float m0 = (high[ch] - low[ch]) * scale, m1 = (high[ch + 4] - low[ch + 4]) * scale;
+                    mean[ch] = m0 + (m1 - m0) * wa;
+                }
+            }
+            for (int ch = 0; ch < 4; ++ch)
+                o[ch] = mean[ch];
         }
     }
 }

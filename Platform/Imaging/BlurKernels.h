@@ -28,7 +28,8 @@ private:
 };
 
 // The mean over the segment from each pixel towards a centre, of length fraction x distance
-// (fraction at most 1), the streak at most maxStreak long. Extent unchanged.
+// (fraction at most 1), the streak at most kMaxStreak long. Extent unchanged. Computed along rays
+// from the centre, with running sums, so the cost per pixel does not grow with the streak.
 class ZoomBlurKernel : public ImageKernel
 {
 public:
@@ -40,8 +41,6 @@ public:
     // The longest streak: a centre far outside the picture would otherwise make every pixel
     // read a segment thousands of pixels long.
     static constexpr float kMaxStreak = 1000;
-    // The most samples one pixel's streak takes; longer streaks space them more widely.
-    static constexpr int kMaxSamples = 64;
 
 private:
     const Point _center;

@@ -290,7 +290,7 @@ TEST(BuiltInFilters, ZoomBlurIsTheMeanTowardsTheCentre)
         const FilterImage out = apply("CIZoomBlur", in, {{"inputCenter", vector(cx, cy)}, {"inputAmount", amount}});
         EXPECT_EQ(out.extent(), in.extent());
         const Pixels p = render(out, Rect(0, 0, 64, 64));
-        for (const auto& [x, y] : {std::pair{50, 40}, {40, 20}, {12, 8}, {60, 60}, {30, 41}}) {
+        for (const auto& [x, y] : {std::pair{50, 40}, {40, 20}, {12, 8}, {60, 60}, {30, 41}, {3, 40}, {0, 41}}) {
             const double px = x + 0.5, py = y + 0.5;
             EXPECT_NEAR(p.at(x, y)[0] * 64, px + (cx - px) * f / 2, 0.02) << amount << " at " << x << ", " << y;
             EXPECT_NEAR(p.at(x, y)[1] * 64, py + (cy - py) * f / 2, 0.02) << amount << " at " << x << ", " << y;
