@@ -429,6 +429,15 @@ private:
     const Output _output;
 };
 
+// The radius, or the limit with a logged line when it is beyond.
+float boundedRadius(float radius, float limit, const char* what)
+{
+    if (radius <= limit)
+        return radius;
+    logFailure(QStringLiteral("a %1 radius of %2 is beyond %3, clamped").arg(QLatin1String(what), formatShortest(radius)).arg(limit));
+    return limit;
+}
+
 FilterImage colorControls(const Filter& f)
 {
     const FilterImage image = f.imageForKey(kCIInputImageKey);
@@ -453,14 +462,11 @@ FilterImage sharpenLuminance(const Filter& f)
 {
     const FilterImage image = f.imageForKey(kCIInputImageKey);
     const float sharpness = float(f.numberForKey(QStringLiteral("inputSharpness")));
-    float radius = float(f.numberForKey(QStringLiteral("inputRadius")));
+    const float radius = float(f.numberForKey(QStringLiteral("inputRadius")));
     if (!image || sharpness == 0 || radius <= 0)
         return image;
-    if (radius > kMaxSharpenRadius) {
-        logFailure(QStringLiteral("a sharpening radius of %1 is beyond %2, clamped").arg(formatShortest(radius)).arg(kMaxSharpenRadius));
-        radius = kMaxSharpenRadius;
-    }
-    return FilterImage::imageWithKernel(std::make_shared<SharpenLuminanceKernel>(sharpness, radius), {image});
+    return FilterImage::imageWithKernel(
+        std::make_shared<SharpenLuminanceKernel>(sharpness, boundedRadius(radius, kMaxSharpenRadius, "sharpening")), {image});
 }
 
 FilterImage colorInvert(const Filter& f)
@@ -506,14 +512,6 @@ FilterImage bloom(const Filter& f)
     return image.imageByApplyingPointKernel(std::make_shared<BloomKernel>(intensity), {blurred});
 }
 
-float boundedRadius(float radius, float limit, const char* what)
-{
-    if (radius <= limit)
-        return radius;
-    logFailure(QStringLiteral("a %1 radius of %2 is beyond %3, clamped").arg(QLatin1String(what), formatShortest(radius)).arg(limit));
-    return limit;
-}
-
 FilterImage motionBlur(const Filter& f)
 {
     const FilterImage image = f.imageForKey(kCIInputImageKey);
@@ -537,14 +535,14 @@ FilterImage zoomBlur(const Filter& f)
         {image});
 }
 
-// The distortions: the input itself where nothing moves.
-FilterImage distortion(const Filter& f, const char* numberKey, float identity,
+// The distortions: the input itself where nothing moves (no radius, or the number at 0).
+FilterImage distortion(const Filter& f, const char* numberKey,
                        std::shared_ptr<WarpKernel> (*make)(Point center, float radius, float number))
 {
     const FilterImage image = f.imageForKey(kCIInputImageKey);
     const float radius = float(f.numberForKey(QStringLiteral("inputRadius")));
     const float number = float(f.numberForKey(QString::fromLatin1(numberKey)));
-    if (!image || radius <= 0 || number == identity)
+    if (!image || radius <= 0 || number == 0)
         return image;
     const Point center = f.vectorForKey(QStringLiteral("inputCenter")).pointValue();
     return image.imageByApplyingWarpKernel(make(center, boundedRadius(radius, kMaxDistortionRadius, "distortion"), number));
@@ -552,28 +550,28 @@ FilterImage distortion(const Filter& f, const char* numberKey, float identity,
 
 FilterImage bumpDistortion(const Filter& f)
 {
-    return distortion(f, "inputScale", 0, [](Point c, float r, float scale) -> std::shared_ptr<WarpKernel> {
+    return distortion(f, "inputScale", [](Point c, float r, float scale) -> std::shared_ptr<WarpKernel> {
         return std::make_shared<BumpDistortionKernel>(c, r, scale);
     });
 }
 
 FilterImage pinchDistortion(const Filter& f)
 {
-    return distortion(f, "inputScale", 0, [](Point c, float r, float scale) -> std::shared_ptr<WarpKernel> {
+    return distortion(f, "inputScale", [](Point c, float r, float scale) -> std::shared_ptr<WarpKernel> {
         return std::make_shared<PinchDistortionKernel>(c, r, scale);
     });
 }
 
 FilterImage twirlDistortion(const Filter& f)
 {
-    return distortion(f, "inputAngle", 0, [](Point c, float r, float angle) -> std::shared_ptr<WarpKernel> {
+    return distortion(f, "inputAngle", [](Point c, float r, float angle) -> std::shared_ptr<WarpKernel> {
         return std::make_shared<TurnDistortionKernel>(c, r, angle, 2);
     });
 }
 
 FilterImage vortexDistortion(const Filter& f)
 {
-    return distortion(f, "inputAngle", 0, [](Point c, float r, float angle) -> std::shared_ptr<WarpKernel> {
+    return distortion(f, "inputAngle", [](Point c, float r, float angle) -> std::shared_ptr<WarpKernel> {
         return std::make_shared<TurnDistortionKernel>(c, r, angle, 4);
     });
 }
