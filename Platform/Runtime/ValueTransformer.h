@@ -19,5 +19,13 @@ public:
 
     // Registers (or, with nil, removes) the transformer of that name.
     static void setValueTransformer(const std::shared_ptr<ValueTransformer>& transformer, const QString& name);
+    // The built-in transformers below are always found.
     static std::shared_ptr<ValueTransformer> valueTransformerForName(const QString& name);
 };
+
+// Built-in transformers, registered under these names:
+// - a boolean negated, both ways (nil reads as false);
+// - whether a value is nil (an invalid QVariant or the null object), and the opposite; one way.
+extern const QString NegateBooleanTransformerName;  // "NegateBoolean"
+extern const QString IsNilTransformerName;          // "IsNil"
+extern const QString IsNotNilTransformerName;       // "IsNotNil"

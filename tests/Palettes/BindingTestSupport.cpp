@@ -1,0 +1,2 @@
+// Gives the bindable test object its meta-object.
+#include "BindingTestSupport.h"
