@@ -876,9 +876,12 @@ bool AppController::terminate(bool quitApplication)
         if (ComicWindow* window = windowForDocument(document))
             window->close();
     }
+    // Quit usually arrives through a menu item or shortcut of one of these windows: they and
+    // their documents are deleted once that event has returned, never underneath it.
     for (auto& [document, entry] : _owned) {
-        entry.second.reset();
         entry.first->close();
+        entry.second.release()->deleteLater();
+        entry.first.release()->deleteLater();
     }
     _owned.clear();
     _documents.clear();

@@ -695,7 +695,8 @@ const std::vector<MenuRow>& ComicWindow::menuTable()
             {u"File"_s, u"Save As…"_s, QKeySequence(u"Ctrl+Shift+S"_s), u"saveDocumentAs:"_s},
             {u"File"_s, u"Revert to Saved"_s, {}, u"revertDocumentToSaved:"_s},
             {u"File"_s, {}, {}, {}},
-            {u"File"_s, u"Quit"_s, QKeySequence::Quit, u"terminate:"_s},
+            // Ctrl+Q whatever the platform theme says (some themes bind nothing to Quit).
+            {u"File"_s, u"Quit"_s, QKeySequence(Qt::CTRL | Qt::Key_Q), u"terminate:"_s},
             {u"Edit"_s, u"Undo"_s, QKeySequence::Undo, u"undo:"_s},
             {u"Edit"_s, u"Redo"_s, QKeySequence(u"Ctrl+Shift+Z"_s), u"redo:"_s},
             {u"View"_s, u"Show Details"_s, QKeySequence(u"Ctrl+Alt+I"_s), u"toggleDetails:"_s},
@@ -829,6 +830,8 @@ MenuItemState ComicWindow::validateMenuItem(const QString& action, int tag) cons
 
 void ComicWindow::validateMenus()
 {
+    if (_closing)
+        return;
     for (const auto& [key, item] : _actions) {
         const qsizetype hash = key.indexOf(u'#');
         const QString action = hash < 0 ? key : key.left(hash);
@@ -858,8 +861,11 @@ bool ComicWindow::performAction(const QString& action, int tag)
         app.saveDocumentAs(_document, this);
     else if (action == u"revertDocumentToSaved:"_s)
         app.revertDocumentToSaved(_document, this);
-    else if (action == u"terminate:"_s)
-        app.terminate();
+    else if (action == u"terminate:"_s) {
+        // Once quitting has begun this window is being torn down: nothing of it is touched.
+        if (app.terminate())
+            return true;
+    }
     else if (action == u"undo:"_s)
         _document->undoManager()->undo();
     else if (action == u"redo:"_s)
