@@ -170,7 +170,7 @@ public:
     bool pointOnBilbablePath(Point canvasPoint) const;
     bool isPointOnRevealedHandle(Point canvasPoint) const override;
     virtual bool containsPoint(Point editorPoint) const;
-    virtual Element* elementSelectedByClickOnPoint(Point canvasPoint, Editor* currentEditor, const CanvasEvent& event);
+    virtual Element* elementSelectedByClickOnPoint(Point sheetPoint, Editor* currentEditor, const CanvasEvent& event);
     static bool _isResizeHandle(int32_t handleID);
     // The opposite handle and the cursor's base angle of a resize handle; 0 for others.
     static int32_t _oppositeOfResizeHandle(int32_t handleID);

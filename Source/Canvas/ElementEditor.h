@@ -56,7 +56,7 @@ public:
     bool locked() const;
     // The element leaves the comic: idle, no tracking area, no view.
     void comicWillRemoveElement();
-    Element* elementSelectedByClickOnPoint(Point canvasPoint, Editor* currentEditor, const CanvasEvent& event) override;
+    Element* elementSelectedByClickOnPoint(Point sheetPoint, Editor* currentEditor, const CanvasEvent& event) override;
 
     // ---- Smart shapes ----
 

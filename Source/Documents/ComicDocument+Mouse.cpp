@@ -157,7 +157,10 @@ bool ComicDocument::_processMouseDownInView(ComicView* view, Point point, const 
         }
         keepClicked = hitElement->shared_from_this();
         Editor* hitEditor = canvasEditorOf(hitElement);
-        clicked = hitEditor ? hitEditor->elementSelectedByClickOnPoint(point, _canvasEditor(), event) : hitElement;
+        // Editors look the click up among the elements of the hit element's own sheet.
+        Sheet* hitSheet = hitElement->sheet();
+        const Point sheetPoint = view->convertPointToSheet(point, hitSheet ? hitSheet : sheet.get());
+        clicked = hitEditor ? hitEditor->elementSelectedByClickOnPoint(sheetPoint, _canvasEditor(), event) : hitElement;
     }
     if (clicked && !keepClicked)
         keepClicked = clicked->shared_from_this();
