@@ -181,12 +181,15 @@ void KitStyle::polish(QWidget* widget)
     if (auto* field = qobject_cast<QLineEdit*>(widget)) {
         field->installEventFilter(this);
         _updateTextColors(field);
+    } else if (qobject_cast<QAbstractSpinBox*>(widget) || qobject_cast<QComboBox*>(widget)) {
+        // These pass focus to their field by calling it directly, past any filter: watch them.
+        widget->installEventFilter(this);
     }
 }
 
 void KitStyle::unpolish(QWidget* widget)
 {
-    if (qobject_cast<QLineEdit*>(widget))
+    if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QAbstractSpinBox*>(widget) || qobject_cast<QComboBox*>(widget))
         widget->removeEventFilter(this);
     QProxyStyle::unpolish(widget);
 }
@@ -197,8 +200,12 @@ bool KitStyle::eventFilter(QObject* watched, QEvent* event)
     case QEvent::FocusIn:
     case QEvent::FocusOut:
     case QEvent::EnabledChange:
-        if (auto* field = qobject_cast<QLineEdit*>(watched))
+        if (auto* field = qobject_cast<QLineEdit*>(watched)) {
             _updateTextColors(field);
+        } else if (auto* control = qobject_cast<QWidget*>(watched)) {
+            if (auto* field = control->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly))
+                _updateTextColors(field);
+        }
         break;
     default:
         break;
@@ -214,7 +221,7 @@ void KitStyle::_updateTextColors(QWidget* field) const
     if (auto* parent = field->parentWidget();
         parent && (qobject_cast<QAbstractSpinBox*>(parent) || qobject_cast<QComboBox*>(parent)))
         control = parent;
-    const bool active = field->hasFocus() && field->isEnabled();
+    const bool active = control->hasFocus() && field->isEnabled();
     QPalette palette = field->palette();
     const QColor text = active ? QColor(Qt::black) : Kit::titleColor(titleColor(control), 1.0);
     if (palette.color(QPalette::Active, QPalette::Text) == text && palette.color(QPalette::Inactive, QPalette::Text) == text)

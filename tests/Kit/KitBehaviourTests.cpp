@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -381,6 +382,27 @@ TEST(KitTextField, BeingEditedIsWhiteWithBlackTextAndReturnsToTheColourAroundIt)
     const QColor rest = KitTest::pixel(image, 120, 20);
     EXPECT_GT(rest.blue(), rest.red() + 40);
     EXPECT_EQ(field->palette().color(QPalette::Text), QColor(Qt::white));
+}
+
+TEST(KitTextField, SpinBoxFieldIsEditedInBlackOnWhiteToo)
+{
+    DWSmoothBorderView window;
+    window.resize(200, 60);
+    auto* spin = new QSpinBox(&window);
+    spin->setGeometry(10, 10, 80, 24);
+    auto* other = new QLineEdit(&window);
+    other->setGeometry(100, 10, 80, 24);
+    KitTest::applyStyle(window);
+    const auto fieldText = [spin] {
+        return spin->findChild<QLineEdit*>()->palette().color(QPalette::Text);
+    };
+    KitTest::focusInShownWindow(window, *spin);
+    EXPECT_EQ(fieldText(), QColor(Qt::black));
+    const QImage image = KitTest::render(window);
+    EXPECT_EQ(KitTest::pixel(image, 60, 14), QColor(Qt::white));
+    other->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([spin] { return !spin->hasFocus(); }));
+    EXPECT_EQ(fieldText(), QColor(Qt::white));
 }
 
 } // namespace
