@@ -19,6 +19,13 @@ DWTabView::DWTabView(QWidget* parent) : QWidget(parent), _stack(new QStackedWidg
     _layoutStack();
 }
 
+DWTabView::~DWTabView()
+{
+    // The items go with the tab view's children, after its own members.
+    for (DWTabViewItem* item : _items)
+        disconnect(item, nullptr, this, nullptr);
+}
+
 int DWTabView::addTabViewItem(DWTabViewItem* item)
 {
     if (!item)
@@ -26,6 +33,13 @@ int DWTabView::addTabViewItem(DWTabViewItem* item)
     item->setParent(this);
     item->_tabView = this;
     _items.push_back(item);
+    // An item deleted by its owner leaves the strip.
+    connect(item, &QObject::destroyed, this, [this, item] {
+        std::erase(_items, item);
+        if (_hot == item)
+            _hot = nullptr;
+        update();
+    });
     if (item->view())
         _stack->addWidget(item->view());
     if (_items.size() == 1)

@@ -27,6 +27,7 @@ public:
     static constexpr int kLabelHeight = 34;
 
     explicit DWTabView(QWidget* parent = nullptr);
+    ~DWTabView() override;
 
     // Takes the item (and its view); answers its index.
     int addTabViewItem(DWTabViewItem* item);

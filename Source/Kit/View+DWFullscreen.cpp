@@ -38,18 +38,26 @@ QRectF roundRect(const QWidget* view, const QRectF& rect)
 
 namespace {
 
-std::vector<SubviewUnbinder>& unbinders()
+std::vector<std::pair<int, SubviewUnbinder>>& unbinders()
 {
-    static std::vector<SubviewUnbinder> list;
+    static std::vector<std::pair<int, SubviewUnbinder>> list;
     return list;
 }
 
 } // namespace
 
-void addSubviewUnbinder(SubviewUnbinder unbinder)
+int addSubviewUnbinder(SubviewUnbinder unbinder)
 {
-    if (unbinder)
-        unbinders().push_back(std::move(unbinder));
+    static int lastToken = 0;
+    if (!unbinder)
+        return 0;
+    unbinders().emplace_back(++lastToken, std::move(unbinder));
+    return lastToken;
+}
+
+void removeSubviewUnbinder(int token)
+{
+    std::erase_if(unbinders(), [token](const auto& entry) { return entry.first == token; });
 }
 
 void removeSubviewBindings(QWidget* view)
@@ -66,8 +74,10 @@ void removeSubviewBindings(QWidget* view)
     }
     if (auto* owner = dynamic_cast<SubviewBindingsOwner*>(view))
         owner->clearSubviewBindings();
-    for (const SubviewUnbinder& unbinder : unbinders())
-        unbinder(view);
+    // A copy: an unbinder may add or remove unbinders.
+    const auto current = unbinders();
+    for (const auto& entry : current)
+        entry.second(view);
     // Pages of tab views that are not shown are children too, so the walk reaches them. A copy:
     // the clean-up may reparent or delete views.
     const QList<QPointer<QWidget>> subviews = [view] {

@@ -38,9 +38,11 @@ public:
     virtual void clearSubviewBindings() = 0;
 };
 
-// Runs for each view removeSubviewBindings visits, after the bindings it knows are gone.
+// Runs for each view removeSubviewBindings visits, after the bindings it knows are gone. Answers
+// a token that removes it again.
 using SubviewUnbinder = std::function<void(QWidget* view)>;
-void addSubviewUnbinder(SubviewUnbinder unbinder);
+int addSubviewUnbinder(SubviewUnbinder unbinder);
+void removeSubviewUnbinder(int token);
 
 // The view's window goes full screen (or back) behind black fade windows over every screen: a
 // fade to black over 0.3 s that is waited for, the change, then a fade back over 0.5 s that is

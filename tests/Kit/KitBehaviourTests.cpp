@@ -462,3 +462,23 @@ TEST(DWGradientPopUpButton, ImageOnlyShowsThePictureWithoutTheTitle)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DWTabView, DeletedItemLeavesTheStrip)
+{
+    DWTabView tabs;
+    tabs.resize(200, 100);
+    auto* first = new DWTabViewItem(new QWidget);
+    auto* second = new DWTabViewItem(new QWidget);
+    tabs.addTabViewItem(first);
+    tabs.addTabViewItem(second);
+    delete first;
+    EXPECT_EQ(tabs.numberOfTabViewItems(), 1);
+    EXPECT_EQ(tabs.tabViewItemAtIndex(0), second);
+    tabs.selectTabViewItemAtIndex(0);
+    EXPECT_EQ(tabs.selectedTabViewItem(), second);
+    KitTest::render(tabs);
+}
+
+} // namespace

@@ -65,6 +65,11 @@ QWidget* inRoundedBox(QWidget& top, QWidget* control)
     return control;
 }
 
+void PrintTo(const AncestorCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class AncestorColorTest : public ::testing::TestWithParam<AncestorCase>
 {
 };

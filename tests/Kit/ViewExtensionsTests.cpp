@@ -1,5 +1,6 @@
 // Enclosing views, pixel rounding, tearing down bindings and full screen.
 #include "Kit/DWSplitView.h"
+#include "Kit/DWTabView.h"
 #include "Kit/DWSmoothBorderView.h"
 #include "Kit/View+DWFullscreen.h"
 #include "Platform/Runtime/KeyValueBinding.h"
@@ -8,7 +9,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QStackedWidget>
 
 namespace {
 
@@ -57,12 +57,12 @@ TEST(ViewExtensions, RemoveSubviewBindingsReachesEveryViewHiddenPagesIncluded)
 {
     Object model;
     QWidget root;
-    auto* stack = new QStackedWidget(&root);
+    auto* tabs = new DWTabView(&root);
     auto* shown = new Owner;
     auto* hidden = new Owner;
-    stack->addWidget(shown);
-    stack->addWidget(hidden);
-    stack->setCurrentWidget(shown);
+    tabs->addTabViewItem(new DWTabViewItem(shown));
+    tabs->addTabViewItem(new DWTabViewItem(hidden));
+    tabs->selectTabViewItemAtIndex(0);
     auto* control = new QWidget(hidden);
     const KeyValueBindingInfo info{&model, QStringLiteral("name"), nullptr, QString()};
     for (QWidget* w : {static_cast<QWidget*>(&root), static_cast<QWidget*>(shown), control}) {
@@ -73,9 +73,10 @@ TEST(ViewExtensions, RemoveSubviewBindingsReachesEveryViewHiddenPagesIncluded)
     // Bound again under the same name: one binding of that name remains to be removed.
     KeyValueBinding::bind(control, QStringLiteral("enabled"), info);
     int visited = 0;
-    addSubviewUnbinder([&visited, control](QWidget* view) { visited += view == control; });
+    const int token = addSubviewUnbinder([&visited, control](QWidget* view) { visited += view == control; });
 
     removeSubviewBindings(&root);
+    removeSubviewUnbinder(token);
 
     for (QWidget* w : {static_cast<QWidget*>(&root), static_cast<QWidget*>(shown), control}) {
         EXPECT_TRUE(KeyValueBinding::bindingNames(w).isEmpty());
@@ -84,8 +85,10 @@ TEST(ViewExtensions, RemoveSubviewBindingsReachesEveryViewHiddenPagesIncluded)
     EXPECT_EQ(shown->cleared, 1);
     EXPECT_EQ(hidden->cleared, 1);
     EXPECT_EQ(visited, 1);
+    removeSubviewBindings(&root);
+    EXPECT_EQ(visited, 1);
     // Nothing else changed: the views are all still there.
-    EXPECT_EQ(stack->count(), 2);
+    EXPECT_EQ(tabs->numberOfTabViewItems(), 2);
     EXPECT_EQ(control->parentWidget(), hidden);
     removeSubviewBindings(nullptr);
 }
