@@ -1133,46 +1133,56 @@ void Comic::_stopObservingStyles()
     if (_isTheme || _clean)
         return;
     std::vector<std::shared_ptr<StyleDef>> all;
-    for (auto it = _observedStyleNames.cbegin(); it != _observedStyleNames.cend(); ++it)
-        if (std::shared_ptr<StyleDef> style = it->lock())
+    for (auto it = _observedStyles.cbegin(); it != _observedStyles.cend(); ++it)
+        if (std::shared_ptr<StyleDef> style = it->style.lock())
             all.push_back(style);
     stylesheetDidRemoveStyles(all);
-    _observedStyleNames.clear();
+    for (const ObservedStyle& left : std::as_const(_observedStyles))
+        NotificationCenter::defaultCenter().removeObserver(left.edits);
+    _observedStyles.clear();
 }
 
-void Comic::_observeStyleName(const std::shared_ptr<StyleDef>& style)
+void Comic::_observeStyle(const std::shared_ptr<StyleDef>& style)
 {
-    if (!style || _observedStyleNames.contains(style.get()))
+    if (!style || _observedStyles.contains(style.get()))
         return;
     style->addObserver(this, LocalizedNameKey, KeyValueObservingOption::Old);
-    _observedStyleNames.insert(style.get(), style);
+    ObservedStyle observed{style, 0};
+    observed.edits = NotificationCenter::defaultCenter().addObserver(
+        this, StyleValueChangedNotification, static_cast<const QObject*>(style.get()),
+        [this](const Notification& notification) { _recordStyleEdit(notification); });
+    _observedStyles.insert(style.get(), observed);
 }
 
-void Comic::_stopObservingStyleName(const std::shared_ptr<StyleDef>& style)
+void Comic::_stopObservingStyle(const std::shared_ptr<StyleDef>& style)
 {
-    if (!style || !_observedStyleNames.contains(style.get()))
+    if (!style)
+        return;
+    const auto it = _observedStyles.find(style.get());
+    if (it == _observedStyles.end())
         return;
     style->removeObserver(this, LocalizedNameKey);
-    _observedStyleNames.remove(style.get());
+    NotificationCenter::defaultCenter().removeObserver(it->edits);
+    _observedStyles.erase(it);
 }
 
 void Comic::stylesheetDidAddStyles(const std::vector<std::shared_ptr<StyleDef>>& styles)
 {
     for (const std::shared_ptr<StyleDef>& style : styles)
-        _observeStyleName(style);
+        _observeStyle(style);
 }
 
 void Comic::stylesheetDidRemoveStyles(const std::vector<std::shared_ptr<StyleDef>>& styles)
 {
     for (const std::shared_ptr<StyleDef>& style : styles)
-        _stopObservingStyleName(style);
+        _stopObservingStyle(style);
 }
 
 void Comic::stylesheetDidAddStyle(const std::shared_ptr<StyleDef>& style)
 {
     if (_isTheme)
         return;
-    _observeStyleName(style);
+    _observeStyle(style);
     if (_theme && _theme.get() != this)
         _theme->stylesheetDidAddStyle(style);
 }
@@ -1181,7 +1191,7 @@ void Comic::stylesheetDidRemoveStyle(const std::shared_ptr<StyleDef>& style)
 {
     if (_isTheme)
         return;
-    _stopObservingStyleName(style);
+    _stopObservingStyle(style);
     if (_theme && _theme.get() != this)
         _theme->stylesheetDidRemoveStyle(style);
 }
@@ -1235,7 +1245,10 @@ void Comic::observeValueForKeyPath(const QString& keyPath, Object* object, const
         if (style && style->keys().contains(keyPath))
             return;
     }
-    _recordChange(keyPath, object, change.oldValue);
+    if (styled->isStyleKey(keyPath))
+        _recordStyleValueChange(keyPath, styled, change.oldValue, wasOverridden);
+    else
+        _recordChange(keyPath, object, change.oldValue);
 }
 
 void Comic::_recordChange(const QString& keyPath, Object* object, const QVariant& oldValue)
@@ -1246,7 +1259,27 @@ void Comic::_recordChange(const QString& keyPath, Object* object, const QVariant
     prepareUndoWithInvocationTarget(this, [this, keyPath, target, oldValue] { changeKeyPath(keyPath, target, oldValue); });
 }
 
+void Comic::_recordStyleValueChange(const QString& key, StyledObject* object, const QVariant& oldValue, bool wasOwn)
+{
+    // The value alone cannot tell an own value from the style's when both are equal: undo puts
+    // back which of the two it was.
+    std::shared_ptr<Object> keep = keepAlive(object);
+    if (!keep)
+        return;
+    prepareUndoWithInvocationTarget(this, [key, keep, oldValue, wasOwn] {
+        static_cast<StyledObject&>(*keep).restoreStyleValue(oldValue, key, wasOwn);
+    });
+}
+
 void Comic::stylePropertyChanged(const Notification& notification)
+{
+    // Each style heard through several objects would otherwise be recorded once per object.
+    if (_observedStyles.contains(qobject_cast<StyleDef*>(notification.object)))
+        return;
+    _recordStyleEdit(notification);
+}
+
+void Comic::_recordStyleEdit(const Notification& notification)
 {
     const QString keyPath = notification.userInfo.value(StyleValueChangedNotificationKeyPathKey).toString();
     const QVariant old = notification.userInfo.value(StyleValueChangedNotificationOldValueKey);

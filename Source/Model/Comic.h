@@ -276,6 +276,8 @@ public:
     void stylesheetDidRemoveStyle(const std::shared_ptr<StyleDef>& style) override;
     void observeValueForKeyPath(const QString& keyPath, Object* object, const ChangeRecord& change,
                                 void* context) override;
+    // An edit of the style of an object the comic holds; recorded here only for a style that is
+    // not the stylesheet's (the stylesheet's the comic hears once, by _observeStyle).
     void stylePropertyChanged(const Notification& notification) override;
     // Whether some listed element has exactly that style object.
     bool _styleInUse(const StyleDef* style) const;
@@ -321,9 +323,14 @@ private:
     void _setLabelCount(const QString& typeName, int count);
     void _removeLabelCount(const QString& typeName);
     void _recordChange(const QString& keyPath, Object* object, const QVariant& oldValue);
+    // A style value of an object: undo restores the value and whether it was the object's own.
+    void _recordStyleValueChange(const QString& key, StyledObject* object, const QVariant& oldValue, bool wasOwn);
     void _styleReplaced(Object* object, const ChangeRecord& change);
-    void _observeStyleName(const std::shared_ptr<StyleDef>& style);
-    void _stopObservingStyleName(const std::shared_ptr<StyleDef>& style);
+    // The comic follows each style of its stylesheet itself: its "localizedName" and its edits,
+    // which it records whether or not some element uses the style.
+    void _observeStyle(const std::shared_ptr<StyleDef>& style);
+    void _stopObservingStyle(const std::shared_ptr<StyleDef>& style);
+    void _recordStyleEdit(const Notification& notification);
     void _removeOurUndoActions();
 
     mutable std::mutex _settingsMutex;  // guards _pageSettings and _viewSettings
@@ -346,8 +353,13 @@ private:
     // Whether a style key of an object was overridden when its change began, by object and key
     // (a stack per key: changes of one key may nest).
     QHash<QPair<const Object*, QString>, QList<bool>> _overriddenBeforeChange;
-    // Styles whose "localizedName" the comic observes.
-    QHash<const StyleDef*, std::weak_ptr<StyleDef>> _observedStyleNames;
+    // Styles the comic observes, with its registration for their edits.
+    struct ObservedStyle
+    {
+        std::weak_ptr<StyleDef> style;
+        NotificationCenter::Token edits = 0;
+    };
+    QHash<const StyleDef*, ObservedStyle> _observedStyles;
     // Undo managers the comic registered with, so its teardown can take its inverses back.
     std::vector<QPointer<UndoManager>> _undoManagersUsed;
 

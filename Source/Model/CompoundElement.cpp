@@ -433,8 +433,10 @@ Point CompoundElement::findDistinctDropPointNearPart(const Part* part) const
 
 void CompoundElement::setStyle(const std::shared_ptr<StyleDef>& style)
 {
-    for (const std::shared_ptr<Part>& part : _parts)
-        part->revertOverrides();
+    // Undo and redo put the parts' overrides back by steps of their own, like the element's.
+    if (!_isUndoing())
+        for (const std::shared_ptr<Part>& part : _parts)
+            part->revertOverrides();
     Element::setStyle(style);
 }
 

@@ -76,8 +76,10 @@ void GroupElement::setFrame(const Rect& newFrame)
     const Rect current = frame();
     if (newFrame == current)
         return;
-    // A move leaves the members where they are in the group.
-    if (newFrame.size == current.size) {
+    // A move leaves the members where they are in the group. Undo and redo put back the stored
+    // frame; the members' own recorded frames come back by their own steps, exactly, where
+    // scaling them again would give other numbers.
+    if (newFrame.size == current.size || _isUndoing()) {
         ElementContext::setFrame(newFrame);
         return;
     }

@@ -213,15 +213,22 @@ std::shared_ptr<StyleDef> StyledObject::style() const
 
 void StyledObject::setStyle(const std::shared_ptr<StyleDef>& style)
 {
-    PropertyChange change(this, u"style"_s);
-    willChangeValueForKey(u"baseStyle"_s);
-    _updateStyle(style);
-    didChangeValueForKey(u"baseStyle"_s);
-    setStyleOverrides(QVariantMap());
+    if (style != this->style()) {
+        PropertyChange change(this, u"style"_s);
+        willChangeValueForKey(u"baseStyle"_s);
+        _updateStyle(style);
+        didChangeValueForKey(u"baseStyle"_s);
+    }
+    // Undo and redo put the style back only: the overrides this dropped come back by a step
+    // of their own.
+    if (!_isUndoing())
+        setStyleOverrides(QVariantMap());
 }
 
 void StyledObject::setBaseStyle(const std::shared_ptr<StyleDef>& style)
 {
+    if (style == this->style())
+        return;
     PropertyChange change(this, u"baseStyle"_s);
     willChangeValueForKey(u"style"_s);
     _updateStyle(style);
@@ -302,6 +309,8 @@ void StyledObject::setStyleOverrides(const QVariantMap& overrides)
     StyledObjectDrawLock drawing(*this);
     // Observers of the fragment-overridden keys hear this through their dependency on
     // "styleOverrides".
+    for (auto it = overrides.keyBegin(); it != overrides.keyEnd(); ++it)
+        _observeStyleKeyForPropertyObservers(*it);
     PropertyChange change(this, u"styleOverrides"_s);
     const QVariantMap old = styleOverrides();
     for (auto it = old.keyBegin(); it != old.keyEnd(); ++it)
@@ -402,7 +411,10 @@ void StyledObject::setValueForUndefinedKey(const QVariant& value, const QString&
 {
     // Nil cannot be an override: it drops the one the key has, so the style's value shows again.
     const bool nil = !value.isValid() || isNullObject(value);
-    if (!value.isValid())
+    const std::optional<bool> restoringOwn =
+        _restoringStyleValue && _restoringStyleValue->first == key ? std::optional(_restoringStyleValue->second)
+                                                                   : std::nullopt;
+    if (!value.isValid() && !restoringOwn)
         logFailure(u"nil value"_s);
     const QString fragment = _fragmentNameForKey(key);
     if (fragment.isEmpty()) {
@@ -416,7 +428,10 @@ void StyledObject::setValueForUndefinedKey(const QVariant& value, const QString&
     bool overridden = false;
     {
         std::lock_guard lock(_stateMutex);
-        if (nil || isEqualToValueOfObject(value, styleValue))
+        // Undo and redo put back exactly what was: an own value equal to the style's (kept
+        // through an edit of the style) too.
+        const bool drop = restoringOwn ? (nil || !*restoringOwn) : (nil || isEqualToValueOfObject(value, styleValue));
+        if (drop)
             _styleOverrides.remove(key);
         else
             _styleOverrides.insert(key, value);
@@ -427,17 +442,32 @@ void StyledObject::setValueForUndefinedKey(const QVariant& value, const QString&
     didChangeValueForKey(overriddenKey);
 }
 
+bool StyledObject::isStyleKey(const QString& key) const
+{
+    return !_fragmentNameForKey(key).isEmpty() && !key.endsWith(kFragmentOverriddenSuffix)
+           && metaObject()->indexOfProperty(key.toUtf8().constData()) < 0;
+}
+
+void StyledObject::restoreStyleValue(const QVariant& value, const QString& key, bool own)
+{
+    const auto outer = std::exchange(_restoringStyleValue, std::pair(key, own));
+    setValueForKey(value, key);
+    _restoringStyleValue = outer;
+}
+
 void StyledObject::setValueForKey(const QVariant& value, const QString& key)
 {
     StyledObjectDrawLock drawing(*this);
+    const bool isProperty = metaObject()->indexOfProperty(key.toUtf8().constData()) >= 0;
+    if (!isProperty && !_fragmentNameForKey(key).isEmpty() && !key.endsWith(kFragmentOverriddenSuffix))
+        _observeStyleKeyForPropertyObservers(key);
     const QVariant current = valueForKey(key);
     if (isEqualToValueOfObject(value, current)) {
         ScriptableObject::setValueForKey(value, key);
         return;
     }
     bool contentChanges = true;
-    if (_fragmentNameForKey(key).isEmpty() && !key.endsWith(kFragmentOverriddenSuffix)
-        && metaObject()->indexOfProperty(key.toUtf8().constData()) < 0) {
+    if (_fragmentNameForKey(key).isEmpty() && !key.endsWith(kFragmentOverriddenSuffix) && !isProperty) {
         // Neither a property nor a style key: the write is refused below and changes nothing.
         contentChanges = false;
     } else if (_regenerateCachedImages) {
@@ -505,6 +535,10 @@ void StyledObject::addPropertyObserver(KeyValueObserver* observer, KeyValueObser
     ::addPropertyObserver(*this, observer, options, context);
     PropertyObserverRegistration registration;
     registration.styleKeys = styleKeys();
+    // Own values of keys the style lacks are the object's too.
+    for (const QString& key : styleOverrides().keys())
+        if (!registration.styleKeys.contains(key))
+            registration.styleKeys.append(key);
     registration.options = options;
     registration.context = context;
     for (const QString& key : std::as_const(registration.styleKeys))
@@ -519,6 +553,18 @@ void StyledObject::addPropertyObserver(KeyValueObserver* observer, KeyValueObser
         logFailure(u"warning: %1 does not implement -stylePropertyChanged:"_s.arg(describeObserver(observer)));
     }
     _propertyObservers[observer].append(registration);
+}
+
+void StyledObject::_observeStyleKeyForPropertyObservers(const QString& key)
+{
+    // A key the base style lacks becomes the object's own value: its observers hear it from now
+    // on, like the style's keys, so the comic records the setting.
+    for (auto it = _propertyObservers.begin(); it != _propertyObservers.end(); ++it)
+        for (PropertyObserverRegistration& registration : *it)
+            if (!registration.styleKeys.contains(key)) {
+                addObserver(it.key(), key, registration.options, registration.context);
+                registration.styleKeys.append(key);
+            }
 }
 
 void StyledObject::removePropertyObserver(KeyValueObserver* observer)
@@ -554,27 +600,15 @@ void StyledObject::stylePropertyChanged(const Notification& notification)
         return;
     const QString key = notification.userInfo.value(StyleValueChangedNotificationKeyPathKey).toString();
     const QVariant newValue = notification.userInfo.value(StyleValueChangedNotificationNewValueKey);
-    QVariant override;
-    bool hasOverride = false;
-    {
-        std::lock_guard lock(_stateMutex);
-        const auto it = _styleOverrides.constFind(key);
-        if (it != _styleOverrides.constEnd()) {
-            override = *it;
-            hasOverride = true;
-        }
-    }
-    // The store below goes straight to the override rule: the object's value is already the
-    // style's, and its observers have just been told (or, with an equal override, it did not
-    // change at all).
-    if (!hasOverride) {
-        didChangeValueForKey(key);
-        setValueForUndefinedKey(newValue, key);
-        _contentDidChange();
-    } else if (isEqualToValueOfObject(override, newValue)) {
-        setValueForUndefinedKey(newValue, key);
-        _contentDidChange();
-    }
+    // The object's own value stays its own, even when the style now has the same value: the
+    // user set it, and undoing the style edit must find it still there.
+    if (isKeyOverridden(key))
+        return;
+    // The object's value is already the style's and its observers are told now; the store
+    // finds nothing to keep as an override.
+    didChangeValueForKey(key);
+    setValueForUndefinedKey(newValue, key);
+    _contentDidChange();
 }
 
 void StyledObject::observeValueForKeyPath(const QString& keyPath, Object* object, const ChangeRecord& change,

@@ -9,7 +9,8 @@
 //
 // Overrides. A style value is read from the object's override when it has one, else from its
 // style. Writing a style key stores an override, except that a value equal to the style's own
-// drops the override instead: an override equal to the style's value is never kept. For every
+// drops the override instead: the user resets a value by setting the style's. An edit of the
+// style leaves every override as it is, also one that now equals the style's value. For every
 // fragment F the read-only key F + "FragmentOverridden" tells whether some override key begins
 // with F; its observers hear every store and drop in the fragment.
 //
@@ -39,6 +40,8 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class Comic;
@@ -137,7 +140,8 @@ public:
     // ---- Style and overrides ----
 
     std::shared_ptr<StyleDef> style() const;
-    // A new base style; every override goes.
+    // A new base style; every override goes (except while undoing or redoing: the overrides
+    // are put back by their own recorded step).
     virtual void setStyle(const std::shared_ptr<StyleDef>& style);
     virtual std::shared_ptr<StyleDef> baseStyle() const { return style(); }
     // A new base style; the overrides stay.
@@ -170,6 +174,11 @@ public:
     QVariant valueForUndefinedKey(const QString& key) const override;
     // Stores or drops an override (see the top of this file).
     void setValueForUndefinedKey(const QVariant& value, const QString& key) override;
+    // Undo and redo: writes the style value as the object's own value (own) or as the style's
+    // (dropping the own one), exactly as it was, whatever the style's value is now.
+    void restoreStyleValue(const QVariant& value, const QString& key, bool own);
+    // A key of a style value (it has a fragment and is no property of the object).
+    bool isStyleKey(const QString& key) const;
     // Every write: a value equal to the current one is passed on without a content change;
     // otherwise the write is a content change unless it only moves the object or touches
     // caches and derived flags.
@@ -362,6 +371,10 @@ private:
     };
     // A new base style: every property observer follows it (its keys and its notification).
     void _movePropertyObserversToStyle(const std::shared_ptr<StyleDef>& style);
+    // Every property observer also observes key, a style key the base style may lack.
+    void _observeStyleKeyForPropertyObservers(const QString& key);
+    // While restoreStyleValue runs: its key and whether the value is the object's own.
+    std::optional<std::pair<QString, bool>> _restoringStyleValue;
 
     mutable std::mutex _stateMutex;  // guards the fields up to _cachedOutlinePathOrigin
     Rect _frame;

@@ -253,8 +253,9 @@ TEST(ComicEditing, AStyleEditIsOneStepForEveryUser)
     }
 }
 
-// A replaced style: the comic hears the new style's edits, not the old one's, and the in-use
-// flags follow.
+// A replaced style: the element follows the new style's edits, not the old one's, and the
+// in-use flags follow. An edit of either style is one undo step: a style no element uses is
+// still the user's.
 TEST(ComicEditing, ReplacingAStyleMovesTheRecording)
 {
     ComicFixture f;
@@ -272,12 +273,16 @@ TEST(ComicEditing, ReplacingAStyleMovesTheRecording)
     f.forgetUndo();
     f.shared->setFloatValue(7, StyleStrokeWidth);
     f.settle();
-    EXPECT_EQ(f.document.undo.undoCount(), 0);
+    EXPECT_EQ(f.document.undo.undoCount(), 1);
+    EXPECT_EQ(element->floatValueForKey(StyleStrokeWidth), 3.0f);
     other->setFloatValue(8, StyleStrokeWidth);
     f.settle();
-    EXPECT_EQ(f.document.undo.undoCount(), 1);
+    EXPECT_EQ(f.document.undo.undoCount(), 2);
+    EXPECT_EQ(element->floatValueForKey(StyleStrokeWidth), 8.0f);
     f.document.undo.undo();
     EXPECT_EQ(element->floatValueForKey(StyleStrokeWidth), 3.0f);
+    f.document.undo.undo();
+    EXPECT_EQ(f.shared->floatValueForKey(StyleStrokeWidth), 2.0f);
 }
 
 TEST(ComicEditing, ADragBracketedInAGroupIsOneStep)

@@ -345,7 +345,7 @@ TEST(StyledObject, RedrawRectGrowsByTheShadow)
 }
 
 // setStyle drops the overrides, setBaseStyle keeps them; an override equal to the new style's
-// value stays until the next write or style edit of its key.
+// value stays until the object's own next write of its key.
 TEST(StyledObject, SetStyleAgainstSetBaseStyle)
 {
     Fixture f;
@@ -366,9 +366,10 @@ TEST(StyledObject, SetStyleAgainstSetBaseStyle)
     EXPECT_EQ(recorder.count(u"baseStyle"_s), 1);
     EXPECT_EQ(recorder.count(StyleStrokeWidth), 1);
 
-    // The kept override equal to the new style's value goes with the next edit of the key.
+    // The kept override equal to the new style's value stays through a style edit of its key:
+    // it is the object's own value.
     other->setIntValue(2, StyleFillType);
-    EXPECT_FALSE(object.isKeyOverridden(StyleFillType));
+    EXPECT_TRUE(object.isKeyOverridden(StyleFillType));
     EXPECT_TRUE(object.isKeyOverridden(StyleStrokeWidth));
 
     // The old style is no longer followed.
@@ -403,7 +404,7 @@ TEST(StyledObject, StyleEditsAgainstOverrides)
     const Case cases[] = {
         {"no override: the object follows", std::nullopt, 3, 3, false, 1, 1},
         {"an override of another value: nothing changes", 5.0f, 3, 5, true, 0, 0},
-        {"an edit to the override's value drops it", 5.0f, 5, 5, false, 0, 1},
+        {"an edit to the override's value keeps it: the object's own", 5.0f, 5, 5, true, 0, 0},
     };
     for (const Case& c : cases) {
         Fixture f;
