@@ -411,10 +411,9 @@ void StyledObject::setValueForUndefinedKey(const QVariant& value, const QString&
 {
     // Nil cannot be an override: it drops the one the key has, so the style's value shows again.
     const bool nil = !value.isValid() || isNullObject(value);
-    const std::optional<bool> restoringOwn =
-        _restoringStyleValue && _restoringStyleValue->first == key ? std::optional(_restoringStyleValue->second)
-                                                                   : std::nullopt;
-    if (!value.isValid() && !restoringOwn)
+    const bool restoring = _restoringStyleValue && _restoringStyleValue->first == key;
+    const bool restoringOwn = restoring && _restoringStyleValue->second;
+    if (!value.isValid() && !restoring)
         logFailure(u"nil value"_s);
     const QString fragment = _fragmentNameForKey(key);
     if (fragment.isEmpty()) {
@@ -430,7 +429,7 @@ void StyledObject::setValueForUndefinedKey(const QVariant& value, const QString&
         std::lock_guard lock(_stateMutex);
         // Undo and redo put back exactly what was: an own value equal to the style's (kept
         // through an edit of the style) too.
-        const bool drop = restoringOwn ? (nil || !*restoringOwn) : (nil || isEqualToValueOfObject(value, styleValue));
+        const bool drop = nil || (restoring ? !restoringOwn : isEqualToValueOfObject(value, styleValue));
         if (drop)
             _styleOverrides.remove(key);
         else
