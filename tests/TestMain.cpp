@@ -2,6 +2,8 @@
 #include "Platform/Runtime/Application.h"
 #include "Platform/Runtime/UserDefaults.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -11,11 +13,18 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                     : qgetenv("QT_QPA_PLATFORM"));
     ::testing::InitGoogleTest(&argc, argv);
-    Application app(argc, argv);
-    // Nothing a test stores may reach the user's real preferences.
-    QTemporaryDir defaultsDir;
-    UserDefaults::standardUserDefaults().setStorePath(defaultsDir.filePath(QStringLiteral("defaults.ini")));
-    const int result = RUN_ALL_TESTS();
-    UserDefaults::standardUserDefaults().synchronize();   // before the folder goes
+    // Nothing a test stores may reach the user's real preferences. The folder outlives the
+    // application, whose teardown may still store defaults, and the last write happens before
+    // it goes, so nothing recreates it afterwards.
+    const QString program = argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName() : QString();
+    QTemporaryDir defaultsDir(QDir::tempPath() + u'/' + (program.isEmpty() ? QStringLiteral("Tests") : program)
+                              + QStringLiteral("-XXXXXX"));
+    int result = 0;
+    {
+        Application app(argc, argv);
+        UserDefaults::standardUserDefaults().setStorePath(defaultsDir.filePath(QStringLiteral("defaults.ini")));
+        result = RUN_ALL_TESTS();
+    }
+    UserDefaults::standardUserDefaults().synchronize();
     return result;
 }

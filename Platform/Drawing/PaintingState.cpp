@@ -5,7 +5,9 @@
 
 #include <QPaintDevice>
 #include <QPaintEngine>
+#include <QImage>
 #include <QPainter>
+#include <QPixmap>
 #include <QTransform>
 
 #include <algorithm>
@@ -23,9 +25,31 @@ struct Extras
     std::optional<bool> drawingToScreen;
 };
 
-struct Entry
+// Which device a painter draws on. A picture made after another one died may sit at the same
+// address (a loop rendering into a picture on the stack, one test after another), so pictures are
+// also told apart by the serial number Qt gives each new picture's data.
+struct DeviceIdentity
 {
     const QPaintDevice* device = nullptr;
+    qint64 serial = 0;
+    friend bool operator==(const DeviceIdentity&, const DeviceIdentity&) = default;
+};
+
+DeviceIdentity identityOf(const QPainter& painter)
+{
+    const QPaintDevice* device = painter.device();
+    if (!device)
+        return {};
+    switch (device->devType()) {
+    case QInternal::Image: return {device, static_cast<const QImage*>(device)->cacheKey() >> 32};
+    case QInternal::Pixmap: return {device, static_cast<const QPixmap*>(device)->cacheKey() >> 32};
+    default: return {device, 0};
+    }
+}
+
+struct Entry
+{
+    DeviceIdentity device;
     std::vector<Extras> stack{Extras()};
 };
 
@@ -36,9 +60,10 @@ thread_local std::unordered_map<const QPainter*, Entry> extrasByPainter;
 Entry& entryFor(const QPainter& painter)
 {
     Entry& entry = extrasByPainter[&painter];
-    if (entry.device != painter.device()) {
+    const DeviceIdentity device = identityOf(painter);
+    if (!(entry.device == device)) {
         entry = Entry();
-        entry.device = painter.device();
+        entry.device = device;
     }
     return entry;
 }
@@ -46,7 +71,7 @@ Entry& entryFor(const QPainter& painter)
 const Extras* currentExtras(const QPainter& painter)
 {
     const auto found = extrasByPainter.find(&painter);
-    if (found == extrasByPainter.end() || found->second.device != painter.device())
+    if (found == extrasByPainter.end() || !(found->second.device == identityOf(painter)))
         return nullptr;
     return &found->second.stack.back();
 }

@@ -102,16 +102,23 @@ float GridSnapper::_usableSpacing() const
     if (!settings)
         return 0;
     const float spacing = settings->gridSpacingInterval();
-    if (spacing >= kMinimumSpacing && std::isfinite(spacing))
+    if (spacing >= kMinimumSpacing && spacing <= kMaximumSpacing)
         return spacing;
+    // Beyond the largest spacing the dialog offers (a damaged file) the grid's arithmetic loses
+    // the sheet's middle line: the largest is used. Below one point, or no number: no grid.
+    const bool tooLarge = std::isfinite(spacing) && spacing > kMaximumSpacing;
     const bool sameAsLogged = _loggedBadSpacing == spacing || (std::isnan(_loggedBadSpacing) && std::isnan(spacing));
     if (!_hasLoggedBadSpacing || !sameAsLogged) {
-        logFailure(u"GridSnapper: grid spacing %1 is below one point; no grid snapping or drawing"_s.arg(
-            formatShortest(spacing)));
+        if (tooLarge)
+            logFailure(u"GridSnapper: grid spacing %1 is beyond %2 points; %2 is used"_s.arg(
+                formatShortest(spacing), formatShortest(kMaximumSpacing)));
+        else
+            logFailure(u"GridSnapper: grid spacing %1 is below one point; no grid snapping or drawing"_s.arg(
+                formatShortest(spacing)));
         _hasLoggedBadSpacing = true;
         _loggedBadSpacing = spacing;
     }
-    return 0;
+    return tooLarge ? kMaximumSpacing : 0;
 }
 
 // ============================================================================================

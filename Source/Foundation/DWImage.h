@@ -52,6 +52,8 @@ public:
     QString description() const override;
 
     const std::shared_ptr<DWImageRep>& imageRep() const { return _imageRep; }
+    // Another representation does the picture's work from now on (a picture made in code).
+    void setImageRep(const std::shared_ptr<DWImageRep>& rep) { _imageRep = rep; }
     Size size() const { return _size; }
     void setSize(Size size) { _size = size; }
     bool flipped() const { return _flipped; }

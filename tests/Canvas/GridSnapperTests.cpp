@@ -229,11 +229,24 @@ TEST(GridSnapper, SpacingBelowOnePointNeitherSnapsNorDrawsAndLogsOnce)
 TEST(GridSnapper, HugeSpacingFromADamagedFileGivesFiniteMoves)
 {
     GridFixture f;
-    f.settings->setGridSpacingInterval(3e30f);
-    const Point d = f.grid->guideDragOfPoint(Point(300, 390), Point(1, 1));
-    EXPECT_TRUE(std::isfinite(d.x) && std::isfinite(d.y));
-    const Point r = f.grid->guideDragOfRect(Rect(33, 198, 11, 18), Point(4, 0));
-    EXPECT_TRUE(std::isfinite(r.x) && std::isfinite(r.y));
+    // The largest spacing the dialog offers leaves one line each way on this sheet, through its
+    // middle (306, 396). A spacing beyond it from a damaged file snaps as the largest does
+    // (logged once), not to wherever float arithmetic on it would put the lines.
+    f.settings->setGridSpacingInterval(GridSnapper::kMaximumSpacing);
+    const Point pointOnMiddle = f.grid->guideDragOfPoint(Point(300, 390), Point(1, 1));
+    const Point rectOnMiddle = f.grid->guideDragOfRect(Rect(33, 198, 11, 18), Point(4, 0));
+    EXPECT_EQ(pointOnMiddle, Point(6, 6));
+    for (const float huge : {1e6f, 3e30f, std::numeric_limits<float>::max()}) {
+        SCOPED_TRACE(huge);
+        f.settings->setGridSpacingInterval(huge);
+        LogCapture log;
+        EXPECT_EQ(f.relativeOrigin(), Point(306 - GridSnapper::kMaximumSpacing, 396 - GridSnapper::kMaximumSpacing));
+        const Point d = f.grid->guideDragOfPoint(Point(300, 390), Point(1, 1));
+        EXPECT_TRUE(std::isfinite(d.x) && std::isfinite(d.y));
+        EXPECT_EQ(d, pointOnMiddle);
+        EXPECT_EQ(f.grid->guideDragOfRect(Rect(33, 198, 11, 18), Point(4, 0)), rectOnMiddle);
+        EXPECT_EQ(log.lines().size(), 1);
+    }
 }
 
 TEST(GridSnapper, DialogShowsTheSpacingInForceAndOkWritesIt)

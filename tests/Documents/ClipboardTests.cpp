@@ -220,7 +220,21 @@ TEST(Clipboard, NothingToDrawGivesTheQuestionMarkPicture)
         DWImage::imageNamed(Image::MissingImageName)->size());
     QImage picture;
     picture.loadFromData(QGuiApplication::clipboard()->mimeData()->data(TIFFPboardType), "tiff");
-    EXPECT_EQ(picture.size(), questionMark.size());
+    ASSERT_EQ(picture.size(), questionMark.size());
+    // The question mark's own pixels, not only its size.
+    const QImage expected = questionMark.convertToFormat(QImage::Format_ARGB32);
+    const QImage got = picture.convertToFormat(QImage::Format_ARGB32);
+    int differing = 0, visible = 0;
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x) {
+            const QRgb a = expected.pixel(x, y), b = got.pixel(x, y);
+            visible += qAlpha(a) > 0;
+            if (std::abs(qRed(a) - qRed(b)) > 3 || std::abs(qGreen(a) - qGreen(b)) > 3
+                || std::abs(qBlue(a) - qBlue(b)) > 3 || std::abs(qAlpha(a) - qAlpha(b)) > 3)
+                ++differing;
+        }
+    EXPECT_GT(visible, 0);
+    EXPECT_EQ(differing, 0);
     EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->data(PDFPboardType).isEmpty());
 }
 

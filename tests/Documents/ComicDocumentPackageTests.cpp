@@ -651,6 +651,9 @@ TEST_F(PackageFixture, SaveKilledAtEveryStepLeavesThePreviousPackage)
         environment.insert(QString::fromLatin1(KillStepVariable), step);
         environment.insert(QString::fromLatin1(KillPackageVariable), path);
         environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        // A killed child cleans nothing up: its temporary files go where this test removes them.
+        QTemporaryDir childTemporaries;
+        environment.insert(u"TMPDIR"_s, childTemporaries.path());
         child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=PackageKillChild.SaveUntilKilled"_s});
         ASSERT_TRUE(child.waitForFinished(60000));

@@ -1,4 +1,5 @@
 #include "ComicTestSupport.h"
+#include "Model/EditorServices.h"
 
 #include "Model/GroupElement.h"
 #include "Model/SimpleComic.h"
@@ -332,7 +333,9 @@ TEST(ComicEditing, ASimpleComicRecordsNothingAndAsksNoDocument)
     EXPECT_FALSE(comic->elementIsSelected(element.get()));
     EXPECT_TRUE(comic->elementIsFocused(element.get()));
     EXPECT_TRUE(comic->shouldRedrawRect(Rect(0, 0, 1, 1), sheet.get()));
-    EXPECT_FALSE(element->hasObservers() && element->observerCount(u"frame"_s) > 0);
+    // Nothing observes the element for the comic; an editor, when the canvas registered
+    // editors for elements in this process, watches its frame as it always does.
+    EXPECT_EQ(element->observerCount(u"frame"_s), EditorServices::hasFactory(u"Element"_s) ? 1 : 0);
     comic->removeObjectFromElementsAtIndex(0);
     comic->removeObjectFromSheetsAtIndex(0);
     EXPECT_EQ(comic->countOfSheets(), 0);

@@ -242,10 +242,19 @@ TEST(Page, DirtyCornerRedrawsEveryTick)
     Canvas canvas(page.frame(), 2);
     page.drawPageBackgroundInRect(canvas.painter, Rect(MinX(safe) - 5, MinY(safe) - 5, 10, 10));
     canvas.finish();
-    bool farCorner = false;
-    for (float d = 0.5f; d < 24; d += 0.5f)
-        farCorner = farCorner || !canvas.isBackground(MaxX(safe) - d, MaxY(safe));
-    EXPECT_TRUE(farCorner);
+    // Every corner's tick, the far ones included, along both of its edges.
+    for (const Point corner : {Point(MinX(safe), MinY(safe)), Point(MaxX(safe), MinY(safe)),
+                               Point(MinX(safe), MaxY(safe)), Point(MaxX(safe), MaxY(safe))}) {
+        const float inward = corner.x == MinX(safe) ? 1 : -1;
+        const float down = corner.y == MinY(safe) ? 1 : -1;
+        bool along = false, across = false;
+        for (float d = 0.5f; d < 24; d += 0.25f) {
+            along = along || !canvas.isBackground(corner.x + inward * d, corner.y);
+            across = across || !canvas.isBackground(corner.x, corner.y + down * d);
+        }
+        EXPECT_TRUE(along) << corner.x << ", " << corner.y;
+        EXPECT_TRUE(across) << corner.x << ", " << corner.y;
+    }
 
     // A dirty rectangle away from the safe frame draws no tick.
     Canvas away(page.frame(), 2);

@@ -3,6 +3,8 @@
 #include "ElementTestSupport.h"
 
 #include "Model/EditorServices.h"
+#include "Model/Image.h"
+#include "Foundation/DWImage.h"
 #include "Model/Panel.h"
 #include "Model/PanelSorter.h"
 #include "Platform/Core/Log.h"
@@ -427,6 +429,64 @@ TEST(Panel, PopOutPartIsDrawnOverTheBorder)
     EXPECT_TRUE(near(image.pixelColor(40, 105), Qt::black));  // bottom half: border over the photo
     EXPECT_TRUE(near(image.pixelColor(90, 105), Qt::red));
     EXPECT_TRUE(near(image.pixelColor(30, 105), Qt::white));
+}
+
+namespace {
+
+// A picture type that can pop out: the picture blue, its pop-out part (the top half) yellow.
+class PoppingPicture : public DWImageRep
+{
+public:
+    bool isEmpty() override { return false; }
+    bool canPopOut() const override { return true; }
+    Size pointSize() override { return Size(140, 60); }
+    Size pixelSize() override { return Size(140, 60); }
+    void drawInRect(QPainter& painter, const Rect& rect) override { painter.fillRect(rect.toQRectF(), Qt::blue); }
+    void drawPopOutInRect(QPainter& painter, const Rect& rect) override
+    {
+        ++popOutDraws;
+        painter.fillRect(QRectF(rect.origin.x, rect.origin.y, rect.size.width, rect.size.height / 2), Qt::yellow);
+    }
+    int popOutDraws = 0;
+};
+
+}  // namespace
+
+// A photo whose picture pops out: the whole photo clipped under the panel's border, the
+// picture's pop-out part over the border and beyond the panel's outline, within the photo.
+TEST(Panel, PhotoPopOutIsDrawnOverTheBorder)
+{
+    SheetFixture f;
+    giveBorder(f, 6);
+    const auto panel = makePanel(f, Rect(40, 40, 100, 100));
+    auto style = makeElementStyle();
+    style->setIntValue(0, StyleCompositeMode);
+    style->setFloatValue(1, StyleCompositeOpacity);
+    // The picture's own values (no adjustment, no look): drawn directly, as most photos are.
+    Stylesheet::_setDefaultValuesInStyle(*style, u"image"_s);
+    auto photo = makeModelObject<Image>(QString(), Rect(-20, 20, 140, 60), panel.get(), style);
+    auto picture = std::make_shared<DWImage>(Size(140, 60));
+    auto rep = std::make_shared<PoppingPicture>();
+    picture->setImageRep(rep);
+    photo->setImage(picture);
+    photo->setInitialized(true);
+    ASSERT_TRUE(photo->canPopOut());
+    photo->setWantsPopOut(true);
+    panel->addElement(photo);
+    const QImage image = render(*panel);
+    EXPECT_GT(rep->popOutDraws, 0);
+    EXPECT_TRUE(near(image.pixelColor(40, 65), Qt::yellow));   // top half: pop-out over the border
+    EXPECT_TRUE(near(image.pixelColor(25, 65), Qt::yellow));   // and beyond the panel's outline
+    EXPECT_TRUE(near(image.pixelColor(40, 105), Qt::black));   // bottom half: border over the photo
+    EXPECT_TRUE(near(image.pixelColor(90, 105), Qt::blue));
+    EXPECT_TRUE(near(image.pixelColor(30, 105), Qt::white));   // the photo's rest stays clipped
+    EXPECT_TRUE(near(image.pixelColor(30, 50), Qt::white));    // nothing pops out beyond the photo
+
+    // Not wanting to pop out: the photo stays inside the panel, under its border.
+    photo->setWantsPopOut(false);
+    const QImage kept = render(*panel);
+    EXPECT_TRUE(near(kept.pixelColor(40, 65), Qt::black));
+    EXPECT_TRUE(near(kept.pixelColor(25, 65), Qt::white));
 }
 
 // ---- Drop target, caching and the redraw rectangle ----

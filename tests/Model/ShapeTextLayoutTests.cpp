@@ -147,7 +147,22 @@ TEST(ShapeTextLayout, BottomJustificationStepsBackUntilTheLastCharacterFits)
     funnel.closePath();
     Layout bottom(funnel, textOf(60), 2);
     EXPECT_EQ(bottom.range.length, 60);
-    EXPECT_GT(bottom.manager.yOffset(), 0);
+    const float offset = bottom.manager.yOffset();
+    EXPECT_GT(offset, 0);
+    EXPECT_EQ(offset, std::round(offset));  // stepped in whole points
+    // The plain estimate (the slack below the block laid out from the top) loses text here.
+    Layout top(funnel, textOf(60), 0);
+    const float slack = 150 - top.manager.usedRectForTextContainer(&top.container).size.height;
+    EXPECT_LT(offset, std::round(slack));
+    // The offset is the lowest at which the last character is still laid out: one point lower
+    // and it is not.
+    auto lastCharacterFitsAt = [&](float y) {
+        bottom.manager.setYOffset(y);
+        bottom.manager.textContainerChangedGeometry(&bottom.container);
+        return bottom.manager.isGlyphLaidOut(59);
+    };
+    EXPECT_TRUE(lastCharacterFitsAt(offset));
+    EXPECT_FALSE(lastCharacterFitsAt(offset + 1));
 }
 
 TEST(ShapeTextLayout, PointedTopPushesTheFirstLineDown)

@@ -92,6 +92,8 @@ public:
     void draw(QPainter& painter) override
     {
         ++draws;
+        if (drawsSeen)
+            ++*drawsSeen;
         if (gate) {
             std::unique_lock lock(gate->mutex);
             gate->entered = true;
@@ -111,6 +113,8 @@ public:
     };
     std::shared_ptr<Gate> gate;
     std::atomic<int> draws{0};
+    // Counts the draws where the count outlives the object.
+    std::shared_ptr<std::atomic<int>> drawsSeen;
     bool delays = false;
 };
 
@@ -454,13 +458,23 @@ TEST(StyledObjectThumbnail, ObjectReleasedWhileItsRenderWaitsIsNotTouched)
     auto comic = makeModelObject<Comic>();
     auto doomed = makeModelObject<FilledObject>(comic.get(), Rect(0, 0, 10, 10), fullStyle());
     doomed->delays = true;
+    const auto doomedDraws = std::make_shared<std::atomic<int>>(0);
+    doomed->drawsSeen = doomedDraws;
+    ChangeRecorder recorder;
+    doomed->addObserver(&recorder, u"thumbnail"_s);
     doomed->thumbnail();
+    doomed->removeObserver(&recorder, u"thumbnail"_s);
+    const std::weak_ptr<FilledObject> watched = doomed;
     doomed.reset();  // gone before its render starts: the render finds nothing to do
+    EXPECT_TRUE(watched.expired());
     {
         std::lock_guard lock(busy.object->gate->mutex);
         busy.object->gate->open = true;
     }
     busy.object->gate->changed.notify_all();
     busy.object->waitForAllThumbnailRegenerationsToFinish();
-    SUCCEED();
+    // Its render never drew it and announced no thumbnail; the busy one finished its own.
+    EXPECT_EQ(doomedDraws->load(), 0);
+    EXPECT_EQ(recorder.count(u"thumbnail"_s), 0);
+    EXPECT_EQ(busy.object->draws, 1);
 }

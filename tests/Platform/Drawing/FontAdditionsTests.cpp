@@ -102,6 +102,20 @@ TEST(FontAdditions, EveryListedFamilyIsFoundByItsName)
     EXPECT_DOUBLE_EQ(monospace.horizontalAdvance(QLatin1Char('i')), monospace.horizontalAdvance(QLatin1Char('W')));
 }
 
+// A generic family is what the system's font configuration makes of it, whichever fonts are
+// installed: never the user-font fallback, and the same family Qt resolves.
+TEST(FontAdditions, GenericFamiliesAreTheSystemsChoice)
+{
+    LogCapture log;
+    for (const QString& generic : {QStringLiteral("Monospace"), QStringLiteral("Serif"), QStringLiteral("Sans Serif")}) {
+        bool found = false;
+        const QFont font = safeFontWithName(generic, 12, &found);
+        EXPECT_TRUE(found) << generic.toStdString();
+        EXPECT_EQ(QFontInfo(font).family(), QFontInfo(QFont(generic)).family()) << generic.toStdString();
+    }
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
+}
+
 TEST(FontAdditions, UserVisibleTexts)
 {
     EXPECT_EQ(userVisibleName(safeFontWithName(QStringLiteral("DejaVu Sans-Bold"), 12)),

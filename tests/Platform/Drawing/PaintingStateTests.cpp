@@ -62,6 +62,21 @@ TEST(PaintingState, ShadowTravelsWithSaveAndRestore)
     painter.end();
 }
 
+// A painter that ends with a shadow or a blend mode set leaves nothing to the next painter, even
+// one on a new picture at the same addresses (as in a loop rendering into a picture on the stack).
+TEST(PaintingState, ANewPainterOnANewPictureStartsPlain)
+{
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        QImage image = whiteCanvas();
+        QPainter painter(&image);
+        EXPECT_FALSE(PaintingState::shadow(painter).isVisible());
+        EXPECT_TRUE(PaintingState::isDrawingToScreen(painter));
+        PaintingState::setShadow(painter, Shadow{QPointF(4, 5), 2, Qt::black});
+        PaintingState::setDrawingToScreen(painter, false);
+    }
+}
+
 TEST(PaintingState, LayerCastsItsShadowInDevicePixels)
 {
     QImage image = whiteCanvas();
