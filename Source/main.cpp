@@ -1,7 +1,9 @@
 // The application's entry.
 #include "Documents/AppController.h"
+#include "Documents/CrashReporter.h"
 #include "Kit/KitStyle.h"
 #include "Platform/Runtime/Application.h"
+#include "Platform/Runtime/UserDefaults.h"
 
 #include <QStringList>
 
@@ -32,5 +34,9 @@ int main(int argc, char** argv)
             controller.applicationWillBecomeActive();
     });
     controller.applicationDidFinishLaunching(QApplication::arguments().mid(1));
+    // A crash of this run leaves a report; one of an earlier run is told of now.
+    const QString reports = CrashReporter::reportsFolder();
+    CrashReporter::install(reports, AppController::bundleVersion());
+    CrashReporter::tellOfNewReports(reports, UserDefaults::standardUserDefaults());
     return app.exec();
 }

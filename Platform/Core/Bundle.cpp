@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -65,6 +66,12 @@ QString applicationResourcesPath()
         }
     }
     return QDir::cleanPath(QStringLiteral(FRAMBLY_RESOURCES_DIR));
+}
+
+QString applicationSupportFolder()
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return data.isEmpty() ? QString() : data + QStringLiteral("/Frambly/Frambly Nixel");
 }
 
 void setApplicationResourcesPath(const QString& path)

@@ -65,6 +65,10 @@ QString applicationResourcesPath();
 // Points the resources folder elsewhere (tests); an empty path restores the default.
 void setApplicationResourcesPath(const QString& path);
 
+// The application's own folder in the user's data folder ("Frambly/Frambly Nixel" below it):
+// moved templates, crash reports, learned words. Empty when the system names no data folder.
+QString applicationSupportFolder();
+
 // The main bundle's pathForResource: "name.type" in the resources folder or one of its
 // subfolders ("sounds", "images"); empty when there is no such file.
 QString pathForResource(const QString& name, const QString& type,

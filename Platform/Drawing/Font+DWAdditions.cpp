@@ -197,7 +197,7 @@ float _increasePointSizeForString(const QFont& font, const QString& string, cons
 {
     const QFont base = measuringFont(font);
     const float current = pointSizeOf(font);
-    for (int n = int(current); n <= 998; ++n) {
+    for (int n = int(current); n <= int(kMaximumFontPointSize); ++n) {
         const Size size = measure(atSize(base, n), string);
         if (size.width > rect.size.width || size.height > rect.size.height)
             return float(n - 1);

@@ -12,6 +12,10 @@
 #include <QFontMetricsF>
 #include <QString>
 
+// The largest point size a font is given, as the fitting below and the font size controls allow;
+// a larger size read from a file is clamped to it.
+inline constexpr float kMaximumFontPointSize = 998.0f;
+
 // Metrics of the font in points (a 72 dpi device), the unit the drawing code lays text out in.
 QFontMetricsF pointFontMetrics(const QFont& font);
 

@@ -417,8 +417,8 @@ void ReshapeAsstEditor::_updateWell()
     well->setIcon(icon.isNull() ? QIcon() : QIcon(QPixmap::fromImage(icon)));
     well->setText(icon.isNull() ? u"?"_s : QString());
     well->setToolTip(QObject::tr("Choose another shape"));
-    // Nothing to replace without a shape (a part not chosen, an outline of no resource).
-    well->setEnabled(!shapeID.isEmpty() && !(element && element->locked()));
+    // Only an element whose style has an outline can take another one; a locked one takes nothing.
+    well->setEnabled(element && element->valueForKey(u"shape_valid"_s).toBool() && !element->locked());
     well->setProperty("shapeID", shapeID);
     well->setProperty("shapeType", type);
 }

@@ -180,7 +180,9 @@ QString bundleFeedURL()
     return info ? info->value(UpdateFeedURLPreference).toString() : QString();
 }
 
-QString bundleVersion()
+} // namespace
+
+QString AppController::bundleVersion()
 {
     const QString infoPath = Bundle::mainBundle().pathForResource(u"Info"_s, u"plist"_s);
     if (!infoPath.isEmpty()) {
@@ -191,8 +193,6 @@ QString bundleVersion()
         }
     }
     return QCoreApplication::applicationVersion();
-}
-
 }
 
 // ---- Start-up ----
@@ -231,6 +231,8 @@ void AppController::initialize()
         QDir().mkpath(templates);
     UserDefaults::standardUserDefaults().registerDefaults(registeredDefaultValues());
     _tweakUpdateFeedURLIfNeeded();
+    if (_templatesShouldBeMoved())
+        _moveTemplatesToApplicationSupport();
     // Fills the resolution cache on the main thread before any background renderer asks.
     dpi(menuBarScreen());
     // Elements made or read from now on get the canvas's editors.
@@ -495,7 +497,100 @@ bool AppController::_installedInApplications()
 
 QString AppController::localTemplatesPath()
 {
+    const QString support = applicationSupportFolder();
+    return support.isEmpty() ? QString() : support + u"/Templates"_s;
+}
+
+QString AppController::bundledTemplatesPath()
+{
     return applicationResourcesPath() + u"/Templates"_s;
+}
+
+QString AppController::shippedTemplatePath(const QString& name)
+{
+    for (const QString& folder : {localTemplatesPath(), bundledTemplatesPath()}) {
+        // A package is a folder; one reached through a link out of its template folder is not taken.
+        const QString canonicalFolder = folder.isEmpty() ? QString() : QFileInfo(folder).canonicalFilePath();
+        if (canonicalFolder.isEmpty())
+            continue;
+        const QString path = folder + u'/' + name + u'.' + FYTemplateExtension;
+        const QFileInfo info(path);
+        if (info.isDir() && info.canonicalFilePath().startsWith(canonicalFolder + u'/'))
+            return path;
+    }
+    return QString();
+}
+
+namespace {
+
+// Whether a folder could be made at path: it, or the nearest folder above it that exists, is writable.
+bool canWriteOrMake(const QString& path)
+{
+    QFileInfo info(path);
+    while (!info.exists()) {
+        const QString parent = info.absolutePath();
+        if (parent == info.absoluteFilePath())
+            return false;
+        info = QFileInfo(parent);
+    }
+    return info.isDir() && info.isWritable();
+}
+
+} // namespace
+
+bool AppController::_templatesShouldBeMoved()
+{
+    return _templatesShouldBeMoved(_installedInApplications(), bundledTemplatesPath(), applicationSupportFolder());
+}
+
+bool AppController::_templatesShouldBeMoved(bool installed, const QString& source, const QString& supportFolder)
+{
+    if (!installed || supportFolder.isEmpty() || !canWriteOrMake(supportFolder))
+        return false;
+    const QFileInfo templates(source);
+    return templates.isDir() && QFileInfo(templates.absolutePath()).isWritable();
+}
+
+void AppController::_moveTemplatesToApplicationSupport()
+{
+    _moveTemplates(bundledTemplatesPath(), applicationSupportFolder());
+}
+
+void AppController::_moveTemplates(const QString& source, const QString& supportFolder)
+{
+    const bool hasSource = QFileInfo(source).isDir();
+    const QString destination = supportFolder + u"/Templates"_s;
+    if (!QFileInfo(supportFolder).isDir()) {
+        std::error_code error;
+        std::filesystem::create_directories(QFile::encodeName(supportFolder).toStdString(), error);
+        if (!error)
+            QFile::setPermissions(supportFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                     | QFileDevice::ReadGroup | QFileDevice::WriteGroup
+                                                     | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                                     | QFileDevice::ExeOther);
+        else
+            logFailure(u"failed to create Application Support folder: '%1' error: %2"_s.arg(
+                supportFolder, QString::fromStdString(error.message())));
+    } else if (QFileInfo::exists(destination)) {
+        if (!hasSource)
+            return;
+        // Only ever a copy of the shipped templates: the user's own live elsewhere.
+        if (!QDir(destination).removeRecursively())
+            logFailure(u"failed to remove templates, error: %1"_s.arg(u"could not delete %1"_s.arg(destination)));
+    }
+    if (!hasSource)
+        return;
+    if (QDir().rename(source, destination))
+        return;
+    // Another file system: copied, then taken out of the program's folder.
+    std::error_code error;
+    std::filesystem::copy(QFile::encodeName(source).toStdString(), QFile::encodeName(destination).toStdString(),
+                          std::filesystem::copy_options::recursive, error);
+    if (!error && QDir(source).removeRecursively())
+        return;
+    if (error)
+        QDir(destination).removeRecursively();
+    logFailure(u"failed to move templates from '%1' to '%2'"_s.arg(source, destination));
 }
 
 QString AppController::userTemplatesPath()
@@ -652,13 +747,7 @@ void AppController::applicationWillBecomeActive()
 
 QString AppController::blankComicTemplatePath()
 {
-    // A package is a folder, which the bundle's file look-up does not answer.
-    const QString resources = QFileInfo(Bundle::mainBundle().resourcePath()).canonicalFilePath();
-    const QString path = resources + u"/Templates/Blank."_s + FYTemplateExtension;
-    const QFileInfo info(path);
-    if (resources.isEmpty() || !info.isDir() || !info.canonicalFilePath().startsWith(resources + u'/'))
-        return QString();
-    return path;
+    return shippedTemplatePath(u"Blank"_s);
 }
 
 ComicDocument* AppController::newDocument()

@@ -74,6 +74,9 @@ public:
     // The same from a list of camera ids; nothing is registered for an empty list.
     static QString _registerVideoCameraDefault(UserDefaults& defaults, const QStringList& cameraIDs);
 
+    // The program's version: the bundle's "CFBundleVersion", else the application's version.
+    static QString bundleVersion();
+
     // Builds the font family table (will-finish-launching).
     void applicationWillFinishLaunching();
     // The application never opens an untitled document at launch: the start window does.
@@ -105,7 +108,7 @@ public:
     // Becoming active with no document open shows the start window.
     void applicationWillBecomeActive();
 
-    // The blank template shipped with the application.
+    // The blank template shipped with the application (new comics, converted older ones).
     static QString blankComicTemplatePath();
     // A new untitled comic from the blank template; nullptr (logged) on failure.
     ComicDocument* newDocument();
@@ -204,13 +207,24 @@ public:
     // Installed as a system package (below /usr/ or /opt/), not run from a build tree.
     static bool _installedInApplications();
     static bool _installedInApplications(const QString& applicationDirPath);
-    // Templates install with the program and are never moved at start-up.
-    static bool _templatesShouldBeMoved() { return false; }
-    // Installed, and the installed template folder exists as a folder.
+    // Installed, the data folder writable (or makeable), and the shipped templates there to be
+    // taken out of the program's folder (a read-only install keeps them where they are).
+    static bool _templatesShouldBeMoved();
+    static bool _templatesShouldBeMoved(bool installed, const QString& source, const QString& supportFolder);
+    // Moves the program's "Templates" folder to the data folder's, replacing an older copy there;
+    // each failure is logged and start-up goes on.
+    static void _moveTemplatesToApplicationSupport();
+    static void _moveTemplates(const QString& source, const QString& supportFolder);
+    // Installed, and the moved template folder exists as a folder.
     static bool _installCanHandleLightweightUpdates();
-    // The installed templates and the user's own.
+    // The shipped templates once moved ("Templates" in the data folder), the ones still in the
+    // program's resources, and the user's own.
     static QString localTemplatesPath();
+    static QString bundledTemplatesPath();
     static QString userTemplatesPath();
+    // The shipped template package of that name ("Blank"): the moved copy, else the program's;
+    // empty when neither is a folder inside its template folder.
+    static QString shippedTemplatePath(const QString& name);
 
     // Chooses the feed address and whether to check at launch from the application's version
     // and feed address (see _tweakUpdateFeedURL).

@@ -2,6 +2,8 @@
 // the comic from the older XML, the pictures and the page thumbnails.
 #include "Documents/ComicDocument.h"
 
+#include "Documents/AppController.h"
+
 #include "Documents/Legacy/LegacyComicReader.h"
 #include "Documents/Tarchive.h"
 
@@ -46,11 +48,6 @@ bool isFolderNoFollow(const QString& path)
 }
 
 } // namespace
-
-QString ComicDocument::blankComicTemplatePath()
-{
-    return pathForResource(u"Blank"_s, FYTemplateExtension, u"Templates"_s);
-}
 
 QString ComicDocument::tempFile()
 {
@@ -117,7 +114,7 @@ bool ComicDocument::loadXMLFileWrapperRepresentation(const QString& folder)
     }
     const QByteArray data = file.readAll();
 
-    const QString templatePath = blankComicTemplatePath();
+    const QString templatePath = AppController::blankComicTemplatePath();
     const QUrl templateURL = templatePath.isEmpty() ? QUrl() : QUrl::fromLocalFile(templatePath);
     LegacyComicReader reader;
     std::shared_ptr<Comic> comic = reader.comicWithThemeURL(templateURL, this, data);

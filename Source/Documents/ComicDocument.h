@@ -95,6 +95,8 @@ struct MenuItemValidation
 {
     bool enabled = false;
     std::optional<bool> checked;
+    // Why a disabled item cannot be chosen, when the user should know (its tool tip).
+    QString reason;
 };
 
 // The warnings gathered while a document was read, as a table: one row per warning, the
@@ -663,8 +665,6 @@ public:
     bool loadImagesFromWrapper(const QString& folder);
     // Turns the old picture file names of the comic's images into the pictures' uuids.
     void reconnectImagesToResources();
-    // The template older comics are built on: the blank template of the resources.
-    static QString blankComicTemplatePath();
 
     // Whether the pictures of the last read are all in the temporary folder; saving, printing
     // and exporting wait for it.

@@ -531,8 +531,14 @@ private:
         }
         const bool found = cached->second;
         QFont font = cached->first;
-        if (size > 0 && std::isfinite(size))
+        if (size > kMaximumFontPointSize && std::isfinite(size)) {
+            // A damaged or hostile document: drawing at such a size would allocate for it.
+            logFailure(QStringLiteral("font %1 of %2 points is larger than fonts can be; %3 points are used")
+                           .arg(name, formatShortest(size), formatShortest(kMaximumFontPointSize)));
+            font.setPointSizeF(kMaximumFontPointSize);
+        } else if (size > 0 && std::isfinite(size)) {
             font.setPointSizeF(size);
+        }
         if (!found)
             _s.addWarning(QStringLiteral("XMLUnarchiverWarningMissingFontType"),
                           QStringLiteral("XMLUnarchiverWarningMissingFontDescription"), name);

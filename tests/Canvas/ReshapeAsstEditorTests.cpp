@@ -17,6 +17,8 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "Styles/StyleDef.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -30,6 +32,8 @@ struct ReshapeFixture : EditorFixture
         ElementEditor::registerEditors();
         sheet = document.addSheet(Size(500, 400));
         x0 = sheet->frame().origin.x;
+        // The elements' style has an outline ("shape_valid"), as panels' and balloons' have.
+        document.style()->setValueForKey(QVariant(QString()), StyleShapeID);
         UserDefaults::standardUserDefaults().setBool(true, PlaySoundsPreference);
     }
     ~ReshapeFixture()
@@ -258,6 +262,33 @@ TEST(ReshapeAssistant, LayoutByEditorClassAndTheWellOpensTheShapePalette)
     EXPECT_EQ(assistant.well()->property("shapeType").toString(), element->shapeType());
     assistant.well()->click();
     EXPECT_EQ(f.document.paletteRequests, (QStringList{u"shape_shapeID "_s + element->shapeType()}));
+}
+
+// The well takes another outline only where the element's style has one ("shape_valid").
+TEST(ReshapeAssistant, TheWellIsEnabledByTheStylesOutline)
+{
+    ReshapeFixture f;
+    auto shaped = f.add(Rect(f.x0 + 150, 60, 120, 80));
+    shaped->setShapeID(u"a-shape"_s);
+    ASSERT_TRUE(shaped->valueForKey(u"shape_valid"_s).toBool());
+    auto shapedEditor = f.editorOf(shaped);
+    shapedEditor->showReshapeToolbar();
+    ASSERT_NE(shapedEditor->reshapeAssistant()->well(), nullptr);
+    EXPECT_TRUE(shapedEditor->reshapeAssistant()->well()->isEnabled());
+    shapedEditor->reshapeAssistant()->hideToolbarIfVisible();
+
+    // A style without outline keys: nothing to replace, whatever the element's id says.
+    auto bare = std::make_shared<StyleDef>();
+    bare->setValueForKey(QVariant::fromValue(Color::fromQColor(QColor(10, 200, 10))), StyleFillColor);
+    auto plain = makeModelObject<Element>(Rect(f.x0 + 20, 200, 80, 60), f.sheet.get(), bare);
+    plain->setInitialized(true);
+    f.sheet->addElement(plain);
+    f.view.comicDidAddElement(plain.get());
+    ASSERT_FALSE(plain->valueForKey(u"shape_valid"_s).toBool());
+    auto plainEditor = f.editorOf(plain);
+    plainEditor->showReshapeToolbar();
+    ASSERT_NE(plainEditor->reshapeAssistant()->well(), nullptr);
+    EXPECT_FALSE(plainEditor->reshapeAssistant()->well()->isEnabled());
 }
 
 TEST(ReshapeAssistant, TheBarIsClearerAwayFromThePointer)

@@ -386,3 +386,88 @@ TEST(AppControllerTempFolder, CleanupRefusesPathsOutsideTheFolder)
     EXPECT_FALSE(QFileInfo(link).isSymLink());
     EXPECT_TRUE(QFileInfo(victim + u"/inner"_s).isDir());
 }
+
+// ---- Shipped templates ----
+
+namespace {
+
+// A program folder with its "Templates" (one package) and a user's data folder, both scratch.
+struct TemplateFolders
+{
+    QTemporaryDir dir;
+    QString program = dir.filePath(u"share/frambly-nixel/Resources"_s);
+    QString source = program + u"/Templates"_s;
+    QString support = dir.filePath(u"data/Frambly/Frambly Nixel"_s);
+    QString destination = support + u"/Templates"_s;
+
+    TemplateFolders()
+    {
+        QDir().mkpath(source + u"/Blank.fyntpl/Contents"_s);
+        writeFile(source + u"/Blank.fyntpl/index.xml"_s, "<shipped/>");
+    }
+};
+
+}
+
+TEST(AppControllerTemplates, MovedOnlyFromAnInstalledProgramTheUserMayChange)
+{
+    TemplateFolders f;
+    EXPECT_TRUE(AppController::_templatesShouldBeMoved(true, f.source, f.support));
+    EXPECT_FALSE(AppController::_templatesShouldBeMoved(false, f.source, f.support));   // a build tree
+    EXPECT_FALSE(AppController::_templatesShouldBeMoved(true, f.source + u"-none"_s, f.support));
+    EXPECT_FALSE(AppController::_templatesShouldBeMoved(true, f.source, QString()));
+    // A program folder the user cannot change keeps its templates (they are read from there).
+    if (::geteuid() != 0) {
+        QFile::setPermissions(f.program, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        EXPECT_FALSE(AppController::_templatesShouldBeMoved(true, f.source, f.support));
+        QFile::setPermissions(f.program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+}
+
+TEST(AppControllerTemplates, TheMoveReplacesAnOlderCopyAndLeavesItAloneWithoutASource)
+{
+    TemplateFolders f;
+    LogCapture log;
+    // First start: the data folder is made (0775) and the templates move out of the program.
+    AppController::_moveTemplates(f.source, f.support);
+    EXPECT_FALSE(QFileInfo::exists(f.source));
+    EXPECT_TRUE(QFileInfo(f.destination + u"/Blank.fyntpl/index.xml"_s).isFile());
+    struct stat status = {};
+    ASSERT_EQ(::stat(QFile::encodeName(f.support).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0775u);
+    // Later starts find no source and leave the moved templates alone.
+    AppController::_moveTemplates(f.source, f.support);
+    EXPECT_TRUE(QFileInfo(f.destination + u"/Blank.fyntpl/index.xml"_s).isFile());
+    // An update brings new templates: the old copy goes, the new one takes its place.
+    QDir().mkpath(f.source + u"/Other.fyntpl"_s);
+    AppController::_moveTemplates(f.source, f.support);
+    EXPECT_TRUE(QFileInfo(f.destination + u"/Other.fyntpl"_s).isDir());
+    EXPECT_FALSE(QFileInfo::exists(f.destination + u"/Blank.fyntpl"_s));
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(u'\n').toStdString();
+}
+
+TEST(AppControllerTemplates, AFailedMoveIsLoggedAndStartUpGoesOn)
+{
+    TemplateFolders f;
+    // The data folder's place is taken by a file: it cannot be made, nor the move done.
+    QDir().mkpath(f.dir.filePath(u"data/Frambly"_s));
+    writeFile(f.support, "not a folder");
+    LogCapture log;
+    AppController::_moveTemplates(f.source, f.support);
+    EXPECT_TRUE(log.contains(u"failed to create Application Support folder: '"_s + f.support + u"'"_s))
+        << log.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(log.contains(u"failed to move templates from '"_s + f.source + u"' to '"_s + f.destination + u"'"_s));
+    EXPECT_TRUE(QFileInfo(f.source + u"/Blank.fyntpl"_s).isDir());   // nothing lost
+}
+
+// New comics and converted older ones find the blank template wherever it is: moved to the data
+// folder, or still in the program's resources.
+TEST(AppControllerTemplates, OneLookUpForTheBlankTemplate)
+{
+    const QString shipped = AppController::blankComicTemplatePath();
+    ASSERT_FALSE(shipped.isEmpty());
+    EXPECT_TRUE(QFileInfo(shipped).isDir());
+    EXPECT_TRUE(shipped.endsWith(u"/Templates/Blank.fyntpl"_s)) << shipped.toStdString();
+    EXPECT_EQ(AppController::shippedTemplatePath(u"Blank"_s), shipped);
+    EXPECT_TRUE(AppController::shippedTemplatePath(u"No Such Template"_s).isEmpty());
+}

@@ -707,6 +707,40 @@ TEST_F(DWXMLCoderTest, WarningsForMissingFontProfileAndUndecodableColour)
     EXPECT_TRUE(log.contains(u"unable to decode a color - defaulting to white"_s));
 }
 
+// Absurd sizes from a damaged or hostile document: clamped to the largest a font is given, logged;
+// sizes in range, and sizes that are not positive finite numbers (left at the font's own), as before.
+TEST_F(DWXMLCoderTest, FontSizesBeyondTheLargestAreClampedAndLogged)
+{
+    struct Case
+    {
+        const char* size;
+        float expected;  // < 0: the font's own size
+        bool logged;
+    };
+    const Case cases[] = {
+        {"1e30", kMaximumFontPointSize, true},
+        {"3.4e38", kMaximumFontPointSize, true},
+        {"998.5", kMaximumFontPointSize, true},
+        {"998", 998, false},
+        {"13", 13, false},
+        {"inf", -1, false},
+        {"-5", -1, false},
+        {"0", -1, false},
+    };
+    const float own = QFont(u"DejaVu Sans"_s).pointSizeF();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const QByteArray text = "<fy:XMLTestItem><fy:value><dw:font dwa:name=\"DejaVu%20Sans\" dwa:size=\""
+            + QByteArray(c.size) + "\" /></fy:value></fy:XMLTestItem>";
+        LogCapture log;
+        auto item = read<XMLTestItem>(text);
+        ASSERT_NE(item, nullptr);
+        const QFont font = item->value.value<QFont>();
+        EXPECT_FLOAT_EQ(float(font.pointSizeF()), c.expected < 0 ? own : c.expected);
+        EXPECT_EQ(log.contains(u"larger than fonts can be"_s), c.logged) << log.lines().join(u'\n').toStdString();
+    }
+}
+
 TEST_F(DWXMLCoderTest, CMYKColoursCarryProfilesNumberedByFirstUse)
 {
     ASSERT_FALSE(dwXMLGenericCMYKProfile().isEmpty());

@@ -1,3 +1,4 @@
+#include "Documents/AppController.h"
 #include "Documents/ComicDocument.h"
 #include "Documents/Tarchive.h"
 
@@ -9,7 +10,9 @@
 #include "Model/Comic.h"
 #include "Model/Image.h"
 #include "Model/Panel.h"
+#include "Model/PageSettings.h"
 #include "Model/Sheet.h"
+#include "Styles/Stylesheet.h"
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/Log.h"
 #include "TestSupport.h"
@@ -174,6 +177,9 @@ TEST(LegacyImportTests, ArchiveWithoutComicDataFailsAndLeavesNothingBehind)
     ComicDocument document;
     EXPECT_FALSE(document.readFromURL(QUrl::fromLocalFile(archive), FY1DocumentType));
     EXPECT_FALSE(document.readFromURL(QUrl(u"https://example.org/a.frambly"_s), FY1DocumentType));
+    // A complete archive without the comic is no damaged one: nothing is asked.
+    EXPECT_TRUE(alerts.requests.isEmpty()) << alerts.identifiers().join(u',').toStdString();
+    EXPECT_TRUE(log.contains(u"older document without its comic data"_s));
     // The failed import's folder is gone again.
     EXPECT_TRUE(QDir(document.tempFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).filter(u"Legacy"_s).isEmpty());
     document.close();
@@ -191,6 +197,10 @@ TEST(LegacyImportTests, HostileArchiveImportsOnlyItsLegacyFiles)
     LogCapture log;
     ComicDocument document;
     ASSERT_TRUE(document.openURL(QUrl::fromLocalFile(archive)));
+    // The refused entries are skipped and logged, not taken for a damaged archive: no question.
+    EXPECT_TRUE(alerts.requests.isEmpty()) << alerts.identifiers().join(u',').toStdString();
+    EXPECT_TRUE(log.contains(u"archive entry skipped (link): Images/red.png"_s));
+    EXPECT_TRUE(log.contains(u"archive entry skipped (name outside the document's layout): ../../escaped.png"_s));
     const auto red = imageNamed(*document.comic(), true);
     ASSERT_TRUE(red);
     EXPECT_TRUE(red->imageID().isEmpty());
@@ -214,6 +224,7 @@ TEST(LegacyImportTests, ImportedComicSavedAsPackageKeepsElementsAndPictures)
         ASSERT_TRUE(document.saveToURL(QUrl::fromLocalFile(package), FYDocumentType));
         document.close();
     }
+    EXPECT_TRUE(alerts.requests.isEmpty()) << alerts.identifiers().join(u',').toStdString();
     ComicDocument reopened;
     ASSERT_TRUE(reopened.openURL(QUrl::fromLocalFile(package)));
     reopened.waitForPictureRestore();
@@ -232,4 +243,44 @@ TEST(LegacyImportTests, ImportedComicSavedAsPackageKeepsElementsAndPictures)
             hasBubble = balloon->bubbles().size() == 1 && balloon->bubbles().front()->text().string() == u"Hi"_s;
     EXPECT_TRUE(hasBubble);
     reopened.close();
+}
+
+// A converted comic is built on the blank template: its settings and stylesheet are the template's.
+TEST(LegacyImportTests, ConvertedComicCarriesTheBlankTemplatesSettingsAndStylesheet)
+{
+    ImportFixture f;
+    const QString templatePath = AppController::blankComicTemplatePath();
+    ASSERT_FALSE(templatePath.isEmpty());
+    ComicDocument blank;
+    ASSERT_TRUE(blank.openURL(QUrl::fromLocalFile(templatePath)));
+    Comic* reference = blank.comic();
+    ASSERT_TRUE(reference && reference->stylesheet());
+
+    const QString archive = f.writeArchive(u"Old"_s, u"ComicData.fyc"_s, false);
+    RecordingAlerts alerts;
+    LogCapture log;
+    ComicDocument document;
+    ASSERT_TRUE(document.openURL(QUrl::fromLocalFile(archive)));
+    Comic* comic = document.comic();
+    ASSERT_TRUE(comic);
+    EXPECT_TRUE(alerts.requests.isEmpty());
+    EXPECT_FALSE(log.contains(u"could not be read"_s)) << log.lines().join(u'\n').toStdString();
+    EXPECT_EQ(comic->themeURL(), QUrl::fromLocalFile(templatePath));
+    ASSERT_TRUE(comic->theme());
+    ASSERT_TRUE(comic->stylesheet());
+    EXPECT_EQ(comic->stylesheet()->name(), reference->stylesheet()->name());
+    EXPECT_EQ(comic->stylesheet()->styles().size(), reference->stylesheet()->styles().size());
+    for (const QString& type : reference->stylesheet()->styles().keys())
+        EXPECT_EQ(comic->stylesheet()->styles().value(type).size(), reference->stylesheet()->styles().value(type).size())
+            << type.toStdString();
+    // The page settings the older file does not name (it names only the page size) are the
+    // template's as stored in it.
+    const auto mine = comic->pageSettings(), theirs = comic->theme()->pageSettings();
+    ASSERT_TRUE(mine && theirs);
+    for (const char* key : {"leftMargin", "rightMargin", "topMargin", "bottomMargin", "orientation"})
+        EXPECT_EQ(mine->valueForKey(QString::fromLatin1(key)), theirs->valueForKey(QString::fromLatin1(key))) << key;
+    EXPECT_EQ(comic->usePageSetup(), comic->theme()->usePageSetup());
+    EXPECT_EQ(comic->stylesheet()->name(), comic->theme()->stylesheet()->name());
+    document.close();
+    blank.close();
 }
