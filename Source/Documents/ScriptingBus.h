@@ -1,9 +1,13 @@
 // Scripting from other programs over the user's session bus: while the preference
 // "ScriptingOverSessionBus" is on (it is off unless the user turns it on), every open comic
-// document is an object "/Documents/<n>" of the service "org.frambly.Nixel" offering only the
+// document is an object "/Documents/<n>" of the service "org.frambly.Nixel" offering the
 // document's script commands (interface "org.frambly.Nixel.Document"; a sheet is chosen by its
-// index, an index out of range is refused). The object "/Documents" finds a document by its
-// file name, as scripts name documents.
+// index, an index out of range is refused). Below it, "/Documents/<n>/Sheets/<i>" is the comic's
+// sheet i and "/Documents/<n>/Elements/<i>" element i of the comic's flat list (interfaces
+// "org.frambly.Nixel.Sheet" and "org.frambly.Nixel.Element"): both with the eight read-only
+// frame and redraw-rectangle numbers as properties, elements with the commands MoveToOrigin and
+// ChangeSheet(container path). The object "/Documents" finds a document by its file name, as
+// scripts name documents.
 //
 // Main thread only: calls arrive through the main event loop.
 #pragma once
@@ -26,6 +30,10 @@ public:
     static const QString kServiceName;        // "org.frambly.Nixel"
     static const QString kDocumentInterface;  // "org.frambly.Nixel.Document"
     static const QString kDocumentsPath;      // "/Documents"
+    static const QString kSheetInterface;     // "org.frambly.Nixel.Sheet"
+    static const QString kElementInterface;   // "org.frambly.Nixel.Element"
+    static const QString kSheetsFolder;       // "Sheets", below a document's path
+    static const QString kElementsFolder;     // "Elements", below a document's path
 
     static ScriptingBus& shared();
 

@@ -6,6 +6,8 @@
 #include "Documents/ComicDocument.h"
 #include "Documents/PreferencesController.h"
 #include "Documents/ScriptingBus.h"
+#include "Foundation/DWXMLArchiver.h"
+#include "Model/Element.h"
 #include "Model/Comic.h"
 #include "Model/ModelTestSupport.h"
 #include "Model/Sheet.h"
@@ -16,6 +18,8 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMetaType>
+#include <QDBusVariant>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QCheckBox>
@@ -165,4 +169,97 @@ TEST_F(ScriptingBusFixture, ThePreferenceSwitchOffersAndWithdrawsOpenDocuments)
     EXPECT_TRUE(ScriptingBus::shared().objectPathOf(document.get()).isEmpty());
     EXPECT_FALSE(ScriptingBus::shared().isServing());
     EXPECT_FALSE(client->interface()->isServiceRegistered(ScriptingBus::kServiceName).value());
+}
+
+// Sheets and elements are objects below their document's path, by their index in the comic:
+// the frame numbers as properties, MoveToOrigin and ChangeSheet as commands that undo.
+TEST_F(ScriptingBusFixture, SheetsAndElementsAreObjectsWithNumbersAndCommands)
+{
+    auto element = makeModelObject<Element>(Rect(100, 80, 60, 40), comic->sheetAtIndex(0).get(),
+                                            comic->stylesheet()->styleWithName(StyleNameDefault, u"Element"_s));
+    comic->sheetAtIndex(0)->addElement(element);
+    comic->addElement(element);
+    // Off by default: no objects below a document that is not offered.
+    AppController::sharedAppController().addDocument(document.get());
+    EXPECT_TRUE(ScriptingBus::shared().objectPathOf(document.get()).isEmpty());
+    AppController::sharedAppController().removeDocument(document.get());
+
+    UserDefaults::standardUserDefaults().setBool(true, ScriptingOverSessionBusPreference);
+    AppController::sharedAppController().addDocument(document.get());
+    const QString path = ScriptingBus::shared().objectPathOf(document.get());
+    ASSERT_FALSE(path.isEmpty());
+    const QString properties = u"org.freedesktop.DBus.Properties"_s;
+
+    // The document lists them.
+    QDBusMessage reply = call(path, u"Sheets"_s);
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    const QString sheet0 = path + u"/Sheets/0"_s, sheet1 = path + u"/Sheets/1"_s, element0 = path + u"/Elements/0"_s;
+    EXPECT_EQ(qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().value(0)),
+              (QList<QDBusObjectPath>{QDBusObjectPath(sheet0), QDBusObjectPath(sheet1)}));
+    reply = call(path, u"Elements"_s);
+    EXPECT_EQ(qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().value(0)), QList<QDBusObjectPath>{QDBusObjectPath(element0)});
+
+    // The eight numbers of the element, as the model answers them.
+    const auto number = [&](const QString& object, const QString& interface, const QString& name) {
+        const QDBusMessage answer = call(object, u"Get"_s, {interface, name}, properties);
+        EXPECT_EQ(answer.type(), QDBusMessage::ReplyMessage) << name.toStdString() << answer.errorMessage().toStdString();
+        return qvariant_cast<QDBusVariant>(answer.arguments().value(0)).variant().toDouble();
+    };
+    for (const char* name : {"frameOriginX", "frameOriginY", "frameSizeWidth", "frameSizeHeight", "redrawRectOriginX",
+                             "redrawRectOriginY", "redrawRectSizeWidth", "redrawRectSizeHeight"}) {
+        const QString key = QString::fromLatin1(name);
+        EXPECT_DOUBLE_EQ(number(element0, ScriptingBus::kElementInterface, key), double(element->valueForKey(key).toFloat()))
+            << name;
+    }
+    EXPECT_DOUBLE_EQ(number(sheet1, ScriptingBus::kSheetInterface, u"frameSizeWidth"_s), 612);
+    reply = call(element0, u"GetAll"_s, {ScriptingBus::kElementInterface}, properties);
+    const QVariantMap all = qdbus_cast<QVariantMap>(reply.arguments().value(0));
+    EXPECT_EQ(all.size(), 11);
+    EXPECT_EQ(qvariant_cast<QDBusObjectPath>(all.value(u"sheet"_s)).path(), sheet0);
+    EXPECT_EQ(all.value(u"className"_s).toString(), u"Element"_s);
+    reply = call(sheet0, u"Get"_s, {ScriptingBus::kSheetInterface, u"elements"_s}, properties);
+    EXPECT_EQ(qdbus_cast<QList<QDBusObjectPath>>(qvariant_cast<QDBusVariant>(reply.arguments().value(0)).variant()),
+              QList<QDBusObjectPath>{QDBusObjectPath(element0)});
+    // Read-only; unknown names and objects are refused.
+    EXPECT_EQ(call(element0, u"Set"_s, {ScriptingBus::kElementInterface, u"frameOriginX"_s, QVariant::fromValue(QDBusVariant(1.0))},
+                   properties).type(),
+              QDBusMessage::ErrorMessage);
+    EXPECT_EQ(call(element0, u"Get"_s, {ScriptingBus::kElementInterface, u"comic"_s}, properties).type(),
+              QDBusMessage::ErrorMessage);
+    EXPECT_EQ(call(path + u"/Elements/1"_s, u"MoveToOrigin"_s, {}, ScriptingBus::kElementInterface).type(),
+              QDBusMessage::ErrorMessage);
+    EXPECT_EQ(call(path + u"/Sheets/7"_s, u"Get"_s, {ScriptingBus::kSheetInterface, u"index"_s}, properties).type(),
+              QDBusMessage::ErrorMessage);
+    EXPECT_EQ(call(sheet0, u"MoveToOrigin"_s, {}, ScriptingBus::kElementInterface).type(), QDBusMessage::ErrorMessage);
+
+    // Introspection shows the objects and their members.
+    reply = call(path + u"/Elements"_s, u"Introspect"_s, {}, u"org.freedesktop.DBus.Introspectable"_s);
+    EXPECT_TRUE(reply.arguments().value(0).toString().contains(u"<node name=\"0\""_s));
+    reply = call(element0, u"Introspect"_s, {}, u"org.freedesktop.DBus.Introspectable"_s);
+    EXPECT_TRUE(reply.arguments().value(0).toString().contains(u"ChangeSheet"_s));
+
+    // The commands: to the origin keeping the size, then to the other sheet; each undoes.
+    QCoreApplication::processEvents();
+    const int stepsBefore = document->undoManager()->undoCount();
+    const QByteArray before = DWXMLArchiver::archivedDataWithRootObject(comic.get());
+    reply = call(element0, u"MoveToOrigin"_s, {}, ScriptingBus::kElementInterface);
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_EQ(element->frame(), Rect(0, 0, 60, 40));
+    reply = call(element0, u"ChangeSheet"_s, {QVariant::fromValue(QDBusObjectPath(sheet1))}, ScriptingBus::kElementInterface);
+    EXPECT_TRUE(reply.arguments().value(0).toBool());
+    EXPECT_EQ(element->sheet(), comic->sheetAtIndex(1).get());
+    {
+        LogCapture log;
+        reply = call(element0, u"ChangeSheet"_s, {QVariant::fromValue(QDBusObjectPath(u"/elsewhere"_s))},
+                     ScriptingBus::kElementInterface);
+        EXPECT_FALSE(reply.arguments().value(0).toBool());
+    }
+    EXPECT_EQ(element->sheet(), comic->sheetAtIndex(1).get());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(document->undoManager()->undoCount(), stepsBefore + 2);
+    while (document->undoManager()->undoCount() > stepsBefore)
+        document->undoManager()->undo();
+    EXPECT_EQ(element->sheet(), comic->sheetAtIndex(0).get());
+    EXPECT_EQ(element->frame(), Rect(100, 80, 60, 40));
+    EXPECT_EQ(DWXMLArchiver::archivedDataWithRootObject(comic.get()), before);
 }
