@@ -7,9 +7,10 @@ PACKAGES=(
   qt6-base-dev qt6-pdf-dev qt6-multimedia-dev qt6-image-formats-plugins
   libtinyxml2-dev libarchive-dev libplist-dev libplist++-dev
   libopencv-core-dev libopencv-imgproc-dev
+  libhunspell-dev hunspell-en-us
   libgtest-dev libbenchmark-dev
   libmaxflow-dev  # the graph cut benchmark's reference only
-  fonts-dejavu-core fonts-dejavu-extra xvfb xauth locales
+  fonts-dejavu-core fonts-dejavu-extra fonts-noto-mono xvfb xauth locales
   desktop-file-utils shared-mime-info
   dbus-daemon
 )

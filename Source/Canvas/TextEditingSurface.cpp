@@ -1,5 +1,7 @@
 #include "Canvas/TextEditingSurface.h"
 
+#include "Canvas/MisspelledWords.h"
+#include "Canvas/SpellChecker.h"
 #include "Canvas/TextAsstEditor.h"
 #include "Model/TextPart.h"
 #include "Platform/Drawing/Color.h"
@@ -16,6 +18,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStyleHints>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
@@ -464,6 +467,7 @@ void TextEditingSurface::paintEvent(QPaintEvent*)
     }
 
     manager->drawGlyphsForGlyphRange(painter, range, origin);
+    _paintMisspellings(painter, layout, origin);
 
     // The composition, underlined where it flows.
     if (!_preedit.isEmpty()) {
@@ -714,24 +718,145 @@ void TextEditingSurface::focusOutEvent(QFocusEvent* event)
 
 void TextEditingSurface::contextMenuEvent(QContextMenuEvent* event)
 {
-    QMenu menu(this);
-    QAction* undoAction = menu.addAction(tr("Undo Typing"), this, &TextEditingSurface::undo);
+    const int position = event->reason() == QContextMenuEvent::Mouse ? positionAtPoint(event->pos()) : _cursor;
+    std::unique_ptr<QMenu> menu(createContextMenu(position));
+    menu->exec(event->globalPos());
+}
+
+QMenu* TextEditingSurface::createContextMenu(int position)
+{
+    auto* menu = new QMenu(this);
+    SpellChecker* checker = spellChecker();
+    // Over a misspelt word: its corrections first, then ignoring or learning it.
+    if (const std::optional<TextRange> word = _marksMisspellings() ? (misspelledRanges(), _misspelled->rangeAt(position))
+                                                                   : std::nullopt) {
+        const QString misspelt = _text.string().mid(word->location, word->length);
+        const QStringList corrections = checker->suggestions(misspelt);
+        for (const QString& correction : corrections)
+            menu->addAction(correction, this, [this, range = *word, correction] { replaceMisspelling(range, correction); });
+        if (corrections.isEmpty())
+            menu->addAction(tr("No Guesses Found"))->setEnabled(false);
+        menu->addSeparator();
+        menu->addAction(tr("Ignore Spelling"), this, [this, checker, misspelt] {
+            checker->ignoreWord(misspelt);
+            _misspelled->recheckAll();
+            update();
+        });
+        menu->addAction(tr("Learn Spelling"), this, [this, checker, misspelt] {
+            checker->learnWord(misspelt);
+            _misspelled->recheckAll();
+            update();
+        });
+        menu->addSeparator();
+    }
+    QAction* undoAction = menu->addAction(tr("Undo Typing"), this, &TextEditingSurface::undo);
     undoAction->setEnabled(canUndo());
-    QAction* redoAction = menu.addAction(tr("Redo Typing"), this, &TextEditingSurface::redo);
+    QAction* redoAction = menu->addAction(tr("Redo Typing"), this, &TextEditingSurface::redo);
     redoAction->setEnabled(canRedo());
-    menu.addSeparator();
+    menu->addSeparator();
     const bool selection = selectedRange().length > 0;
-    menu.addAction(tr("Cut"), this, &TextEditingSurface::cut)->setEnabled(selection);
-    menu.addAction(tr("Copy"), this, &TextEditingSurface::copy)->setEnabled(selection);
+    menu->addAction(tr("Cut"), this, &TextEditingSurface::cut)->setEnabled(selection);
+    menu->addAction(tr("Copy"), this, &TextEditingSurface::copy)->setEnabled(selection);
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    menu.addAction(tr("Paste"), this, &TextEditingSurface::paste)->setEnabled(data && data->hasText());
-    menu.addAction(tr("Select All"), this, &TextEditingSurface::selectAll);
-    menu.addSeparator();
-    QAction* spelling = menu.addAction(tr("Check Spelling While Typing"));
+    menu->addAction(tr("Paste"), this, &TextEditingSurface::paste)->setEnabled(data && data->hasText());
+    menu->addAction(tr("Select All"), this, &TextEditingSurface::selectAll);
+    menu->addSeparator();
+    QAction* spelling = menu->addAction(tr("Check Spelling While Typing"));
+    spelling->setObjectName(u"checkSpellingWhileTyping"_s);
     spelling->setCheckable(true);
     spelling->setChecked(_checkSpelling);
-    connect(spelling, &QAction::toggled, this, [this](bool on) { _checkSpelling = on; });
-    menu.exec(event->globalPos());
+    if (checker->isAvailable()) {
+        connect(spelling, &QAction::toggled, this, &TextEditingSurface::setContinuousSpellCheckingEnabled);
+    } else {
+        spelling->setEnabled(false);
+        spelling->setToolTip(checker->unavailableReason());
+        // Said where it is seen: menus do not show tool tips of disabled items everywhere.
+        QAction* reason = menu->addAction(checker->unavailableReason());
+        reason->setObjectName(u"spellingUnavailableReason"_s);
+        reason->setEnabled(false);
+    }
+    return menu;
+}
+
+// ---- Spell checking ----
+
+SpellChecker* TextEditingSurface::spellChecker() const
+{
+    return _spellChecker ? _spellChecker : &SpellChecker::shared();
+}
+
+void TextEditingSurface::setSpellChecker(SpellChecker* checker)
+{
+    _spellChecker = checker;
+    _misspelled.reset();
+    update();
+}
+
+void TextEditingSurface::setContinuousSpellCheckingEnabled(bool enabled)
+{
+    if (enabled == _checkSpelling)
+        return;
+    _checkSpelling = enabled;
+    _misspelled.reset();
+    update();
+}
+
+bool TextEditingSurface::_marksMisspellings() const
+{
+    return _checkSpelling && spellChecker()->isAvailable();
+}
+
+std::vector<TextRange> TextEditingSurface::misspelledRanges()
+{
+    if (!_marksMisspellings())
+        return {};
+    if (!_misspelled)
+        _misspelled = std::make_unique<MisspelledWords>(spellChecker());
+    // Only the words the edits since the last time touched are looked at.
+    _misspelled->update(_text.string());
+    return _misspelled->ranges();
+}
+
+void TextEditingSurface::replaceMisspelling(TextRange range, const QString& correction)
+{
+    if (range.location < 0 || range.end() > _text.length())
+        return;
+    setSelectedRange(range);
+    insertText(correction);
+}
+
+void TextEditingSurface::_paintMisspellings(QPainter& painter, const QTextLayout& layout, Point origin)
+{
+    const std::vector<TextRange> ranges = misspelledRanges();
+    if (ranges.empty())
+        return;
+    // Positions in the text, shifted past a composition at the caret as it is laid out.
+    const int composing = int(_preedit.size());
+    const auto laidOut = [&](int position) { return composing > 0 && position >= _cursor ? position + composing : position; };
+    painter.save();
+    QPen pen(QColor(230, 30, 30), 0);
+    pen.setCosmetic(true);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    for (const TextRange& range : ranges) {
+        const int from = laidOut(range.location), to = laidOut(range.end());
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            const int a = std::max(from, line.textStart()), b = std::min(to, line.textStart() + line.textLength());
+            if (a >= b)
+                continue;
+            const qreal x0 = origin.x + line.cursorToX(a), x1 = origin.x + line.cursorToX(b);
+            const qreal y = origin.y + line.y() + line.ascent() + 2;
+            // A wavy line of 2-point steps.
+            QPainterPath wave;
+            wave.moveTo(std::min(x0, x1), y);
+            bool up = true;
+            for (qreal x = std::min(x0, x1) + 2; x < std::max(x0, x1) + 2; x += 2, up = !up)
+                wave.lineTo(std::min(x, std::max(x0, x1)), up ? y - 1 : y + 1);
+            painter.drawPath(wave);
+        }
+    }
+    painter.restore();
 }
 
 void TextEditingSurface::timerEvent(QTimerEvent* event)

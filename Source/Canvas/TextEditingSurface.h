@@ -18,11 +18,15 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
-class TextAsstEditor;
+class MisspelledWords;
+class QMenu;
 class QTextLayout;
+class SpellChecker;
+class TextAsstEditor;
 
 class TextEditingSurface : public QWidget
 {
@@ -92,10 +96,23 @@ public:
     // The text position under a point of this widget.
     int positionAtPoint(QPointF widgetPoint);
 
-    // ---- Spell checking (kept for the document's setting; no checker runs here) ----
+    // ---- Spell checking while typing ----
+    //
+    // While on (the comic's setting) and the checker has a dictionary, misspelt words are
+    // underlined; the context menu over one offers its corrections, Ignore Spelling and Learn
+    // Spelling. Without a dictionary the switch in the context menu is disabled and says why.
 
     bool continuousSpellCheckingEnabled() const { return _checkSpelling; }
-    void setContinuousSpellCheckingEnabled(bool enabled) { _checkSpelling = enabled; }
+    void setContinuousSpellCheckingEnabled(bool enabled);
+    // The checker used (the user's language unless set; not owned).
+    SpellChecker* spellChecker() const;
+    void setSpellChecker(SpellChecker* checker);
+    // The misspelt words of the text now (empty while checking is off or impossible).
+    std::vector<TextRange> misspelledRanges();
+    // The context menu for a text position, as the right button shows it (the caller owns it).
+    QMenu* createContextMenu(int position);
+    // Replaces the word by the correction (one typing step); the word is found at range.
+    void replaceMisspelling(TextRange range, const QString& correction);
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
@@ -148,6 +165,11 @@ private:
     std::vector<Snapshot> _redo;
     EditKind _lastEdit = EditKind::Other;
     bool _checkSpelling = false;
+    SpellChecker* _spellChecker = nullptr;
+    std::unique_ptr<MisspelledWords> _misspelled;
+    // Whether the marks follow the text: checking is on and a dictionary is there.
+    bool _marksMisspellings() const;
+    void _paintMisspellings(QPainter& painter, const QTextLayout& layout, Point origin);
     bool _caretShown = true;
     QBasicTimer _blink;
     QTransform _elementTransform;

@@ -3,6 +3,8 @@
 // with what the guards exclude.
 #include "Documents/ComicDocument.h"
 
+#include "Canvas/SpellChecker.h"
+
 #include "Model/Comic.h"
 #include "Model/CompoundElement.h"
 #include "Model/Element.h"
@@ -115,7 +117,7 @@ MenuItemValidation ComicDocument::validateMenuItem(const QString& action)
     const auto found = rules().find(action);
     // The document's own actions outside the table are always available.
     if (found == rules().end())
-        return {true, std::nullopt};
+        return {true, std::nullopt, {}};
 
     // The counts over the selection are taken only by the rules that read them.
     const unsigned n = selectedElementCount();
@@ -155,8 +157,9 @@ MenuItemValidation ComicDocument::validateMenuItem(const QString& action)
         result.enabled = !_spraying && !focus && !_sheetsController->selectedRows().isEmpty() && sheets > 1;
         break;
     case Rule::SpellChecking:
-        result.enabled = true;
+        result.enabled = SpellChecker::shared().isAvailable();
         result.checked = view && view->checkSpelling();
+        result.reason = SpellChecker::shared().unavailableReason();
         break;
     case Rule::AddPage: result.enabled = !focus; break;
     case Rule::AddSpread: result.enabled = !focus && _comic && _comic->countOfPages() % 2 == 1; break;

@@ -66,7 +66,7 @@ ComicWindow::Validator& documentValidator()
 
 MenuItemState only(bool enabled)
 {
-    return MenuItemState{enabled, std::nullopt};
+    return MenuItemState{enabled, std::nullopt, {}};
 }
 
 QString actionKey(const QString& action, int tag)
@@ -129,7 +129,7 @@ std::optional<MenuItemState> documentValidation(D& document, const QString& acti
 {
     if constexpr (requires { document.validateMenuItem(action).enabled; }) {
         const auto answer = document.validateMenuItem(action);
-        return MenuItemState{answer.enabled, answer.checked};
+        return MenuItemState{answer.enabled, answer.checked, answer.reason};
     } else {
         return std::nullopt;
     }
@@ -815,12 +815,12 @@ MenuItemState ComicWindow::validateMenuItem(const QString& action, int tag) cons
         return only(bool(settings));
     if (action == u"zoomToXPercent:"_s) {
         const bool inRange = settings && tag / 100.0f >= settings->zoomMinimum() && tag / 100.0f <= settings->zoomMaximum();
-        return {inRange, settings && std::abs(settings->scale() - tag / 100.0f) < 1e-4f};
+        return {inRange, settings && std::abs(settings->scale() - tag / 100.0f) < 1e-4f, {}};
     }
     if (action == u"validate:"_s)
         return only(comic != nullptr);
     if (action == u"toggleDetails:"_s)
-        return {true, document && document->detailsShown()};
+        return {true, document && document->detailsShown(), {}};
     if (document) {
         if (std::optional<MenuItemState> answer = documentValidation(*document, action))
             return *answer;
@@ -838,6 +838,7 @@ void ComicWindow::validateMenus()
         const int tag = hash < 0 ? 0 : key.mid(hash + 1).toInt();
         const MenuItemState state = validateMenuItem(action, tag);
         item->setEnabled(state.enabled);
+        item->setToolTip(state.reason);  // empty: the item's own text
         item->setCheckable(state.checked.has_value());
         if (state.checked)
             item->setChecked(*state.checked);

@@ -71,6 +71,7 @@ struct MenuItemState
 {
     bool enabled = true;
     std::optional<bool> checked;
+    QString reason;  // why it is disabled, shown as its tool tip
 };
 
 // One row of the menu bar table.
