@@ -13,7 +13,9 @@ trap 'rm -rf "$scratch"' EXIT
 status=0
 pids=()
 names=()
-for program in PlatformTests BrenkPathKitTests SourceTests; do
+# The GoogleTest programs are those CTest discovers tests in.
+programs=$(cd "$build/tests" && ls -- *'[1]_tests.cmake' 2>/dev/null | sed 's/\[1\]_tests\.cmake$//')
+for program in $programs; do
   path="$build/tests/$program"
   [ -x "$path" ] || continue
   mkdir -p "$scratch/$program/tmp" && mkdir -m 0700 "$scratch/$program/runtime"
