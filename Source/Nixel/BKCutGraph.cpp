@@ -167,8 +167,11 @@ struct BKCutGraph::Grid
 
     int size() const { return positions; }
     static int degree(int) { return 4; }
+    // Within a tile the low three bits of a position are the column and the next three the row;
+    // stepping out of a tile lands in the next tile across or the next row of tiles.
     int neighbour(int p, int k) const
     {
+        static_assert(kTile == 8);
         switch (k) {
         case 0: return p & 7 ? p - 1 : p - 57;
         case 1: return (p & 7) != 7 ? p + 1 : p + 57;
