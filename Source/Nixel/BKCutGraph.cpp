@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include <sys/mman.h>
@@ -125,13 +126,13 @@ struct BKCutGraph::Grid
             munmap(block, bytes);
     }
 
-    // Lays out a grid of `width` x `height` nodes; false without memory.
+    // Lays out a grid of `width` x `height` nodes; false without memory. A block of the same
+    // size is kept: filling a grid writes every field of its nodes, and the border nodes
+    // never change.
     bool make(int gridWidth, int gridHeight)
     {
-        if (block && gridWidth == width && gridHeight == height) {
-            std::memset(block, 0, bytes);
+        if (block && gridWidth == width && gridHeight == height)
             return true;
-        }
         if (block)
             munmap(block, bytes);
         block = nullptr;
@@ -205,32 +206,27 @@ public:
     }
 
     // Both trees start from the terminal ties. Flow that a node can pass straight from the
-    // source to the sink is pushed at once; the rest makes it a root of one tree. In ranges of
-    // nodes, from the first.
-    void prepare(int from, int to)
+    // source to the sink is pushed at once; the rest makes it a root of one tree.
+    void root(int u)
     {
-        if (from == 0)
-            q = SearchState();
-        for (int u = from; u < to; ++u) {
-            const std::uint32_t direct = std::min(s.sourceCap(u), s.sinkCap(u));
-            s.sourceCap(u) -= direct;
-            s.sinkCap(u) -= direct;
-            _flow += direct;
-            s.nextActive(u) = kNone;
-            s.nextOrphan(u) = kNone;
-            s.stamp(u) = 0;
-            s.distance(u) = 1;
-            s.parent(u) = kTerminalParent;
-            if (s.sourceCap(u)) {
-                s.tree(u) = kSourceTree;
-                activate(u);
-            } else if (s.sinkCap(u)) {
-                s.tree(u) = kSinkTree;
-                activate(u);
-            } else {
-                s.tree(u) = kFree;
-                s.parent(u) = kNoParent;
-            }
+        const std::uint32_t direct = std::min(s.sourceCap(u), s.sinkCap(u));
+        s.sourceCap(u) -= direct;
+        s.sinkCap(u) -= direct;
+        _flow += direct;
+        s.nextActive(u) = kNone;
+        s.nextOrphan(u) = kNone;
+        s.stamp(u) = 0;
+        s.distance(u) = 1;
+        s.parent(u) = kTerminalParent;
+        if (s.sourceCap(u)) {
+            s.tree(u) = kSourceTree;
+            activate(u);
+        } else if (s.sinkCap(u)) {
+            s.tree(u) = kSinkTree;
+            activate(u);
+        } else {
+            s.tree(u) = kFree;
+            s.parent(u) = kNoParent;
         }
     }
 
@@ -583,6 +579,8 @@ void BKCutGraph::reset()
     _flow = 0;
     _phase = Phase::Filling;
     _onGrid = false;
+    _gridWidth = 0;
+    _gridless = false;
     _search = SearchState();
     if (_nodes)
         std::memset(static_cast<void*>(_nodes), 0, std::size_t(_nodeCount) * sizeof(Node));
@@ -618,6 +616,10 @@ void BKCutGraph::add_edge(int i, int j, unsigned cap, unsigned rev_cap)
         return;
     }
     leaveGrid();
+    const int step = std::abs(j - i);
+    if (step > 1 && (_gridWidth == 0 || step < _gridWidth))
+        _gridWidth = step;
+    _gridless = _gridless || step == 0;
     const int slotA = a.edgeCount++;
     const int slotB = b.edgeCount++;
     a.neighbour[slotA] = j;
@@ -664,9 +666,17 @@ bool BKCutGraph::single_iter()
     if (!_nodes || _phase == Phase::Done)
         return false;
     if (_phase == Phase::Filling) {
-        _phase = _nodeCount > 0 ? Phase::FindingWidth : Phase::Rooting;
+        _phase = Phase::Rooting;
+        if (_nodeCount > 0 && !_gridless) {
+            const int width = _gridWidth ? _gridWidth : _nodeCount;
+            if (!_grid)
+                _grid = std::make_unique<Grid>();
+            // Without memory for the copy, the records are searched in place.
+            if (_grid->make(width, (_nodeCount + width - 1) / width))
+                _phase = Phase::CopyingToGrid;
+        }
         _cursor = 0;
-        _width = 0;
+        _search = SearchState();
     }
     if (_phase != Phase::Searching) {
         prepareSome();
@@ -702,86 +712,57 @@ int BKCutGraph::gridDirection(int i, int j, int width) const
     return -1;
 }
 
-// One bounded piece of the preparation. The grid's width is the smallest distance of indices
-// beyond 1 across an edge (the whole graph when no edge goes further than the next index); the
-// graph is a grid of that width when every edge joins neighbours there, at most one edge in each
-// direction of a node. Without memory for the grid's copy, the records are searched in place.
+// One bounded piece of the preparation. The copy to the grid is given up (and the records are
+// searched instead) at the first edge that does not join neighbours of the grid, or that joins a
+// node to the same neighbour as another edge.
 void BKCutGraph::prepareSome()
 {
     constexpr int kNodesAStep = 1 << 16;
-    const int end = std::min(_cursor + kNodesAStep, _nodeCount);
-    switch (_phase) {
-    case Phase::FindingWidth:
-        for (int i = _cursor; i < end; ++i)
-            for (int k = 0; k < _nodes[i].edgeCount; ++k) {
-                const int d = _nodes[i].neighbour[k] - i;
-                if (d > 1 && (_width == 0 || d < _width))
-                    _width = d;
-            }
-        _cursor = end;
-        if (_cursor == _nodeCount) {
-            if (_width == 0)
-                _width = _nodeCount;
-            _phase = Phase::CheckingGrid;
-            _cursor = 0;
-        }
-        return;
-    case Phase::CheckingGrid:
+    if (_phase == Phase::CopyingToGrid) {
+        Grid& grid = *_grid;
+        if (_cursor == 0)
+            _copiedFlow = 0;
+        Search<Grid> search(grid, _search, _copiedFlow);
+        const int end = std::min(_cursor + kNodesAStep, _nodeCount);
         for (int i = _cursor; i < end; ++i) {
+            const Node& node = _nodes[i];
+            std::uint32_t residuals[4] = {0, 0, 0, 0};
             unsigned seen = 0;
-            for (int k = 0; k < _nodes[i].edgeCount; ++k) {
-                const int direction = gridDirection(i, _nodes[i].neighbour[k], _width);
+            for (int k = 0; k < node.edgeCount; ++k) {
+                const int direction = gridDirection(i, node.neighbour[k], grid.width);
                 if (direction < 0 || (seen & (1u << direction))) {
                     _phase = Phase::Rooting;
                     _cursor = 0;
+                    _search = SearchState();
                     return;
                 }
                 seen |= 1u << direction;
+                residuals[direction] = node.residual[k];
             }
-        }
-        _cursor = end;
-        if (_cursor == _nodeCount) {
-            if (!_grid)
-                _grid = std::make_unique<Grid>();
-            _phase = _grid->make(_width, (_nodeCount + _width - 1) / _width) ? Phase::CopyingToGrid : Phase::Rooting;
-            _cursor = 0;
-        }
-        return;
-    case Phase::CopyingToGrid: {
-        Grid& grid = *_grid;
-        for (int i = _cursor; i < end; ++i) {
-            const Node& node = _nodes[i];
             const int p = grid.position(i);
-            for (int k = 0; k < node.edgeCount; ++k)
-                grid.residual(p, gridDirection(i, node.neighbour[k], _width)) = node.residual[k];
+            for (int direction = 0; direction < 4; ++direction)
+                grid.residual(p, direction) = residuals[direction];
             grid.sourceCaps[p] = node.sourceCap;
             grid.sinkCaps[p] = node.sinkCap;
+            search.root(p);
         }
         _cursor = end;
         if (_cursor == _nodeCount) {
             _onGrid = true;
-            _phase = Phase::Rooting;
-            _cursor = 0;
-        }
-        return;
-    }
-    case Phase::Rooting: {
-        int count;
-        if (_onGrid) {
-            count = _grid->size();
-            Search<Grid>(*_grid, _search, _flow).prepare(_cursor, std::min(_cursor + kNodesAStep, count));
-        } else {
-            count = _nodeCount;
-            Records records{_nodes, _nodeCount};
-            Search<Records>(records, _search, _flow).prepare(_cursor, end);
-        }
-        _cursor = std::min(_cursor + kNodesAStep, count);
-        if (_cursor == count)
+            _flow += _copiedFlow;
             _phase = Phase::Searching;
+        }
         return;
     }
-    default:
-        return;
+    if (_phase == Phase::Rooting) {
+        Records records{_nodes, _nodeCount};
+        Search<Records> search(records, _search, _flow);
+        const int end = std::min(_cursor + kNodesAStep, _nodeCount);
+        for (int i = _cursor; i < end; ++i)
+            search.root(i);
+        _cursor = end;
+        if (_cursor == _nodeCount)
+            _phase = Phase::Searching;
     }
 }
 

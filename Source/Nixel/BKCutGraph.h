@@ -80,9 +80,9 @@ private:
     void leaveGrid();
     int gridDirection(int i, int j, int width) const;
 
-    // Before the search, in steps of bounded length: whether the graph is a pixel grid (and its
-    // width), its copy in the grid layout, then the roots of the two trees.
-    enum class Phase : std::uint8_t { Filling, FindingWidth, CheckingGrid, CopyingToGrid, Rooting, Searching, Done };
+    // Before the search, in steps of bounded length: the copy in the grid layout with the roots
+    // of the two trees, or (for any other graph) the roots in the node records.
+    enum class Phase : std::uint8_t { Filling, CopyingToGrid, Rooting, Searching, Done };
 
     // The queues of the search and its clock; the queues link through the node storage.
     struct SearchState
@@ -105,7 +105,11 @@ private:
     bool _onGrid = false;
     Phase _phase = Phase::Filling;
     int _cursor = 0;  // the next node (or grid position) to prepare
-    int _width = 0;   // the width of the grid the edges fit, while preparing
+    // The grid the edges may fit: the smallest distance of indices beyond 1 across an edge (0
+    // while no edge goes further than the next index); a self-loop fits none.
+    int _gridWidth = 0;
+    bool _gridless = false;
+    std::uint64_t _copiedFlow = 0;  // flow pushed straight through nodes while copying
     bool _error = false;
     std::uint64_t _flow = 0;
     SearchState _search;

@@ -291,27 +291,37 @@ TEST(BKCutGraph, InterruptedRunsFinishWithTheUninterruptedAnswer)
     }
 }
 
+// Refilling after reset, with a graph of another shape and with the same grid less some edges
+// (whose copy in the grid layout is reused), matches a fresh graph.
 TEST(BKCutGraph, ResetAndRefillingMatchesAFreshGraph)
 {
-    const GraphSpec first = randomGrid(7), second = randomGrid(8);
-    const int n = std::max(first.n, second.n);
-    GraphSpec refill = second;
-    refill.n = n;
+    for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE(seed);
+        const GraphSpec first = randomGrid(seed);
+        GraphSpec thinned = first;
+        thinned.edges.clear();
+        for (std::size_t e = 0; e < first.edges.size(); ++e)
+            if (e % 3)
+                thinned.edges.push_back(first.edges[e]);
+        for (GraphSpec second : {randomGrid(seed + 1000), thinned}) {
+            const int n = std::max(first.n, second.n);
+            second.n = n;
+            BKCutGraph fresh(n);
+            fill(fresh, second);
+            const int flow = fresh.maxflow();
 
-    BKCutGraph fresh(n);
-    fill(fresh, refill);
-    const int flow = fresh.maxflow();
-
-    LogCapture log;
-    BKCutGraph reused(n);
-    fill(reused, first);
-    reused.maxflow();
-    reused.reset();
-    EXPECT_EQ(segments(reused, n), std::string(std::size_t(n), '0'));
-    fill(reused, refill);
-    EXPECT_EQ(reused.maxflow(), flow);
-    EXPECT_EQ(segments(reused, n), segments(fresh, n));
-    EXPECT_TRUE(log.lines().isEmpty());  // no edge of the first filling is left to fill a slot
+            LogCapture log;
+            BKCutGraph reused(n);
+            fill(reused, first);
+            reused.maxflow();
+            reused.reset();
+            EXPECT_EQ(segments(reused, n), std::string(std::size_t(n), '0'));
+            fill(reused, second);
+            EXPECT_EQ(reused.maxflow(), flow);
+            EXPECT_EQ(segments(reused, n), segments(fresh, n));
+            EXPECT_TRUE(log.lines().isEmpty());  // no edge of the first filling is left to fill a slot
+        }
+    }
 }
 
 TEST(BKCutGraph, IndicesOutsideTheGraphAreRefusedWithALoggedLine)
