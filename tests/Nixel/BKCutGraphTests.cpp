@@ -380,6 +380,14 @@ TEST(BKCutGraph, AllocationFailureSetsTheErrorAndLeavesAGraphThatResetCanRepair)
     fill(graph, spec);
     EXPECT_EQ(graph.maxflow(), 3);
     EXPECT_EQ(segments(graph, 3), "110");
+
+    // Without memory for the grid's copy, the node records are searched: nothing is lost.
+    BKCutGraph grid(3);
+    fill(grid, spec);
+    refuse = true;
+    EXPECT_EQ(grid.maxflow(), 3);
+    EXPECT_EQ(segments(grid, 3), "110");
+    EXPECT_FALSE(grid.error());
 }
 
 TEST(BitVector, BytesHoldTheBitsMostSignificantFirst)
