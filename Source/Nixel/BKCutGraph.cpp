@@ -126,6 +126,14 @@ struct BKCutGraph::Grid
             munmap(block, bytes);
     }
 
+    // Positions of a grid of `width` x `height` nodes with its border, in whole tiles.
+    static std::int64_t positionsFor(int gridWidth, int gridHeight)
+    {
+        const std::int64_t across = (std::int64_t(gridWidth) + 2 + kTile - 1) / kTile;
+        const std::int64_t down = (std::int64_t(gridHeight) + 2 + kTile - 1) / kTile;
+        return across * down * kTile * kTile;
+    }
+
     // Lays out a grid of `width` x `height` nodes; false without memory. A block of the same
     // size is kept: filling a grid writes every field of its nodes, and the border nodes
     // never change.
@@ -139,9 +147,8 @@ struct BKCutGraph::Grid
         width = gridWidth;
         height = gridHeight;
         tilesAcross = (width + 2 + kTile - 1) / kTile;
-        const int tilesDown = (height + 2 + kTile - 1) / kTile;
         rowOfTiles = tilesAcross * kTile * kTile;
-        positions = rowOfTiles * tilesDown;
+        positions = int(positionsFor(width, height));
         const std::size_t count = std::size_t(positions);
         bytes = count * (4 * sizeof(std::uint32_t) + 2 * sizeof(std::uint32_t) + 4 * sizeof(std::int32_t) + 2);
         block = mapZeroed(bytes);
@@ -667,12 +674,14 @@ bool BKCutGraph::single_iter()
         return false;
     if (_phase == Phase::Filling) {
         _phase = Phase::Rooting;
-        if (_nodeCount > 0 && !_gridless) {
-            const int width = _gridWidth ? _gridWidth : _nodeCount;
+        // A grid only a few nodes wide or tall would be mostly border and padding: its records
+        // are searched in place, as are those of any graph when there is no memory for the copy.
+        const int width = _gridWidth ? _gridWidth : _nodeCount;
+        const int height = _nodeCount > 0 ? (_nodeCount + width - 1) / width : 0;
+        if (_nodeCount > 0 && !_gridless && Grid::positionsFor(width, height) <= 2 * std::int64_t(_nodeCount) + 4096) {
             if (!_grid)
                 _grid = std::make_unique<Grid>();
-            // Without memory for the copy, the records are searched in place.
-            if (_grid->make(width, (_nodeCount + width - 1) / width))
+            if (_grid->make(width, height))
                 _phase = Phase::CopyingToGrid;
         }
         _cursor = 0;
