@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -28,7 +30,9 @@ struct Request
     DelayedPerform::Call call;
 };
 
-// Lives on the main thread; one timer armed for the earliest due request.
+// Lives on the main thread; one timer armed for the earliest due request. Requests are kept by
+// sequence, indexed by target and by due time, so that a pass of many objects each replacing its
+// own request costs a look-up per request, not a scan of all of them.
 class Scheduler : public QObject
 {
 public:
@@ -47,20 +51,27 @@ public:
             request.sequence = _nextSequence++;
             const double delayMs = std::isfinite(delaySeconds) ? std::max(0.0, delaySeconds * 1000.0) : 0.0;
             request.dueMs = _clock.elapsed() + qint64(std::min(delayMs, 1e12));
-            _requests.push_back(std::move(request));
+            _byTarget.emplace(request.target, request.sequence);
+            _byDue.emplace(request.dueMs, request.sequence);
+            const quint64 sequence = request.sequence;
+            _requests.emplace(sequence, std::move(request));
         }
         _rearmSoon();
     }
 
-    template<typename Match> int cancel(Match match)
+    // Cancels the target's requests that match.
+    template<typename Match> int cancel(const void* target, Match match)
     {
         std::vector<Request> removed;   // destroyed outside the lock: calls may own objects
         {
             std::lock_guard<std::mutex> lock(_requestsMutex);
-            auto split = std::stable_partition(_requests.begin(), _requests.end(),
-                                               [&](const Request& r) { return !match(r); });
-            removed.assign(std::make_move_iterator(split), std::make_move_iterator(_requests.end()));
-            _requests.erase(split, _requests.end());
+            auto [first, last] = _byTarget.equal_range(target);
+            std::vector<quint64> sequences;
+            for (auto it = first; it != last; ++it)
+                if (match(_requests.at(it->second)))
+                    sequences.push_back(it->second);
+            for (quint64 sequence : sequences)
+                removed.push_back(_takeLocked(sequence));
         }
         return int(removed.size());
     }
@@ -70,11 +81,26 @@ public:
         std::lock_guard<std::mutex> lock(_requestsMutex);
         if (!target)
             return int(_requests.size());
-        return int(std::count_if(_requests.begin(), _requests.end(),
-                                 [&](const Request& r) { return r.target == target; }));
+        return int(_byTarget.count(target));
     }
 
 private:
+    // Removes the request from every index and hands it over. The lock is held.
+    Request _takeLocked(quint64 sequence)
+    {
+        auto it = _requests.find(sequence);
+        Request request = std::move(it->second);
+        _requests.erase(it);
+        auto [first, last] = _byTarget.equal_range(request.target);
+        for (auto t = first; t != last; ++t)
+            if (t->second == sequence) {
+                _byTarget.erase(t);
+                break;
+            }
+        _byDue.erase({request.dueMs, sequence});
+        return request;
+    }
+
     void _rearmSoon()
     {
         if (QThread::currentThread() == thread())
@@ -88,10 +114,8 @@ private:
         qint64 earliest = -1;
         {
             std::lock_guard<std::mutex> lock(_requestsMutex);
-            for (const auto& r : _requests) {
-                if (earliest < 0 || r.dueMs < earliest)
-                    earliest = r.dueMs;
-            }
+            if (!_byDue.empty())
+                earliest = _byDue.begin()->first;
         }
         if (earliest < 0) {
             _timer.stop();
@@ -105,28 +129,22 @@ private:
 
     void _fire()
     {
-        // Only what is due now and was requested before this pass began.
-        std::vector<std::pair<qint64, quint64>> due;
+        // Only what is due now and was requested before this pass began, earliest first.
+        std::vector<quint64> due;
         {
             std::lock_guard<std::mutex> lock(_requestsMutex);
             const qint64 now = _clock.elapsed();
-            for (const auto& r : _requests) {
-                if (r.dueMs <= now)
-                    due.emplace_back(r.dueMs, r.sequence);
-            }
+            for (auto it = _byDue.begin(); it != _byDue.end() && it->first <= now; ++it)
+                due.push_back(it->second);
         }
-        std::sort(due.begin(), due.end());
-        for (const auto& [dueMs, sequence] : due) {
+        for (quint64 sequence : due) {
             Request request;
             {
                 // An earlier call may have cancelled this one.
                 std::lock_guard<std::mutex> lock(_requestsMutex);
-                auto it = std::find_if(_requests.begin(), _requests.end(),
-                                       [sequence = sequence](const Request& r) { return r.sequence == sequence; });
-                if (it == _requests.end())
+                if (!_requests.count(sequence))
                     continue;
-                request = std::move(*it);
-                _requests.erase(it);
+                request = _takeLocked(sequence);
             }
             if (request.guarded && !request.guard)
                 continue;
@@ -137,8 +155,10 @@ private:
 
     QElapsedTimer _clock;
     QTimer _timer{this};
-    mutable std::mutex _requestsMutex;   // guards _requests and _nextSequence
-    std::vector<Request> _requests;
+    mutable std::mutex _requestsMutex;   // guards the requests, their indexes and _nextSequence
+    std::unordered_map<quint64, Request> _requests;
+    std::unordered_multimap<const void*, quint64> _byTarget;
+    std::set<std::pair<qint64, quint64>> _byDue;
     quint64 _nextSequence = 1;
 };
 
@@ -201,22 +221,20 @@ void DelayedPerform::cancelPreviousPerformRequests(const void* target, const QSt
                                                    const QVariant& argument)
 {
     if (Scheduler* s = scheduler()) {
-        s->cancel([&](const Request& r) {
-            return r.target == target && r.action == action && r.argument == argument;
-        });
+        s->cancel(target, [&](const Request& r) { return r.action == action && r.argument == argument; });
     }
 }
 
 void DelayedPerform::cancelPreviousPerformRequests(const void* target)
 {
     if (Scheduler* s = scheduler())
-        s->cancel([&](const Request& r) { return r.target == target; });
+        s->cancel(target, [](const Request&) { return true; });
 }
 
 void DelayedPerform::performOncePerPass(const void* target, const QString& action, Call call)
 {
     if (Scheduler* s = scheduler())
-        s->cancel([&](const Request& r) { return r.target == target && r.action == action; });
+        s->cancel(target, [&](const Request& r) { return r.action == action; });
     performAfterDelay(target, action, QVariant(), 0, std::move(call));
 }
 
@@ -224,7 +242,7 @@ void DelayedPerform::performOncePerPass(QObject* target, const QString& action, 
 {
     const void* key = static_cast<const void*>(target);
     if (Scheduler* s = scheduler())
-        s->cancel([&](const Request& r) { return r.target == key && r.action == action; });
+        s->cancel(key, [&](const Request& r) { return r.action == action; });
     performAfterDelay(target, action, QVariant(), 0, std::move(call));
 }
 
