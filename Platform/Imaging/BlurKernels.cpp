@@ -121,12 +121,21 @@ inline void sampleAt(const PixelBuffer& in, float x, float y, float out[4])
 
 void ZoomBlurKernel::render(const PixelBuffer& out, const std::vector<PixelBuffer>& inputs) const
 {
+    // Blocks of a tile each get rays of their own: a tile around the centre would otherwise need
+    // rays all the way round at its farthest pixel's spacing, and smaller grids stay in cache.
+    for (int y = out.rect.y; y < out.rect.maxY(); y += kBlockSide)
+        for (int x = out.rect.x; x < out.rect.maxX(); x += kBlockSide)
+            renderBlock(out.sub(PixelRect(x, y, std::min(kBlockSide, out.rect.maxX() - x), std::min(kBlockSide, out.rect.maxY() - y))),
+                        inputs[0]);
+}
+
+void ZoomBlurKernel::renderBlock(const PixelBuffer& out, const PixelBuffer& in) const
+{
     // Each streak is a segment of the ray from the centre through its pixel. The input is read
     // along rays through the tile, a pixel apart and close enough that neighbouring rays are at
     // most a pixel apart, and summed along each ray; a pixel's mean is then the difference of two
     // such sums, taken between its two neighbouring rays: a few reads per pixel, however long
     // the streak.
-    const PixelBuffer& in = inputs[0];
     double cx = _center.x, cy = _center.y;
     const double x0 = out.rect.x, y0 = out.rect.y, x1 = out.rect.maxX(), y1 = out.rect.maxY();
     {
@@ -230,9 +239,11 @@ void ZoomBlurKernel::render(const PixelBuffer& out, const std::vector<PixelBuffe
                 sampleAt(in, float(dx - bufferX), float(dy - bufferY), o);
                 continue;
             }
-            double a = (std::atan2(dy, dx) - from) / angleStep;
+            // The direction from the first ray, taken the right way round (the rays may cross the
+            // line where angles jump from pi to -pi).
+            double a = (std::remainder(std::atan2(dy, dx) - from - span / 2, 2 * kPi) + span / 2) / angleStep;
             if (around)
-                a = std::fmod(a + double(gaps) * 4, double(gaps));
+                a = std::fmod(a + double(gaps), double(gaps));
             const int j = std::clamp(int(a), 0, rays - 2);
             const float wa = float(std::clamp(a - j, 0.0, 1.0));
             const double length = streak(r);

@@ -43,6 +43,9 @@ public:
     static constexpr float kMaxStreak = 1000;
 
 private:
+    static constexpr int kBlockSide = 128;
+    void renderBlock(const PixelBuffer& out, const PixelBuffer& in) const;
+
     const Point _center;
     const float _fraction;
 };

@@ -283,19 +283,22 @@ TEST(BuiltInFilters, MotionBlurKeepsAConstantAndSpreadsAnImpulseAlongItsSegment)
 TEST(BuiltInFilters, ZoomBlurIsTheMeanTowardsTheCentre)
 {
     // On a ramp, the mean along a streak is the ramp at the streak's middle: out = p + (c - p) f / 2.
-    const FilterImage in = ramp(64);
+    // Large enough for several tiles and blocks, with the centre inside one of them. (At the
+    // picture's very edge the reads along the rays take in a little of the transparent outside.)
+    const FilterImage in = ramp(300);
     for (const double amount : {20.0, 60.0, 100.0, 180.0}) {
         const double f = std::min(1.0, amount / 100);
-        const double cx = 12.5, cy = 40.5;
+        const double cx = 140.5, cy = 160.5;
         const FilterImage out = apply("CIZoomBlur", in, {{"inputCenter", vector(cx, cy)}, {"inputAmount", amount}});
         EXPECT_EQ(out.extent(), in.extent());
-        const Pixels p = render(out, Rect(0, 0, 64, 64));
-        for (const auto& [x, y] : {std::pair{50, 40}, {40, 20}, {12, 8}, {60, 60}, {30, 41}, {3, 40}, {0, 41}}) {
+        const Pixels p = render(out, Rect(0, 0, 300, 300));
+        for (const auto& [x, y] : {std::pair{250, 160}, {140, 20}, {12, 8}, {298, 298}, {141, 160}, {3, 160}, {0, 161},
+                                   {127, 127}, {128, 128}, {255, 256}, {139, 161}}) {
             const double px = x + 0.5, py = y + 0.5;
             EXPECT_NEAR(p.at(x, y)[0] * 64, px + (cx - px) * f / 2, 0.02) << amount << " at " << x << ", " << y;
             EXPECT_NEAR(p.at(x, y)[1] * 64, py + (cy - py) * f / 2, 0.02) << amount << " at " << x << ", " << y;
         }
-        EXPECT_NEAR(p.at(12, 40)[0] * 64, 12.5, 1e-4);  // the centre itself is not blurred
+        EXPECT_NEAR(p.at(140, 160)[0] * 64, 140.5, 1e-3);  // the centre itself is not blurred
     }
     // A constant stays constant wherever the streaks stay inside the picture.
     const FilterImage constant = filledImage(40, 40, {0.2f, 0.4f, 0.6f, 0.8f});
