@@ -1,8 +1,9 @@
 #include "Platform/Imaging/BuiltInFilters.h"
 
-#include "Platform/Imaging/BlurKernels.h"
 #include "Platform/Imaging/DistortionKernels.h"
 #include "Platform/Imaging/ImageKernel.h"
+#include "Platform/Imaging/MotionBlurKernel.h"
+#include "Platform/Imaging/ZoomBlurNode.h"
 
 #include "Platform/Imaging/SeparableGaussian.h"
 #include "Platform/Core/Log.h"
@@ -530,9 +531,8 @@ FilterImage zoomBlur(const Filter& f)
     const double amount = f.numberForKey(QStringLiteral("inputAmount"));
     if (!image || amount <= 0)
         return image;
-    return FilterImage::imageWithKernel(
-        std::make_shared<ZoomBlurKernel>(f.vectorForKey(QStringLiteral("inputCenter")).pointValue(), float(amount / 100)),
-        {image});
+    return FilterImage(std::make_shared<ZoomBlurNode>(image.node(), f.vectorForKey(QStringLiteral("inputCenter")).pointValue(),
+                                                      float(amount / 100)));
 }
 
 // The distortions: the input itself where nothing moves (no radius, or the number at 0).

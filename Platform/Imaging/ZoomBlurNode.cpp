@@ -1,85 +1,24 @@
-#include "Platform/Imaging/BlurKernels.h"
+#include "Platform/Imaging/ZoomBlurNode.h"
 
 #include "Platform/Imaging/FilterImage.h"
-#include "Platform/Imaging/ImageNode.h"
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
-// ---------------------------------------------------------------- motion blur
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
-MotionBlurKernel::MotionBlurKernel(float radius, float angle)
+ZoomBlurNode::ZoomBlurNode(Ref input, Point center, float fraction)
+    : ImageNode({input}), _center(center), _fraction(std::clamp(fraction, 0.0f, 1.0f))
 {
-    // Samples evenly spread over [-radius, radius], no farther than a pixel apart, each split
-    // among its four neighbouring pixels; equal offsets add up.
-    const int samples = std::max(2, int(std::ceil(2.0 * double(radius))) + 1);
-    const double ux = std::cos(double(angle)), uy = std::sin(double(angle));
-    std::map<std::pair<int, int>, double> weights;  // (dy, dx)
-    for (int k = 0; k < samples; ++k) {
-        const double s = -double(radius) + 2.0 * double(radius) * k / (samples - 1);
-        const double ox = s * ux, oy = s * uy;
-        const double x0 = std::floor(ox), y0 = std::floor(oy);
-        const double fx = ox - x0, fy = oy - y0;
-        const double w[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
-        for (int n = 0; n < 4; ++n)
-            if (w[n] > 1e-9)
-                weights[{int(y0) + n / 2, int(x0) + n % 2}] += w[n] / samples;
-    }
-    for (const auto& [offset, weight] : weights) {
-        _taps.push_back(Tap{offset.second, offset.first, float(weight)});
-        _reachX = std::max(_reachX, std::abs(offset.second));
-        _reachY = std::max(_reachY, std::abs(offset.first));
-    }
+    setExtent(inputs().front()->extent());
 }
 
-Rect MotionBlurKernel::extent(const std::vector<Rect>& e) const
-{
-    if (IsEmptyRect(e[0]) || IsInfiniteRect(e[0]))
-        return e[0];
-    return InsetRect(e[0], -float(_reachX), -float(_reachY));
-}
-
-Rect MotionBlurKernel::regionOfInterest(int, const Rect& dest) const
-{
-    return IsInfiniteRect(dest) ? dest : InsetRect(dest, -float(_reachX), -float(_reachY));
-}
-
-void MotionBlurKernel::render(const PixelBuffer& out, const std::vector<PixelBuffer>& inputs) const
-{
-    const PixelBuffer& in = inputs[0];
-    const PixelRect expected(out.rect.x - _reachX, out.rect.y - _reachY, out.rect.w + 2 * _reachX, out.rect.h + 2 * _reachY);
-    if (in.rect != expected) {
-        out.copyFrom(in);  // only at the far edge of image space
-        return;
-    }
-    // out(x, y) = sum of weight x in(x + dx, y + dy): one scaled row added per tap.
-    const int n = out.rect.w * 4;
-    for (int y = out.rect.y; y < out.rect.maxY(); ++y) {
-        float* o = out.row(y);
-        std::fill(o, o + n, 0.0f);
-        for (const Tap& tap : _taps) {
-            const float* src = in.pixel(out.rect.x + tap.dx, y + tap.dy);
-            const float w = tap.weight;
-            for (int i = 0; i < n; ++i)
-                o[i] += w * src[i];
-        }
-    }
-}
-
-// ---------------------------------------------------------------- zoom blur
-
-ZoomBlurKernel::ZoomBlurKernel(Point center, float fraction)
-    : _center(center), _fraction(std::clamp(fraction, 0.0f, 1.0f))
-{
-}
-
-Rect ZoomBlurKernel::regionOfInterest(int, const Rect& dest) const
+Rect ZoomBlurNode::regionOfInterest(int, const Rect& dest) const
 {
     if (IsInfiniteRect(dest) || IsEmptyRect(dest))
         return dest;
-    // Each streak runs from its pixel towards the centre: within dest and dest drawn towards the
-    // centre by the fraction, and never farther than the longest streak.
     const double k = 1.0 - double(_fraction);
     const double cx = _center.x, cy = _center.y;
     const double x0 = cx + (double(MinX(dest)) - cx) * k, x1 = cx + (double(MaxX(dest)) - cx) * k;
@@ -90,6 +29,13 @@ Rect ZoomBlurKernel::regionOfInterest(int, const Rect& dest) const
     const double top = std::min(std::max(double(MaxY(dest)), y1), double(MaxY(dest)) + kMaxStreak);
     // Two pixels more: bilinear neighbours, and the rays on either side of a pixel.
     return InsetRect(Rect(float(left), float(bottom), float(right - left), float(top - bottom)), -2, -2);
+}
+
+void ZoomBlurNode::renderInside(const PixelBuffer& out) const
+{
+    for (int y = out.rect.y; y < out.rect.maxY(); y += kBlockSide)
+        for (int x = out.rect.x; x < out.rect.maxX(); x += kBlockSide)
+            renderBlock(out.sub(PixelRect(x, y, std::min(kBlockSide, out.rect.maxX() - x), std::min(kBlockSide, out.rect.maxY() - y))));
 }
 
 namespace {
@@ -106,11 +52,21 @@ inline void sampleAt(const PixelBuffer& in, float x, float y, float out[4])
             const float tx = x - float(x0), ty = y - float(y0);
             const float* a = in.data + std::ptrdiff_t(y0) * in.stride + std::ptrdiff_t(x0) * 4;
             const float* b = a + in.stride;
+#if defined(__SSE2__)
+            // The four channels at once.
+            const __m128 wx = _mm_set1_ps(tx), wy = _mm_set1_ps(ty);
+            const __m128 a0 = _mm_loadu_ps(a), a1 = _mm_loadu_ps(a + 4);
+            const __m128 b0 = _mm_loadu_ps(b), b1 = _mm_loadu_ps(b + 4);
+            const __m128 bottom = _mm_add_ps(a0, _mm_mul_ps(_mm_sub_ps(a1, a0), wx));
+            const __m128 top = _mm_add_ps(b0, _mm_mul_ps(_mm_sub_ps(b1, b0), wx));
+            _mm_storeu_ps(out, _mm_add_ps(bottom, _mm_mul_ps(_mm_sub_ps(top, bottom), wy)));
+#else
             for (int c = 0; c < 4; ++c) {
                 const float bottom = a[c] + (a[c + 4] - a[c]) * tx;
                 const float top = b[c] + (b[c + 4] - b[c]) * tx;
                 out[c] = bottom + (top - bottom) * ty;
             }
+#endif
             return;
         }
     }
@@ -119,17 +75,7 @@ inline void sampleAt(const PixelBuffer& in, float x, float y, float out[4])
 
 }
 
-void ZoomBlurKernel::render(const PixelBuffer& out, const std::vector<PixelBuffer>& inputs) const
-{
-    // Blocks of a tile each get rays of their own: a tile around the centre would otherwise need
-    // rays all the way round at its farthest pixel's spacing, and smaller grids stay in cache.
-    for (int y = out.rect.y; y < out.rect.maxY(); y += kBlockSide)
-        for (int x = out.rect.x; x < out.rect.maxX(); x += kBlockSide)
-            renderBlock(out.sub(PixelRect(x, y, std::min(kBlockSide, out.rect.maxX() - x), std::min(kBlockSide, out.rect.maxY() - y))),
-                        inputs[0]);
-}
-
-void ZoomBlurKernel::renderBlock(const PixelBuffer& out, const PixelBuffer& in) const
+void ZoomBlurNode::renderBlock(const PixelBuffer& out) const
 {
     // Each streak is a segment of the ray from the centre through its pixel. The input is read
     // along rays through the tile, a pixel apart and close enough that neighbouring rays are at
@@ -191,22 +137,43 @@ void ZoomBlurKernel::renderBlock(const PixelBuffer& out, const PixelBuffer& in) 
         directions[2 * j] = float(std::cos(angle));
         directions[2 * j + 1] = float(std::sin(angle));
     }
-    const double bufferX = double(in.rect.x) + 0.5 - cx, bufferY = double(in.rect.y) + 0.5 - cy;
     const std::size_t row = std::size_t(rays) * 4;
-    for (int k = 0; k < steps; ++k) {
-        const double r = innermost + k;
-        float* v = values + std::size_t(k) * row;
-        for (int j = 0; j < rays; ++j)
-            sampleAt(in, float(r * directions[2 * j] - bufferX), float(r * directions[2 * j + 1] - bufferY), v + 4 * j);
-        float* c = sums + std::size_t(k) * row;
-        if (k == 0) {
-            std::fill(c, c + row, 0.0f);
-            continue;
+    const ImageNode& input = *inputs().front();
+    for (int k0 = 0; k0 < steps; k0 += kBand) {
+        const int k1 = std::min(steps, k0 + kBand);
+        // The input over the band's box: the arcs at its nearest and farthest distances bound it
+        // (along each ray, positions move steadily with the distance).
+        double left = INFINITY, right = -INFINITY, bottom = INFINITY, top = -INFINITY;
+        for (const double r : {innermost + k0, innermost + (k1 - 1)})
+            for (int j = 0; j < rays; ++j) {
+                const double x = cx + r * directions[2 * j], y = cy + r * directions[2 * j + 1];
+                left = std::min(left, x);
+                right = std::max(right, x);
+                bottom = std::min(bottom, y);
+                top = std::max(top, y);
+            }
+        // Pixel centres at +0.5: a sample reads the pixels whose centres lie within one of it.
+        const PixelRect area = pixelsCovering(Rect(float(left - 1.5), float(bottom - 1.5), float(right - left + 3),
+                                                   float(top - bottom + 3)));
+        ScratchBuffer scratch(area);
+        const PixelBuffer& in = scratch.buffer();
+        input.render(in);
+        const double bufferX = double(in.rect.x) + 0.5 - cx, bufferY = double(in.rect.y) + 0.5 - cy;
+        for (int k = k0; k < k1; ++k) {
+            const double r = innermost + k;
+            float* v = values + std::size_t(k) * row;
+            for (int j = 0; j < rays; ++j)
+                sampleAt(in, float(r * directions[2 * j] - bufferX), float(r * directions[2 * j + 1] - bufferY), v + 4 * j);
+            float* c = sums + std::size_t(k) * row;
+            if (k == 0) {
+                std::fill(c, c + row, 0.0f);
+                continue;
+            }
+            const float* previousValue = v - row;
+            const float* previousSum = c - row;
+            for (std::size_t n = 0; n < row; ++n)
+                c[n] = previousSum[n] + 0.5f * (previousValue[n] + v[n]);
         }
-        const float* previousValue = v - row;
-        const float* previousSum = c - row;
-        for (std::size_t n = 0; n < row; ++n)
-            c[n] = previousSum[n] + 0.5f * (previousValue[n] + v[n]);
     }
     // The value, or the integral from innermost, at distance r along rays j and j + 1 (linear
     // between the samples, so the integral of that is exact).
@@ -236,12 +203,18 @@ void ZoomBlurKernel::renderBlock(const PixelBuffer& out, const PixelBuffer& in) 
             const double dx = double(out.rect.x + i) + 0.5 - cx;
             const double r = std::sqrt(dx * dx + dy * dy);
             if (r < 1e-9) {
-                sampleAt(in, float(dx - bufferX), float(dy - bufferY), o);
+                // The pixel at the centre has no streak.
+                input.render(PixelBuffer{PixelRect(out.rect.x + i, y, 1, 1), o, 4});
                 continue;
             }
             // The direction from the first ray, taken the right way round (the rays may cross the
             // line where angles jump from pi to -pi).
-            double a = (std::remainder(std::atan2(dy, dx) - from - span / 2, 2 * kPi) + span / 2) / angleStep;
+            double turn = std::atan2(dy, dx) - from;
+            if (turn < span / 2 - kPi)
+                turn += 2 * kPi;
+            else if (turn > span / 2 + kPi)
+                turn -= 2 * kPi;
+            double a = turn / angleStep;
             if (around)
                 a = std::fmod(a + double(gaps), double(gaps));
             const int j = std::clamp(int(a), 0, rays - 2);
