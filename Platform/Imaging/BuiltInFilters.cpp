@@ -470,9 +470,11 @@ FilterImage sharpenLuminance(const Filter& f)
         std::make_shared<SharpenLuminanceKernel>(sharpness, boundedRadius(radius, kMaxSharpenRadius, "sharpening")), {image});
 }
 
-FilterImage colorInvert(const Filter& f)
+// The input through a point kernel that takes no values (colour invert, mask to alpha).
+template <class Kernel>
+FilterImage withPointKernel(const Filter& f)
 {
-    static const auto kernel = std::make_shared<InvertKernel>();
+    static const auto kernel = std::make_shared<Kernel>();
     const FilterImage image = f.imageForKey(kCIInputImageKey);
     return image ? image.imageByApplyingPointKernel(kernel) : image;
 }
@@ -574,13 +576,6 @@ FilterImage vortexDistortion(const Filter& f)
     return distortion(f, "inputAngle", [](Point c, float r, float angle) -> std::shared_ptr<WarpKernel> {
         return std::make_shared<TurnDistortionKernel>(c, r, angle, 4);
     });
-}
-
-FilterImage maskToAlpha(const Filter& f)
-{
-    static const auto kernel = std::make_shared<MaskToAlphaKernel>();
-    const FilterImage image = f.imageForKey(kCIInputImageKey);
-    return image ? image.imageByApplyingPointKernel(kernel) : image;
 }
 
 FilterImage whitePointAdjust(const Filter& f)
@@ -693,7 +688,7 @@ std::map<QString, std::pair<Filter::Factory, FilterAttributes>> builtInFilterReg
                     {image, numberInput("inputSharpness", "Sharpness", kCIAttributeTypeScalar, 0.4, {0, {}, 0, 2, 0}),
                      numberInput("inputRadius", "Radius", kCIAttributeTypeDistance, 1.69, {0, {}, 0, 20, {}})}),
          sharpenLuminance},
-        {attributes("CIColorInvert", "Color Invert", colorEffect, {image}), colorInvert},
+        {attributes("CIColorInvert", "Color Invert", colorEffect, {image}), withPointKernel<InvertKernel>},
         {attributes("CIColorMonochrome", "Color Monochrome", colorEffect,
                     {image, colorInput("inputColor", "Color", kCIAttributeTypeOpaqueColor, FilterColor(0.6, 0.45, 0.3, 1)),
                      numberInput("inputIntensity", "Intensity", kCIAttributeTypeScalar, 1, {0, {}, 0, 1, 0})}),
@@ -731,7 +726,7 @@ std::map<QString, std::pair<Filter::Factory, FilterAttributes>> builtInFilterReg
                     {image, numberInput("inputRadius", "Radius", kCIAttributeTypeDistance, 10, {0, {}, 0, 100, {}}),
                      numberInput("inputIntensity", "Intensity", kCIAttributeTypeScalar, 1, {0, {}, 0, 1, 0})}),
          bloom},
-        {attributes("CIMaskToAlpha", "Mask To Alpha", colorEffect, {image}), maskToAlpha},
+        {attributes("CIMaskToAlpha", "Mask To Alpha", colorEffect, {image}), withPointKernel<MaskToAlphaKernel>},
         {attributes("CIWhitePointAdjust", "White Point Adjust", colorAdjustment,
                     {image, colorInput("inputColor", "Color", kCIAttributeTypeColor, FilterColor(1, 1, 1, 1),
                                        FilterColor(1, 1, 1, 1))}),
