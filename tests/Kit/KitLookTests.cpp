@@ -353,6 +353,32 @@ TEST(KitLook, ScrollerTooShortForItsSlotShowsOnlyBackgroundAndArrows)
     EXPECT_NE(KitTest::render(scrollable), KitTest::render(fixed));
 }
 
+TEST(KitLook, PressedArrowDarkensItselfOnly)
+{
+    QStyleOptionSlider option;
+    option.rect = QRect(0, 0, 200, 15);
+    option.orientation = Qt::Horizontal;
+    option.maximum = 100;
+    option.pageStep = 10;
+    option.state = QStyle::State_Enabled;
+    const auto draw = [&option] {
+        QImage image(200, 15, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        KitStyle::drawScroller(painter, option, QColor(Qt::gray), KitTest::style(), nullptr);
+        return image;
+    };
+    const QImage rest = draw();
+    option.state |= QStyle::State_Sunken;
+    option.activeSubControls = QStyle::SC_ScrollBarAddLine;
+    const QImage pressed = draw();
+    // The increment arrow is the last 15 pt; the decrement arrow before it is drawn over the
+    // darkened strip that reaches into it.
+    EXPECT_LT(qGray(pressed.pixel(197, 2)), qGray(rest.pixel(197, 2)) - 30);
+    EXPECT_EQ(pressed.pixel(171, 2), rest.pixel(171, 2));
+    EXPECT_EQ(pressed.pixel(100, 7), rest.pixel(100, 7));
+}
+
 TEST(KitLook, BothScrollerArrowsSitTogetherAtTheEnd)
 {
     DWScroller scroller(Qt::Vertical);
