@@ -2,6 +2,7 @@
 #include "Documents/AppController.h"
 #include "Documents/CrashReporter.h"
 #include "Kit/KitStyle.h"
+#include "Kit/PaletteWindowPlatform.h"
 #include "Platform/Runtime/Application.h"
 #include "Platform/Runtime/UserDefaults.h"
 
@@ -9,6 +10,7 @@
 
 int main(int argc, char** argv)
 {
+    Kit::preferX11Platform(argc, argv);
     Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Frambly Nixel"));
     QApplication::setOrganizationName(QStringLiteral("Frambly"));

@@ -346,6 +346,18 @@ def bend_and_tail_handles():
     write_png(os.path.join(OUT, "handle_blue.png"), 11, 11, render(11, 11, layers))
 
 
+def palette_resize_grips():
+    # The corner grip of the floating palettes, 16 x 16 for the bottom-right corner: three
+    # diagonal ridges, light over dark. The "blank" twin shows where a grip that does not
+    # resize sits: nothing at all.
+    ridges = []
+    for k, offset in enumerate((4.0, 8.0, 12.0)):
+        ridges.append((segment(16.0 - offset + 1.0, 15.0, 15.0, 16.0 - offset + 1.0, 0.6), (255, 255, 255, 110)))
+        ridges.append((segment(16.0 - offset + 2.0, 15.5, 15.5, 16.0 - offset + 2.0, 0.6), (0, 0, 0, 150)))
+    write_png(os.path.join(OUT, "palette-resize-bottomright.png"), 16, 16, render(16, 16, ridges))
+    write_png(os.path.join(OUT, "palette-resize-bottomrightblank.png"), 16, 16, render(16, 16, []))
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     cursors()
@@ -357,3 +369,4 @@ if __name__ == "__main__":
     shape_tools()
     part_editing_images()
     bend_and_tail_handles()
+    palette_resize_grips()

@@ -189,6 +189,8 @@ def sounds():
     s["bilb_open"] = envelope(tone(0.2, 260, 620, "triangle"), 0.004, 1.0, curve=3.0)
     s["bilb_close"] = envelope(tone(0.2, 620, 260, "triangle"), 0.004, 1.0, curve=3.0)
     s["bilb_toolselect"] = click(11, 0.025, 6000)
+    # A pop-up palette opening: a short soft rise.
+    s["chooser_open"] = envelope(tone(0.12, 520, 840, "triangle"), 0.004, 1.0, curve=3.5)
     return s
 
 
