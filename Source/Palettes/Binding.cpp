@@ -1,6 +1,7 @@
 #include "Palettes/Binding.h"
 
 #include "Palettes/ControlAdaptor.h"
+#include "Kit/View+DWFullscreen.h"
 #include "Foundation/Object+DWAdditions.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Runtime/ValueTransformer.h"
@@ -52,11 +53,30 @@ Binding::Role Binding::_roleForName(const QString& name)
     return Role::Value;
 }
 
+namespace {
+
+// Tearing a view tree down (removeSubviewBindings) takes each view's palette bindings with it.
+void unbindWithViewTeardown()
+{
+    static const bool registered = [] {
+        addSubviewUnbinder([](QWidget* view) {
+            for (QObject* child : view->children())
+                if (auto* binding = qobject_cast<Binding*>(child))
+                    Binding::unbind(view, binding->name());
+        });
+        return true;
+    }();
+    (void)registered;
+}
+
+}
+
 Binding* Binding::bind(QObject* control, const QString& name, SelectionSource* source, const QString& key,
                        const BindingOptions& options)
 {
     if (!control || !source)
         return nullptr;
+    unbindWithViewTeardown();
     unbind(control, name);
     auto* binding = new Binding(control, name, source, key, options);
     binding->refresh();

@@ -6,6 +6,7 @@
 
 #include "BindingTestSupport.h"
 #include "Model/ComicTestSupport.h"
+#include "Kit/View+DWFullscreen.h"
 #include "Platform/Runtime/ValueTransformer.h"
 
 #include <QCheckBox>
@@ -400,6 +401,13 @@ TEST_F(BindingFixture, UnbindTreeAndPushBound)
     EXPECT_EQ(Binding::bindingFor(spin, u"value"_s), nullptr);
     spin->setValue(50);
     EXPECT_DOUBLE_EQ(a->width(), 33);
+
+    // The kit's teardown of a view tree takes palette bindings too.
+    Binding::bind(spin, u"value"_s, &source, u"width"_s);
+    Binding::bind(spin, u"enabled"_s, &source, u"locked"_s);
+    removeSubviewBindings(&form);
+    EXPECT_EQ(Binding::bindingFor(spin, u"value"_s), nullptr);
+    EXPECT_EQ(Binding::bindingFor(spin, u"enabled"_s), nullptr);
 }
 
 TEST_F(BindingFixture, KitControlsThroughTheirUserProperty)
