@@ -29,8 +29,8 @@ int main(int argc, char** argv)
     controller.applicationWillFinishLaunching();
     // Closing the last window does not quit by itself: the controller decides.
     QApplication::setQuitOnLastWindowClosed(false);
-    // The documents' temporary folders go whichever way the application ends.
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&controller] { controller.applicationShouldTerminate(); });
+    // The documents close and their temporary folders go whichever way the event loop ends.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&controller] { controller.closeAllDocuments(); });
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, [&controller](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
             controller.applicationWillBecomeActive();

@@ -951,16 +951,10 @@ bool AppController::closeDocument(ComicDocument* document)
     return true;
 }
 
-bool AppController::terminate(bool quitApplication)
+void AppController::closeAllDocuments()
 {
-    if (_terminating)
-        return true;
-    // Every edited comic is asked about before anything closes: Cancel keeps them all.
-    for (ComicDocument* document : QList<ComicDocument*>(_documents)) {
-        if (!reviewUnsavedDocument(document, windowForDocument(document)))
-            return false;
-    }
-    _terminating = true;
+    const bool wasTerminating = _terminating;
+    _terminating = true;  // closing the last window does not quit or show the start window
     for (ComicDocument* document : QList<ComicDocument*>(_documents)) {
         if (ComicWindow* window = windowForDocument(document))
             window->close();
@@ -976,6 +970,33 @@ bool AppController::terminate(bool quitApplication)
     _documents.clear();
     _currentDocument = nullptr;
     applicationShouldTerminate();
+    _terminating = wasTerminating;
+}
+
+AppController::~AppController()
+{
+    // Reached with documents open only when the process ends without its event loop ending
+    // (exit() from anywhere): the registries, the temporary folder and the application that a
+    // document's close reaches may be gone already, in whatever order static objects die. The
+    // documents are let go of untouched; the application's temporary folder, which holds
+    // theirs, goes with its own static object.
+    for (auto& [document, entry] : _owned) {
+        (void)entry.second.release();
+        (void)entry.first.release();
+    }
+}
+
+bool AppController::terminate(bool quitApplication)
+{
+    if (_terminating)
+        return true;
+    // Every edited comic is asked about before anything closes: Cancel keeps them all.
+    for (ComicDocument* document : QList<ComicDocument*>(_documents)) {
+        if (!reviewUnsavedDocument(document, windowForDocument(document)))
+            return false;
+    }
+    _terminating = true;
+    closeAllDocuments();
     if (quitApplication)
         QCoreApplication::quit();
     _terminating = false;

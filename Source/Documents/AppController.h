@@ -129,6 +129,9 @@ public:
     // Quit: every edited document is reviewed; Cancel keeps all open (false). Otherwise all
     // close, the temporary folders go and the application quits.
     bool terminate(bool quitApplication = true);
+    // Closes every window and document without asking, and deletes their temporary folders:
+    // when the event loop ends, however it ended, while everything they reach still exists.
+    void closeAllDocuments();
     // Tests: the question at close answered without a dialog (0 Save, 1 Don't Save, 2 Cancel)
     // and the save dialog's answer.
     static void setSaveQuestionHookForTesting(std::function<int(ComicDocument*)> hook);
@@ -260,6 +263,8 @@ public:
 
 private:
     AppController() = default;
+    // At the process's static tear-down: what is still open is only let go of (see the source).
+    ~AppController();
 
     QList<ComicDocument*> _documents;
     ComicDocument* _currentDocument = nullptr;

@@ -16,6 +16,7 @@
 #include "Model/ScriptableObject.h"
 #include "Model/Sheet.h"
 #include "Platform/Coding/PropertyList.h"
+#include "Platform/Core/Bundle.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Runtime/NotificationCenter.h"
 #include "Platform/Runtime/UndoManager.h"
@@ -45,6 +46,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,9 +87,44 @@ QByteArray encoded(const QString& path)
     return QFile::encodeName(path);
 }
 
+QString errorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 QString errnoText()
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return errorText(errno);
+}
+
+// A reason that means the disk (or the user's share of it) is full.
+bool isDiskFullReason(const QString& reason)
+{
+    return reason == errorText(ENOSPC) || reason == errorText(EDQUOT);
+}
+
+// Bytes the disk still takes while a test fills it up; none: as much as the disk has.
+std::mutex roomMutex;
+std::optional<qint64> roomForTesting;
+
+// How many of count bytes may be written now.
+qint64 takeRoom(qint64 count)
+{
+    std::lock_guard lock(roomMutex);
+    if (!roomForTesting)
+        return count;
+    const qint64 taken = std::min(count, *roomForTesting);
+    *roomForTesting -= taken;
+    return taken;
+}
+
+// Why a save stopped at a file of the package, named as it is inside the package: a full disk
+// is said as such.
+QString stoppedAt(const QString& name, const QString& reason)
+{
+    if (isDiskFullReason(reason))
+        return u"The disk is full: the save stopped at “%1” (%2)."_s.arg(name, reason);
+    return u"“%1” could not be written: %2."_s.arg(name, reason);
 }
 
 bool isRegularFileNoFollow(const QString& path, qint64* size = nullptr)
@@ -127,23 +165,103 @@ QString lastComponent(const QString& path)
     return slash < 0 ? trimmed : trimmed.mid(slash + 1);
 }
 
-// Writes the bytes through a file that replaces the old one whole.
+// Writes the bytes through a file that replaces the old one whole; *error tells why not.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
+    // Qt tells a full disk as a resource error, in its own words: said here as the system does.
+    const auto reason = [&file] {
+        return file.error() == QFileDevice::ResourceError ? errorText(ENOSPC) : file.errorString();
+    };
+    const qint64 room = takeRoom(bytes.size());
+    bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes.constData(), room) == room;
+    QString why = ok ? QString() : reason();
+    if (ok && room < bytes.size()) {
+        ok = false;
+        why = errorText(ENOSPC);
+    }
+    if (!ok)
+        file.cancelWriting();
+    else if (!file.commit()) {
+        ok = false;
+        why = reason();
+    }
+    if (!ok && error)
+        *error = why;
+    return ok;
+}
+
+// Copies every byte from one open file to the other; *error tells why not.
+bool copyBytes(int in, int out, QString* error)
+{
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n == 0)
+            return true;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            *error = errnoText();
+            return false;
+        }
+        const ssize_t room = ssize_t(takeRoom(n));
+        for (ssize_t written = 0; written < room;) {
+            const ssize_t w = ::write(out, buffer + written, size_t(room - written));
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                *error = errnoText();
+                return false;
+            }
+            written += w;
+        }
+        if (room < n) {
+            *error = errorText(ENOSPC);
+            return false;
+        }
+    }
+}
+
+// Copies a regular file (no link followed) to destination, which must not exist yet; *error
+// tells why not (EEXIST as its errno text when the name is taken).
+bool copyFileNoFollow(const QString& source, const QString& destination, QString* error)
+{
+    const int in = ::open(encoded(source).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0) {
+        *error = errnoText();
         return false;
     }
-    return true;
+    struct stat info {};
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(in);
+        *error = u"it is not a file"_s;
+        return false;
+    }
+    const int out = ::open(encoded(destination).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0) {
+        *error = errnoText();
+        ::close(in);
+        return false;
+    }
+    bool ok = copyBytes(in, out, error);
+    ::close(in);
+    if (::close(out) != 0 && ok) {
+        *error = errnoText();
+        ok = false;
+    }
+    if (!ok)
+        ::unlink(encoded(destination).constData());
+    return ok;
 }
 
 bool syncPath(const QString& path, bool folder)
 {
     const int fd = ::open(encoded(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC);
+    // A file the user may not read was not written by this save: it is a picture linked in as
+    // it was, already on the disk.
     if (fd < 0)
-        return false;
+        return !folder && (errno == EACCES || errno == EPERM);
     const bool synced = ::fsync(fd) == 0;
     ::close(fd);
     return synced;
@@ -171,7 +289,94 @@ bool removeTree(const QString& path)
         return true;
     if (!isFolderNoFollow(path))
         return QFile::remove(path);
+    if (QDir(path).removeRecursively())
+        return true;
+    // A folder of ours someone made read-only: its entries can only go once it is writable.
+    ::chmod(encoded(path).constData(), S_IRWXU);
+    QDirIterator it(path, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString folder = it.next();
+        if (isFolderNoFollow(folder))
+            ::chmod(encoded(folder).constData(), S_IRWXU);
+    }
     return QDir(path).removeRecursively();
+}
+
+// Makes one folder (its parent exists); *why tells why not.
+bool makeFolder(const QString& path, QString* why)
+{
+    if (::mkdir(encoded(path).constData(), 0755) == 0 || (errno == EEXIST && isFolderNoFollow(path)))
+        return true;
+    *why = errnoText();
+    return false;
+}
+
+// A file of the package as it is named inside it ("Thumbnails/Sheet-000.tiff").
+QString nameInPackage(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString folder = info.dir().dirName();
+    return folder == ThumbnailsFolder || folder == u"QuickLook"_s || folder == u"Contents"_s
+               ? folder + u'/' + info.fileName()
+               : info.fileName();
+}
+
+// Why the user may not save over the package: they made it (or its index) read-only, or it
+// is not theirs to write. Empty when it may be replaced or does not exist.
+QString readOnlyPackageReason(const QString& package)
+{
+    if (!isFolderNoFollow(package))
+        return QString();
+    for (const QString& path : {package, package + u'/' + IndexFileName}) {
+        struct stat info {};
+        if (::lstat(encoded(path).constData(), &info) != 0)
+            continue;
+        if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(encoded(path).constData(), W_OK) != 0)
+            return u"“%1” is read-only. Save the comic under another name, or allow changes to the document "
+                   u"first."_s.arg(lastComponent(package));
+    }
+    return QString();
+}
+
+// Why a package cannot be read at all (its folder or its index refused, by permission for
+// example); empty when it can be, or when what is missing makes it no document.
+QString unreadablePackageReason(const QString& package)
+{
+    const int folder = ::open(encoded(package).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return errno == ENOTDIR || errno == ENOENT ? QString() : errnoText();
+    ::close(folder);
+    const int index = ::open(encoded(package + u'/' + IndexFileName).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (index < 0)
+        return errno == ENOENT || errno == ELOOP ? QString() : errnoText();
+    ::close(index);
+    return QString();
+}
+
+// Why a copied picture cannot be shown: no picture at all, or one whose file ends early (PNG
+// and GIF, which end with a marker, are checked without decoding them; JPEG files often carry
+// data after their end marker). Empty when it looks whole.
+QString pictureProblem(const QString& path)
+{
+    if (QFileInfo(path).suffix().compare(u"pdf"_s, Qt::CaseInsensitive) == 0)
+        return QString();  // drawn by the PDF reader, which tells its own failures
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    if (!reader.canRead())
+        return u"it is not a picture"_s;
+    const QByteArray format = reader.format();
+    QByteArray end;
+    if (format == "png")
+        end = QByteArray("IEND\xAE\x42\x60\x82", 8);
+    else if (format == "gif")
+        end = QByteArray(";", 1);
+    QFile file(path);
+    if (end.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() < end.size())
+        return QString();
+    // A few bytes of padding after the marker are common.
+    const qint64 tail = std::min<qint64>(file.size(), 64);
+    file.seek(file.size() - tail);
+    return file.read(tail).contains(end) ? QString() : u"its file is incomplete"_s;
 }
 
 // Swaps the staged package in for the destination in one step where the file system can, so
@@ -248,18 +453,20 @@ void sweepLeftoverStaging(const QString& destination)
 
 // Copies a regular file of the package (no link followed) to a new unique name in the folder,
 // then renames it to the final name, so a picture only appears there whole. Answers the final
-// path; empty when the source is not a regular file or the copy failed.
-QString copyIntoFolder(const QString& source, const QString& folder, const QString& finalName)
+// path; empty when the source is not a regular file or the copy failed (*why tells why).
+QString copyIntoFolder(const QString& source, const QString& folder, const QString& finalName, QString* why)
 {
     const QString destination = folder + u'/' + finalName;
     const int in = ::open(encoded(source).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (in < 0) {
-        logFailure(u"Unable to read the picture %1: %2"_s.arg(source, errnoText()));
+        *why = errnoText();
+        logFailure(u"Unable to read the picture %1: %2"_s.arg(source, *why));
         return QString();
     }
     struct stat info {};
     if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(in);
+        *why = u"it is not a file"_s;
         logFailure(u"The picture %1 of the package is not a file; it is skipped"_s.arg(source));
         return QString();
     }
@@ -267,36 +474,16 @@ QString copyIntoFolder(const QString& source, const QString& folder, const QStri
     const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (out < 0) {
         ::close(in);
-        logFailure(u"Unable to make a temporary file in %1: %2"_s.arg(folder, errnoText()));
+        *why = errnoText();
+        logFailure(u"Unable to make a temporary file in %1: %2"_s.arg(folder, *why));
         return QString();
     }
-    bool ok = true;
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        for (ssize_t written = 0; written < n;) {
-            const ssize_t w = ::write(out, buffer + written, size_t(n - written));
-            if (w < 0) {
-                if (errno == EINTR)
-                    continue;
-                ok = false;
-                break;
-            }
-            written += w;
-        }
-        if (!ok)
-            break;
-    }
+    bool ok = copyBytes(in, out, why);
     ::close(in);
-    ok = ::close(out) == 0 && ok;
+    if (::close(out) != 0 && ok) {
+        *why = errnoText();
+        ok = false;
+    }
     if (ok && ::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, encoded(destination).constData(),
                           RENAME_NOREPLACE) != 0) {
         if (errno == EEXIST) {
@@ -306,13 +493,16 @@ QString copyIntoFolder(const QString& source, const QString& folder, const QStri
         }
         if (errno == EINVAL || errno == ENOSYS) {
             ok = ::link(temporary.constData(), encoded(destination).constData()) == 0 || errno == EEXIST;
+            if (!ok)
+                *why = errnoText();
             ::unlink(temporary.constData());
         } else {
+            *why = errnoText();
             ok = false;
         }
     }
     if (!ok) {
-        logFailure(u"Unable to copy the picture %1 to %2: %3"_s.arg(source, destination, errnoText()));
+        logFailure(u"Unable to copy the picture %1 to %2: %3"_s.arg(source, destination, *why));
         ::unlink(temporary.constData());
         return QString();
     }
@@ -349,6 +539,18 @@ QString ComicDocument::typeForURL(const QUrl& url)
 void ComicDocument::setSaveStepHookForTesting(std::function<void(const QString&)> hook)
 {
     saveStepHook() = std::move(hook);
+}
+
+void ComicDocument::setDiskRoomForTesting(std::optional<qint64> bytes)
+{
+    std::lock_guard lock(roomMutex);
+    roomForTesting = bytes;
+}
+
+std::optional<qint64> ComicDocument::diskRoomForTesting()
+{
+    std::lock_guard lock(roomMutex);
+    return roomForTesting;
 }
 
 void ComicDocument::startBusyAnimation()
@@ -468,15 +670,39 @@ std::optional<QString> ComicDocument::_linkUnchangedPicture(const QString& uuid,
     return target;
 }
 
+namespace {
+
+// Copies a picture of the document into the package being written under its own name or,
+// when that is taken, the first free "name-1.ext"; a picture folder goes whole.
+std::optional<QString> copyPictureIntoPackage(const QString& source, const QString& folder, QString* why)
+{
+    const QString destination = folder + u'/' + lastComponent(source);
+    if (isRegularFileNoFollow(source) && !existsNoFollow(destination)) {
+        if (copyFileNoFollow(source, destination, why))
+            return destination;
+        return std::nullopt;
+    }
+    if (std::optional<QString> copied = copyPath(source, destination, true))
+        return copied;
+    *why = existsNoFollow(source) ? u"it could not be copied"_s : errorText(ENOENT);
+    return std::nullopt;
+}
+
+}
+
 bool ComicDocument::_copyImagesToPath(const QString& path, QString* error)
 {
+    // Their names are fixed by the package they came from; the store's pictures make way.
+    if (!_carryUnreadPictures(path, error))
+        return false;
     for (const QString& uuid : _allMyImages->uuids()) {
         if (!_comicIsUsingImage(uuid))
             continue;
         const QString fromPath = _allMyImages->urlForEntry(uuid).toLocalFile();
         std::optional<QString> newPath = _linkUnchangedPicture(uuid, fromPath, path);
+        QString why;
         if (!newPath && !fromPath.isEmpty())
-            newPath = copyPath(fromPath, path + u'/' + lastComponent(fromPath), true);
+            newPath = copyPictureIntoPackage(fromPath, path, &why);
         if (!newPath) {
             logFailure(u"In _copyImagesToPath, newPath is nil"_s);
             if (fromPath.isEmpty() || !QFileInfo::exists(fromPath))
@@ -484,12 +710,43 @@ bool ComicDocument::_copyImagesToPath(const QString& path, QString* error)
             if (!QFileInfo(path).isDir())
                 logFailure(u"In _copyImagesToPath toPath %1 doesn't exist."_s.arg(path));
             // The save stops here, so the package on disk keeps the picture.
-            if (error)
-                *error = u"The picture “%1” could not be copied into the document."_s.arg(
-                    fromPath.isEmpty() ? uuid : fromPath);
+            if (error) {
+                if (isDiskFullReason(why))
+                    *error = stoppedAt(lastComponent(fromPath), why);
+                else
+                    *error = u"The picture “%1” could not be copied into the document%2."_s.arg(
+                        fromPath.isEmpty() ? uuid : fromPath, why.isEmpty() ? QString() : u": "_s + why);
+            }
             return false;
         }
         _allMyImages->setNameForEntry(uuid, lastComponent(*newPath));
+    }
+    return true;
+}
+
+bool ComicDocument::_carryUnreadPictures(const QString& path, QString* error)
+{
+    for (auto it = _unreadPictures.cbegin(); it != _unreadPictures.cend(); ++it) {
+        if (_allMyImages->containsEntry(it.key()) || !_comicIsUsingImage(it.key()))
+            continue;
+        const QString source = it->package + u'/' + it->name;
+        if (!existsNoFollow(source))
+            continue;  // gone from the disk: only its entry stays
+        // Never read: linked as it is, copied where it cannot be linked.
+        const QString target = path + u'/' + it->name;
+        if (::link(encoded(source).constData(), encoded(target).constData()) == 0)
+            continue;
+        QString why = errnoText();
+        if (isFolderNoFollow(source) ? copyPath(source, target, false).has_value()
+                                     : copyFileNoFollow(source, target, &why))
+            continue;
+        logFailure(u"Unable to keep the picture %1 in the document: %2"_s.arg(source, why));
+        if (error)
+            *error = isDiskFullReason(why)
+                         ? stoppedAt(it->name, why)
+                         : u"The picture “%1”, which could not be shown, could not be kept in the document: %2."_s.arg(
+                               it->name, why);
+        return false;
     }
     return true;
 }
@@ -511,12 +768,12 @@ bool ComicDocument::_writeTIFF(const QImage& image, const QString& path, QString
     return writeFileAtomically(path, bytes, error);
 }
 
-bool ComicDocument::_writeThumbnail(Sheet* sheet, const QString& path)
+bool ComicDocument::_writeThumbnail(Sheet* sheet, const QString& path, QString* error)
 {
-    return _writeThumbnails({{sheet ? sheet->realThumbnail() : QImage(), path}});
+    return _writeThumbnails({{sheet ? sheet->realThumbnail() : QImage(), path}}, error);
 }
 
-bool ComicDocument::_writeThumbnails(const std::vector<std::pair<QImage, QString>>& thumbnails)
+bool ComicDocument::_writeThumbnails(const std::vector<std::pair<QImage, QString>>& thumbnails, QString* error)
 {
     // The pictures are rendered (or taken from the sheets) on this thread; encoding and writing
     // them is independent work for a few threads.
@@ -538,6 +795,16 @@ bool ComicDocument::_writeThumbnails(const std::vector<std::pair<QImage, QString
     work();
     for (std::thread& thread : threads)
         thread.join();
+    // On a full disk nothing further can be written: the save stops at the first preview that
+    // did not fit, without an alert for each.
+    for (size_t i = 0; i < thumbnails.size(); ++i) {
+        if (isDiskFullReason(errors[i])) {
+            logFailure(u"Unable to write the thumbnail %1: %2"_s.arg(thumbnails[i].second, errors[i]));
+            if (error)
+                *error = stoppedAt(nameInPackage(thumbnails[i].second), errors[i]);
+            return false;
+        }
+    }
     bool ok = true;
     for (size_t i = 0; i < thumbnails.size(); ++i) {
         if (errors[i].isEmpty())
@@ -552,20 +819,30 @@ bool ComicDocument::_writeThumbnails(const std::vector<std::pair<QImage, QString
     return ok;
 }
 
-bool ComicDocument::_addQuickLookThumbnailToPath(const QString& path)
+bool ComicDocument::_addQuickLookThumbnailToPath(const QString& path, QString* error)
 {
     const QString folder = path + u"/QuickLook"_s;
-    QDir().mkpath(folder);
+    QString why;
+    if (!makeFolder(folder, &why) && isDiskFullReason(why)) {
+        if (error)
+            *error = stoppedAt(u"QuickLook"_s, why);
+        return false;
+    }
     const std::shared_ptr<Sheet> first = _comic && _comic->countOfSheets() > 0 ? _comic->sheetAtIndex(0) : nullptr;
     if (!first)
         return true;
-    return _writeThumbnail(first.get(), folder + u"/Thumbnail.tiff"_s);
+    return _writeThumbnail(first.get(), folder + u"/Thumbnail.tiff"_s, error);
 }
 
-bool ComicDocument::_writeSheetThumbnailsToPath(const QString& path)
+bool ComicDocument::_writeSheetThumbnailsToPath(const QString& path, QString* error)
 {
     const QString folder = path + u'/' + ThumbnailsFolder;
-    QDir().mkpath(folder);
+    QString why;
+    if (!makeFolder(folder, &why) && isDiskFullReason(why)) {
+        if (error)
+            *error = stoppedAt(ThumbnailsFolder, why);
+        return false;
+    }
     if (!_comic)
         return true;
     std::vector<std::pair<QImage, QString>> thumbnails;
@@ -580,10 +857,10 @@ bool ComicDocument::_writeSheetThumbnailsToPath(const QString& path)
                                         folder + u"/ThemeSheet-%1.tiff"_s.arg(n, 3, 10, QChar(u'0')));
         }
     }
-    return _writeThumbnails(thumbnails);
+    return _writeThumbnails(thumbnails, error);
 }
 
-bool ComicDocument::_writeInfoPlistToPath(const QString& path)
+bool ComicDocument::_writeInfoPlistToPath(const QString& path, QString* error)
 {
     bool hasPanels = false;
     if (_comic) {
@@ -594,35 +871,59 @@ bool ComicDocument::_writeInfoPlistToPath(const QString& path)
             }
         }
     }
-    return PropertyList::writePropertyList(QVariantMap{{u"hasPanels"_s, hasPanels}}, path + u"/info.plist"_s);
+    const QByteArray data = PropertyList::dataFromPropertyList(QVariantMap{{u"hasPanels"_s, hasPanels}});
+    QString why;
+    if (!writeFileAtomically(path + u"/info.plist"_s, data, &why)) {
+        if (error)
+            *error = stoppedAt(u"info.plist"_s, why);
+        return false;
+    }
+    return true;
 }
 
 bool ComicDocument::_writePackage(const QString& staging, QString* error)
 {
     saveStep(u"PkgInfo"_s);
-    QDir().mkpath(staging + u"/Contents"_s);
     QString why;
+    if (!makeFolder(staging + u"/Contents"_s, &why)) {
+        *error = stoppedAt(u"Contents"_s, why);
+        return false;
+    }
     if (!writeFileAtomically(staging + u"/Contents/PkgInfo"_s, QByteArrayLiteral("????????"), &why)) {
-        *error = u"“Contents/PkgInfo” could not be written: %1"_s.arg(why);
+        *error = stoppedAt(u"Contents/PkgInfo"_s, why);
         return false;
     }
     saveStep(u"pictures"_s);
     if (!_copyImagesToPath(staging, error))
         return false;
+    // A preview that cannot be written is drawn again later; only a full disk stops the save.
     saveStep(u"quicklook"_s);
-    _addQuickLookThumbnailToPath(staging);
-    saveStep(u"thumbnails"_s);
-    _writeSheetThumbnailsToPath(staging);
-    saveStep(u"info"_s);
-    if (!_writeInfoPlistToPath(staging)) {
-        *error = u"“info.plist” could not be written."_s;
+    if (!_addQuickLookThumbnailToPath(staging, error) && !error->isEmpty())
         return false;
-    }
+    saveStep(u"thumbnails"_s);
+    if (!_writeSheetThumbnailsToPath(staging, error) && !error->isEmpty())
+        return false;
+    saveStep(u"info"_s);
+    if (!_writeInfoPlistToPath(staging, error))
+        return false;
     saveStep(u"index"_s);
     DWXMLArchiver::setCustomNamespacePrefix(kDWXMLCustomNamespacePrefix, kDWXMLCustomNamespaceURI);
-    if (!DWXMLArchiver::archiveRootObject(_comic.get(), staging + u'/' + IndexFileName)) {
-        *error = u"“index.xml” could not be written."_s;
+    QList<QByteArray> colorProfiles;
+    const QByteArray xml = DWXMLArchiver::archivedDataWithRootObject(_comic.get(), &colorProfiles);
+    if (xml.isEmpty()) {
+        *error = u"The comic could not be written as “%1”."_s.arg(IndexFileName);
         return false;
+    }
+    if (!writeFileAtomically(staging + u'/' + IndexFileName, xml, &why)) {
+        *error = stoppedAt(IndexFileName, why);
+        return false;
+    }
+    for (qsizetype i = 0; i < colorProfiles.size(); ++i) {
+        const QString name = kDWXMLColorProfilePrefix + u"-%1"_s.arg(i + 1);
+        if (!writeFileAtomically(staging + u'/' + name, colorProfiles[i], &why)) {
+            *error = stoppedAt(name, why);
+            return false;
+        }
     }
     saveStep(u"flush"_s);
     if (!syncTree(staging)) {
@@ -655,13 +956,18 @@ bool ComicDocument::writeToURL(const QUrl& url, const QString& type, QString* er
 
     if (existsNoFollow(destination) && !isFolderNoFollow(destination)) {
         why = u"“%1” is in the way and is not a document."_s.arg(destination);
+    } else if (const QString readOnly = readOnlyPackageReason(destination); !readOnly.isEmpty()) {
+        why = readOnly;
     } else {
         sweepLeftoverStaging(destination);
         saveStep(u"stage"_s);
         QByteArray pattern = encoded(destinationInfo.absolutePath() + u"/."_s + destinationInfo.fileName()
                                      + StagingMarker + u"XXXXXX"_s);
         if (!::mkdtemp(pattern.data())) {
-            why = u"No room to write beside “%1”: %2"_s.arg(destination, errnoText());
+            const QString reason = errnoText();
+            why = isDiskFullReason(reason)
+                      ? stoppedAt(destinationInfo.fileName(), reason)
+                      : u"Nothing can be written in the folder of “%1”: %2."_s.arg(destinationInfo.fileName(), reason);
         } else {
             const QString staging = QFile::decodeName(pattern);
             _saveDestination = destination;
@@ -681,6 +987,15 @@ bool ComicDocument::writeToURL(const QUrl& url, const QString& type, QString* er
             const QString name = _allMyImages->nameForEntry(uuid);
             if (!name.isEmpty() && _comicIsUsingImage(uuid))
                 _rememberPackagePicture(uuid, destination, name, _allMyImages->urlForEntry(uuid).toLocalFile());
+        }
+        // The unread pictures written now live in the new package; the others went with the old.
+        for (auto it = _unreadPictures.begin(); it != _unreadPictures.end();) {
+            if (_comicIsUsingImage(it.key())) {
+                it->package = destination;
+                ++it;
+            } else {
+                it = _unreadPictures.erase(it);
+            }
         }
         if (std::shared_ptr<DWSound> sound = DWSound::soundNamed(u"save"_s))
             sound->play();
@@ -795,6 +1110,7 @@ bool ComicDocument::readFromURL(const QUrl& url, const QString& type, QString* e
     setResourcesLoaded(false);
     _documentWarningsArray.clear();
     _packagePictures.clear();
+    _unreadPictures.clear();
     emit willChangeValueForKey(u"comic"_s);
     emit willChangeValueForKey(u"viewSettings"_s);
 
@@ -811,6 +1127,12 @@ bool ComicDocument::readFromURL(const QUrl& url, const QString& type, QString* e
         const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
         if (!url.isLocalFile() || !known) {
             answer = false;
+        } else if (const QString unreadable = unreadablePackageReason(path); !unreadable.isEmpty()) {
+            // Not damaged: refused, and the user can do something about that.
+            logFailure(u"%1 could not be read: %2"_s.arg(path, unreadable));
+            Alerts::runWithKeys(u"NoOpen"_s, u"UnreadableFile"_s, {lastComponent(path), unreadable}, {u"OK"_s});
+            if (error)
+                *error = u"“%1” could not be read: %2."_s.arg(lastComponent(path), unreadable);
         } else if (!_isValidFYNDocFile(path)) {
             Alerts::runWithKeys(u"NoOpen"_s, u"BadFile"_s, {}, {u"OK"_s});
             if (error)
@@ -905,7 +1227,7 @@ bool ComicDocument::revertToContentsOfURL(const QUrl& url, const QString& type, 
 // Restoring pictures
 // ============================================================================================
 
-QString ComicDocument::_restorePictureFile(const QString& package, const QString& filename) const
+QString ComicDocument::_restorePictureFile(const QString& package, const QString& filename, QString* why) const
 {
     if (!isPlainFileName(filename)) {
         logFailure(u"The picture entry \"%1\" of %2 names no file of the document; it is skipped"_s.arg(filename, package));
@@ -917,12 +1239,14 @@ QString ComicDocument::_restorePictureFile(const QString& package, const QString
         return QString();
     }
     const QString folder = const_cast<ComicDocument*>(this)->tempFolder();
-    if (folder.isEmpty())
+    if (folder.isEmpty()) {
+        *why = u"the temporary folder could not be made"_s;
         return QString();
+    }
     const QString destination = folder + u'/' + filename;
     if (existsNoFollow(destination))
         return destination;
-    return copyIntoFolder(source, folder, filename);
+    return copyIntoFolder(source, folder, filename, why);
 }
 
 void ComicDocument::_registerRestoredPicture(const QString& package, const QString& uuid, const QString& filename,
@@ -934,12 +1258,14 @@ void ComicDocument::_registerRestoredPicture(const QString& package, const QStri
         _rememberPackagePicture(uuid, package, filename, copy);
 }
 
-void ComicDocument::addPictureWarning(const QString& picture)
+void ComicDocument::addPictureWarning(const QString& picture, const QString& reason)
 {
-    const QVariantMap warning =
+    QVariantMap warning =
         DWXMLUnarchiver::warningRecord(u"PictureWarningType"_s, u"PictureWarningMissingDescription"_s, picture);
+    if (!reason.isEmpty())
+        warning.insert(u"description"_s, LocalizedString(u"PictureWarningUnreadableDescription"_s).arg(picture, reason));
     if (!_documentWarningsArray.contains(warning))
-        _documentWarningsArray.append(warning);
+        addDocumentWarning(warning);
 }
 
 void ComicDocument::_warnAboutPicturesMissingFromPath(const QString& path)
@@ -961,6 +1287,24 @@ void ComicDocument::_warnAboutPicturesMissingFromPath(const QString& path)
     }
 }
 
+void ComicDocument::_restoredPicture(const QString& package, const QString& uuid, const QString& filename,
+                                     const QString& copy, const QString& problem)
+{
+    if (uuid.isEmpty() || _allMyImages->containsEntry(uuid) || _unreadPictures.contains(uuid))
+        return;
+    if (copy.isEmpty()) {
+        // Never read: it stays in the package as it is, and in every package saved from here.
+        if (isPlainFileName(filename))
+            _unreadPictures.insert(uuid, UnreadPicture{package, filename});
+    } else {
+        // Read, but it shows nothing: the store keeps the file as it is.
+        _registerRestoredPicture(package, uuid, filename, copy);
+    }
+    // A picture missing from the package was told when the comic was read.
+    if (!problem.isEmpty())
+        addPictureWarning(filename, problem);
+}
+
 void ComicDocument::_preserveImagesNotUsedByElementsInPath(const QString& path)
 {
     if (!_comic)
@@ -971,8 +1315,11 @@ void ComicDocument::_preserveImagesNotUsedByElementsInPath(const QString& path)
         const QString filename = entry.value(u"filename"_s).toString();
         if (uuid.isEmpty() || _allMyImages->containsEntry(uuid) || !_comic->nonElementsAreUsingImage(uuid))
             continue;
-        _registerRestoredPicture(QDir::cleanPath(QFileInfo(path).absoluteFilePath()), uuid, filename,
-                                 _restorePictureFile(path, filename));
+        QString problem;
+        const QString copy = _restorePictureFile(path, filename, &problem);
+        if (!copy.isEmpty())
+            problem = pictureProblem(copy);
+        _restoredPicture(QDir::cleanPath(QFileInfo(path).absoluteFilePath()), uuid, filename, copy, problem);
     }
 }
 
@@ -1004,7 +1351,8 @@ void ComicDocument::_preserveImagesInPath(const QString& path)
     {
         QString uuid;
         QString filename;
-        QString copy;  // filled in by the worker
+        QString copy;     // filled in by the worker
+        QString problem;  // likewise: why it cannot be shown
     };
     struct SheetWork
     {
@@ -1023,7 +1371,7 @@ void ComicDocument::_preserveImagesInPath(const QString& path)
             const QVariantMap entry = value.toMap();
             const QString uuid = entry.value(u"uuid"_s).toString();
             if (!uuid.isEmpty() && sheet->isUsingImage(uuid))
-                work.pictures.push_back({uuid, entry.value(u"filename"_s).toString(), {}});
+                work.pictures.push_back({uuid, entry.value(u"filename"_s).toString(), {}, {}});
         }
         {
             UndoManager* undo = undoManager();
@@ -1042,8 +1390,11 @@ void ComicDocument::_preserveImagesInPath(const QString& path)
             for (SheetWork& work : *plan) {
                 if (op.isCancelled())
                     break;
-                for (Picture& picture : work.pictures)
-                    picture.copy = self->_restorePictureFile(package, picture.filename);
+                for (Picture& picture : work.pictures) {
+                    picture.copy = self->_restorePictureFile(package, picture.filename, &picture.problem);
+                    if (!picture.copy.isEmpty())
+                        picture.problem = pictureProblem(picture.copy);
+                }
                 MainThread::performAsync([document, package, sheet = work.sheet, pictures = work.pictures] {
                     if (!document || document->_closing)
                         return;
@@ -1052,10 +1403,11 @@ void ComicDocument::_preserveImagesInPath(const QString& path)
                     undo->disableUndoRegistration();
                     bool restored = false;
                     for (const Picture& picture : pictures) {
+                        const bool fresh = !document->_allMyImages->containsEntry(picture.uuid);
+                        document->_restoredPicture(package, picture.uuid, picture.filename, picture.copy,
+                                                   picture.problem);
                         if (picture.copy.isEmpty())
                             continue;
-                        const bool fresh = !document->_allMyImages->containsEntry(picture.uuid);
-                        document->_registerRestoredPicture(package, picture.uuid, picture.filename, picture.copy);
                         restored = restored || fresh;
                         for (const std::shared_ptr<Element>& element : sheet->elements())
                             if (element->isUsingImage(picture.uuid))

@@ -297,7 +297,17 @@ QVariantList ComicDocument::imageResourceMap()
             picture.insert(u"filename"_s, name);
         map.append(picture);
     }
+    // The pictures that could not be read keep their entries as they were.
+    for (auto it = _unreadPictures.cbegin(); it != _unreadPictures.cend(); ++it)
+        if (!_allMyImages->containsEntry(it.key()) && _comicIsUsingImage(it.key()))
+            map.append(QVariantMap{{u"uuid"_s, it.key()}, {u"filename"_s, it->name}});
     return map;
+}
+
+void ComicDocument::addDocumentWarning(const QVariantMap& warning)
+{
+    _documentWarningsArray.append(warning);
+    emit documentWarningsAdded();
 }
 
 bool ComicDocument::_comicIsUsingImage(const QString& uuid) const

@@ -145,12 +145,13 @@ public:
 
     // The display name without its path extension, offered to exporters.
     QString exportName() const;
-    // Warnings gathered while reading ({"type", "description"} maps).
+    // Warnings gathered while reading ({"type", "description"} maps), also those that arrive
+    // after the document opened (pictures restored later): each addition is signalled.
     QVariantList documentWarnings() const { return _documentWarningsArray; }
-    void addDocumentWarning(const QVariantMap& warning) { _documentWarningsArray.append(warning); }
+    void addDocumentWarning(const QVariantMap& warning);
     // Tells the user, among the document warnings, that the picture (its file's name or path)
-    // could not be read and is left out of what is shown. Main thread.
-    void addPictureWarning(const QString& picture);
+    // could not be read or shown, and why when a reason is given; said once. Main thread.
+    void addPictureWarning(const QString& picture, const QString& reason = QString());
 
     // ---- Temporary folder ----
 
@@ -624,14 +625,17 @@ public:
     static bool _isValidFYNDocFile(const QString& path);
 
     // Parts of saving, into the package folder at path.
+    // A failure sets *error to the message the user is shown (which file, why).
     bool _copyImagesToPath(const QString& path, QString* error = nullptr);
-    bool _writeThumbnail(Sheet* sheet, const QString& path);
+    // The package's pictures the document could not read go into the new package as they are.
+    bool _carryUnreadPictures(const QString& path, QString* error = nullptr);
+    bool _writeThumbnail(Sheet* sheet, const QString& path, QString* error = nullptr);
     // Writes the pictures (encoded in parallel); each failure is logged and shown, the others
-    // are written all the same.
-    bool _writeThumbnails(const std::vector<std::pair<QImage, QString>>& thumbnails);
-    bool _addQuickLookThumbnailToPath(const QString& path);
-    bool _writeSheetThumbnailsToPath(const QString& path);
-    bool _writeInfoPlistToPath(const QString& path);
+    // are written all the same. Only a full disk fails the save: *error tells where.
+    bool _writeThumbnails(const std::vector<std::pair<QImage, QString>>& thumbnails, QString* error = nullptr);
+    bool _addQuickLookThumbnailToPath(const QString& path, QString* error = nullptr);
+    bool _writeSheetThumbnailsToPath(const QString& path, QString* error = nullptr);
+    bool _writeInfoPlistToPath(const QString& path, QString* error = nullptr);
     // TIFF with LZW compression, through a file that replaces the old one whole.
     static bool _writeTIFF(const QImage& image, const QString& path, QString* error = nullptr);
 
@@ -769,6 +773,10 @@ public:
     static OperationQueue& restoreQueue();
     // Tests: called with the name of each step of a save as it begins.
     static void setSaveStepHookForTesting(std::function<void(const QString& step)> hook);
+    // Tests: the disk takes only so many more bytes of the packages written and the pictures
+    // copied (none: no limit); the write that reaches the limit fails as on a full disk.
+    static void setDiskRoomForTesting(std::optional<qint64> bytes);
+    static std::optional<qint64> diskRoomForTesting();
 
     // ---- Window panes and window events (ComicDocument+Panes.cpp) ----
 
@@ -889,6 +897,8 @@ signals:
     void documentReverted();
     // A sheet's pictures arrived in the temporary folder (main thread).
     void sheetPicturesRestored(Sheet* sheet);
+    // A warning was added to documentWarnings.
+    void documentWarningsAdded();
     // Something menu validation reads changed (selection, locks, focus mode, spraying, undo,
     // pictures loaded): actions are validated again.
     void validationInputsChanged();
@@ -913,10 +923,15 @@ private:
     void _replaceComic(const std::shared_ptr<Comic>& comic);
     void _readSheetThumbnails(Comic& comic, const QString& path);
     // Copies a picture of the package into the temporary folder under its own name; answers
-    // the copy's path, empty when it was skipped or failed (logged).
-    QString _restorePictureFile(const QString& package, const QString& filename) const;
+    // the copy's path, empty when it was skipped or failed (logged). *why tells why a file of
+    // the package could not be read (one missing was told when the comic was read).
+    QString _restorePictureFile(const QString& package, const QString& filename, QString* why) const;
     void _registerRestoredPicture(const QString& package, const QString& uuid, const QString& filename,
                                   const QString& copy);
+    // A picture of the package came back: copy is empty when it could not be read, problem
+    // non-empty when it cannot be shown (the user is warned). Nothing of it is ever dropped.
+    void _restoredPicture(const QString& package, const QString& uuid, const QString& filename,
+                          const QString& copy, const QString& problem);
 
     // What identifies a file's contents without reading it.
     struct FileStamp
@@ -960,6 +975,14 @@ private:
     QVariantMap _printSettings;
     // Main thread: the pictures of the package the document was last saved to or read from.
     QHash<QString, PackagePicture> _packagePictures;
+    // Main thread: pictures of the package the document could not read, by uuid, with the
+    // package that holds them.
+    struct UnreadPicture
+    {
+        QString package;
+        QString name;
+    };
+    QHash<QString, UnreadPicture> _unreadPictures;
     QString _saveDestination;  // while a save runs
     // The restore of the last read, waited for at close.
     std::shared_ptr<Operation> _restoreOperation;

@@ -198,6 +198,14 @@ ComicWindow::ComicWindow(ComicDocument* document, QWidget* parent)
             if (_openProgress)
                 _openProgress->setValue(std::min(value, _openProgress->maximum()));
         });
+        // Warnings found after the comic is on screen (pictures restored later) are told too;
+        // before that, the first drawing tells them all.
+        connect(document, &ComicDocument::documentWarningsAdded, this, [this] {
+            if (_drawnOnce)
+                _queueWarningsAlert();
+            if (_warningsPanel && _warningsPanel->isVisible())
+                showDocumentWarnings();
+        });
         connect(document, &ComicDocument::documentReverted, this, [this] {
             if (!_document || !_comicView)
                 return;
@@ -491,7 +499,7 @@ bool ComicWindow::eventFilter(QObject* watched, QEvent* event)
                 return;
             _document->_hideOpenProgressWindow();
             if (!_document->documentWarnings().isEmpty())
-                _showWarningsAlertSheet();
+                _queueWarningsAlert();
         });
     }
     return QMainWindow::eventFilter(watched, event);
@@ -557,6 +565,18 @@ void ComicWindow::_hideOpenProgressWindow()
 // ============================================================================================
 // Warnings
 // ============================================================================================
+
+void ComicWindow::_queueWarningsAlert()
+{
+    if (_warningsAlertQueued)
+        return;
+    _warningsAlertQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        _warningsAlertQueued = false;
+        if (!_closing && _document)
+            _showWarningsAlertSheet();
+    });
+}
 
 void ComicWindow::_showWarningsAlertSheet()
 {

@@ -156,6 +156,9 @@ public:
 
     // "DocumentWarningsReview" opens the warnings panel.
     void _showWarningsAlertSheet();
+    // Shows the warnings alert once the current event is over; warnings arriving meanwhile
+    // join the same alert.
+    void _queueWarningsAlert();
     void showDocumentWarnings();
     QDialog* warningsPanel() const { return _warningsPanel; }
     void _showConversionWarningSheet();
@@ -315,5 +318,6 @@ private:
     bool _setUp = false;
     bool _shownOnce = false;
     bool _drawnOnce = false;
+    bool _warningsAlertQueued = false;
     std::vector<QString> _trace;
 };

@@ -16,13 +16,17 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -680,4 +684,279 @@ TEST_F(PackageFixture, SaveKilledAtEveryStepLeavesThePreviousPackage)
         EXPECT_EQ(QDir(place.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
                   (QStringList{u".Other.fyn.saving-abcdef"_s, u"Comic.fyn"_s}));
     }
+}
+
+// ---- Pictures that cannot be shown, read-only packages, a full disk ----
+
+namespace {
+
+// The package's file of a picture of the fixture's document.
+QString pictureFile(const QString& package, ComicDocument& document, const QString& uuid)
+{
+    return package + u'/' + document.imageStore().nameForEntry(uuid);
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QStringList warningTexts(const ComicDocument& document)
+{
+    QStringList texts;
+    for (const QVariant& warning : document.documentWarnings())
+        texts << warning.toMap().value(u"description"_s).toString();
+    return texts;
+}
+
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+}
+
+// A picture of the package that is missing, no picture, cut short or a folder: the comic opens
+// and says which picture it could not show; a save keeps the picture's entry and file as they
+// were.
+TEST_F(PackageFixture, PicturesThatCannotBeShownAreToldAndKeptBySaves)
+{
+    ASSERT_TRUE(save(u"Reference.fyn"_s));
+    const QString name = document.imageStore().nameForEntry(red);
+    const QByteArray png = bytesOf(packagePath(u"Reference.fyn"_s) + u'/' + name);
+    struct Case
+    {
+        const char* what;
+        std::function<void(const QString& file)> damage;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"missing", [](const QString& file) { QFile::remove(file); }, "missing"},
+        {"no picture", [](const QString& file) { writeBytes(file, "these are words, not a picture"); }, "not a picture"},
+        {"cut short", [&](const QString& file) { writeBytes(file, png.left(png.size() / 2)); }, "incomplete"},
+        {"a folder", [](const QString& file) { QFile::remove(file); QDir().mkdir(file); }, "missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir place;
+        const QString path = place.path() + u"/Comic.fyn"_s;
+        ASSERT_EQ(QProcess::execute(u"cp"_s, {u"-a"_s, packagePath(u"Reference.fyn"_s), path}), 0);
+        const QString file = path + u'/' + name;
+        c.damage(file);
+        const auto damaged = snapshotFolder(file);
+        const QByteArray damagedBytes = bytesOf(file);
+
+        for (int round = 0; round < 2; ++round) {
+            auto reopened = openAndRestore(path);
+            ASSERT_TRUE(reopened);
+            const QStringList warnings = warningTexts(*reopened);
+            ASSERT_EQ(warnings.size(), 1) << warnings.join('\n').toStdString();
+            EXPECT_TRUE(warnings.front().contains(name)) << warnings.front().toStdString();
+            EXPECT_TRUE(warnings.front().contains(QString::fromUtf8(c.reason))) << warnings.front().toStdString();
+            // Saved over, and the next time saved again from the package saved then.
+            QString error;
+            ASSERT_TRUE(reopened->writeToURL(QUrl::fromLocalFile(path), FYDocumentType, &error)) << error.toStdString();
+            const QByteArray xml = bytesOf(path + u"/index.xml"_s);
+            EXPECT_EQ(countOf(xml, red.toUtf8()), countOf(bytesOf(packagePath(u"Reference.fyn"_s) + u"/index.xml"_s), red.toUtf8()));
+            EXPECT_EQ(snapshotFolder(file), damaged);
+            EXPECT_EQ(bytesOf(file), damagedBytes);
+            EXPECT_EQ(entriesOf(place.path()), QStringList{u"Comic.fyn"_s});
+            reopened->close();
+        }
+    }
+}
+
+// A picture whose package entry is unreadable is kept by a save under another name too.
+TEST_F(PackageFixture, AnUnreadPictureGoesAlongWithSaveAs)
+{
+    ASSERT_TRUE(save());
+    const QString file = pictureFile(packagePath(), document, blue);
+    ASSERT_TRUE(writeBytes(file, "not a picture either"));
+    ASSERT_TRUE(QFile::remove(pictureFile(packagePath(), document, red)));
+    auto reopened = openAndRestore(packagePath());
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->documentWarnings().size(), 2);
+    ASSERT_TRUE(reopened->writeToURL(packageURL(u"Other.fyn"_s), FYDocumentType));
+    EXPECT_EQ(bytesOf(pictureFile(packagePath(u"Other.fyn"_s), document, blue)), QByteArray("not a picture either"));
+    const QByteArray xml = bytesOf(packagePath(u"Other.fyn"_s) + u"/index.xml"_s);
+    EXPECT_GT(countOf(xml, red.toUtf8()), 0);
+    EXPECT_GT(countOf(xml, document.imageStore().nameForEntry(red).toUtf8()), 0);
+    reopened->close();
+}
+
+// Saving over a package the user made read-only (its folder or its index) is refused with the
+// reason; the package stays as it was and nothing is left beside it.
+TEST_F(PackageFixture, SavingOverAReadOnlyPackageIsRefused)
+{
+    ASSERT_TRUE(save());
+    comic->insertSheet(comic->newBlankOnePageSheet(), 0);
+    for (const QString& locked : {packagePath(), packagePath() + u"/index.xml"_s}) {
+        SCOPED_TRACE(locked.toStdString());
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(locked).constData(), &info), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), info.st_mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)), 0);
+        const auto before = snapshotFolder(packagePath());
+        QString error;
+        EXPECT_FALSE(save(u"Comic.fyn"_s, &error));
+        EXPECT_TRUE(error.contains(u"read-only"_s)) << error.toStdString();
+        EXPECT_TRUE(error.contains(u"Comic.fyn"_s)) << error.toStdString();
+        EXPECT_EQ(snapshotFolder(packagePath()), before);
+        EXPECT_EQ(entriesOf(folder.path()), QStringList{u"Comic.fyn"_s});
+        ::chmod(QFile::encodeName(locked).constData(), info.st_mode);
+    }
+    EXPECT_TRUE(save());
+}
+
+// A disk that fills up at a chosen byte: the save stops, says that the disk is full and which
+// file it stopped at; the package on the disk stays as it was and nothing is left beside it.
+TEST_F(PackageFixture, AFullDiskIsSaidWithTheFileTheSaveStoppedAt)
+{
+    ASSERT_TRUE(save());
+    comic->insertSheet(comic->newBlankOnePageSheet(), 0);
+    // What a save over the package writes, and how much of it is the index.
+    const qint64 plenty = qint64(1) << 40;
+    ComicDocument::setDiskRoomForTesting(plenty);
+    ASSERT_TRUE(save());
+    const qint64 written = plenty - ComicDocument::diskRoomForTesting().value_or(plenty);
+    ComicDocument::setDiskRoomForTesting(std::nullopt);
+    const qint64 index = QFileInfo(packagePath() + u"/index.xml"_s).size();
+    ASSERT_GT(index, 0);
+    const qint64 pictures = QFileInfo(document.imageStore().urlForEntry(red).toLocalFile()).size()
+                            + QFileInfo(document.imageStore().urlForEntry(blue).toLocalFile()).size();
+    const QString full = QString::fromLocal8Bit(std::strerror(ENOSPC));
+
+    struct Case
+    {
+        const char* destination;
+        qint64 room;
+        QString stoppedAt;  // a pattern
+    };
+    const Case cases[] = {
+        {"Comic.fyn", 0, u"Contents/PkgInfo"_s},
+        {"Copy.fyn", 8 + 10, u"(red|blue)\\.png"_s},
+        {"Copy.fyn", 8 + pictures + 10, u"QuickLook/Thumbnail\\.tiff"_s},
+        {"Comic.fyn", written - index + 10, u"index\\.xml"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.destination + std::string(" room ") + std::to_string(c.room));
+        const auto before = snapshotFolder(packagePath());
+        const QString redName = document.imageStore().nameForEntry(red);
+        ComicDocument::setDiskRoomForTesting(c.room);
+        QString error;
+        const bool saved = save(QString::fromLatin1(c.destination), &error);
+        ComicDocument::setDiskRoomForTesting(std::nullopt);
+        EXPECT_FALSE(saved);
+        const QRegularExpression said(u"^The disk is full: the save stopped at “%1” \\(%2\\)\\.$"_s.arg(c.stoppedAt, full));
+        EXPECT_TRUE(said.match(error).hasMatch()) << error.toStdString();
+        EXPECT_EQ(snapshotFolder(packagePath()), before);
+        EXPECT_EQ(entriesOf(folder.path()), QStringList{u"Comic.fyn"_s});
+        EXPECT_EQ(document.imageStore().nameForEntry(red), redName);
+    }
+    EXPECT_TRUE(save());
+}
+
+// ---- Files the user may not read ----
+
+namespace {
+
+const char* const PermissionsChildVariable = "FRAMBLY_PERMISSIONS_CHILD";
+
+}
+
+// Runs only as the child of the next test, as a user without the right to read everything
+// (root first gives its rights up): a picture and then the whole package made unreadable.
+TEST(PackagePermissionsChild, UnreadableFiles)
+{
+    if (!qEnvironmentVariableIsSet(PermissionsChildVariable))
+        GTEST_SKIP() << "runs only as the child of PackagePermissions";
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::setgroups(0, nullptr), 0);
+        ASSERT_EQ(::setgid(65534), 0);
+        ASSERT_EQ(::setuid(65534), 0);
+    }
+    FixedDates dates;
+    RecordingAlerts alerts;
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString blank = scratch.path() + u"/Blank.fyntpl"_s;
+    ASSERT_TRUE(BlankTemplate::write(blank));
+    const QString path = scratch.path() + u"/Comic.fyn"_s;
+    QString name;
+    QByteArray bytes;
+    {
+        ComicDocument document;
+        ASSERT_TRUE(document.openURL(QUrl::fromLocalFile(blank)));
+        document.waitForPictureRestore();
+        ComicBuilder builder(document, document.sharedComic());
+        const QString red = builder.addPicture(scratch.path(), u"red.png"_s, Qt::red);
+        const auto sheet = builder.comic->sheetAtIndex(0);
+        builder.addElement(sheet.get(), Rect(sheet->frame().origin.x + 20, sheet->frame().origin.y + 20, 200, 150), red);
+        runPasses();
+        ASSERT_TRUE(document.writeToURL(QUrl::fromLocalFile(path), FYDocumentType));
+        name = document.imageStore().nameForEntry(red);
+        QFile file(path + u'/' + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        bytes = file.readAll();
+        document.close();
+    }
+    const QByteArray picture = QFile::encodeName(path + u'/' + name);
+    ASSERT_EQ(::chmod(picture.constData(), 0), 0);
+
+    // The picture: told why, and kept by a save as it is.
+    {
+        auto reopened = openAndRestore(path);
+        ASSERT_TRUE(reopened);
+        ASSERT_EQ(reopened->documentWarnings().size(), 1);
+        const QString said = reopened->documentWarnings().front().toMap().value(u"description"_s).toString();
+        EXPECT_TRUE(said.contains(name)) << said.toStdString();
+        EXPECT_TRUE(said.contains(QString::fromLocal8Bit(std::strerror(EACCES)))) << said.toStdString();
+        QString error;
+        EXPECT_TRUE(reopened->writeToURL(QUrl::fromLocalFile(path), FYDocumentType, &error)) << error.toStdString();
+        reopened->close();
+    }
+    ASSERT_EQ(::chmod(picture.constData(), 0644), 0);
+    QFile kept(path + u'/' + name);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), bytes);
+
+    // The whole package: not "damaged", but why it could not be read.
+    const QByteArray index = QFile::encodeName(path + u"/index.xml"_s);
+    ASSERT_EQ(::chmod(index.constData(), 0), 0);
+    alerts.requests.clear();
+    ComicDocument refused;
+    EXPECT_FALSE(refused.openURL(QUrl::fromLocalFile(path)));
+    ASSERT_EQ(alerts.identifiers(), QStringList{u"NoOpen"_s});
+    const QString told = alerts.requests.front().informativeText;
+    EXPECT_TRUE(told.contains(QString::fromLocal8Bit(std::strerror(EACCES)))) << told.toStdString();
+    EXPECT_FALSE(told.contains(u"damaged"_s)) << told.toStdString();
+    ::chmod(index.constData(), 0644);
+}
+
+TEST(PackagePermissions, UnreadablePictureAndPackage)
+{
+    // The child's temporary files go here, where it may write and this test clears them.
+    QTemporaryDir place;
+    ASSERT_TRUE(place.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(place.path()).constData(), 0777), 0);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(PermissionsChildVariable), u"1"_s);
+    environment.insert(u"TMPDIR"_s, place.path());
+    environment.insert(u"XDG_RUNTIME_DIR"_s, place.path());
+    environment.insert(u"HOME"_s, place.path());
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=PackagePermissionsChild.UnreadableFiles"_s});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const std::string output = child.readAllStandardOutput().toStdString() + child.readAllStandardError().toStdString();
+    ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
+    EXPECT_EQ(child.exitCode(), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
 }

@@ -19,11 +19,14 @@
 #include <QFile>
 #include <QImage>
 #include <QTableWidget>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <unistd.h>
 
@@ -498,4 +501,69 @@ TEST_F(WindowFixture, MenusFollowTheDocumentWithoutBeingOpened)
     EXPECT_TRUE(save->isEnabled());
     window.close();
     document->close();
+}
+
+// Warnings that arrive after the comic is on screen (a picture restored later that cannot be
+// shown) are told in one more alert, however many arrive in one pass.
+TEST_F(WindowFixture, WarningsArrivingLaterAreToldOnceMore)
+{
+    auto document = openBlank();
+    RecordingAlerts alerts(1);
+    ComicWindow window(document.get());
+    window.windowControllerDidLoadNib();
+    window.showWindows();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.comicView()->viewport()->repaint();
+    QTest::qWait(20);
+    EXPECT_TRUE(alerts.requests.isEmpty());  // nothing went wrong while reading
+    for (int i = 0; i < 2; ++i)
+        document->addDocumentWarning({{u"type"_s, u"Picture"_s}, {u"description"_s, u"“p%1.png” could not be shown"_s.arg(i)}});
+    EXPECT_TRUE(alerts.requests.isEmpty());  // told after the event that found them
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !alerts.requests.isEmpty(); }, 5000));
+    QTest::qWait(20);
+    EXPECT_EQ(alerts.identifiers(), QStringList{u"DocumentWarningsMsg"_s});
+    window.close();
+    document->close();
+}
+
+namespace {
+
+const char* const ExitChildVariable = "FRAMBLY_EXIT_CHILD_TEMPLATE";
+
+}
+
+// Runs only as the child of the next test: a comic stays open while the process ends without
+// its event loop ending, so the controller meets it in the static tear-down.
+TEST(WindowExitChild, ExitWithAComicOpen)
+{
+    const QString blank = qEnvironmentVariable(ExitChildVariable);
+    if (blank.isEmpty())
+        GTEST_SKIP() << "runs only as the child of WindowFixture.ExitWithAComicOpenEndsCleanly";
+    RecordingAlerts alerts;
+    ComicDocument* document = AppController::sharedAppController().openDocumentWithContentsOfURL(QUrl::fromLocalFile(blank), true);
+    ASSERT_NE(document, nullptr);
+    document->comic()->insertSheet(document->comic()->newBlankOnePageSheet(), 0);
+    QTest::qWait(50);
+    std::printf("temp folder: %s\n", qPrintable(document->tempFolder()));
+    std::fflush(stdout);
+    std::exit(0);
+}
+
+TEST_F(WindowFixture, ExitWithAComicOpenEndsCleanly)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(ExitChildVariable), blank);
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=WindowExitChild.ExitWithAComicOpen"_s});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
+    ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    const qsizetype at = output.indexOf(u"temp folder: "_s);
+    ASSERT_GE(at, 0) << output.toStdString();
+    const QString temp = output.mid(at + 13).section(u'\n', 0, 0).trimmed();
+    ASSERT_FALSE(temp.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(temp)) << temp.toStdString();
 }
