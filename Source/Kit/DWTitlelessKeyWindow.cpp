@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -62,12 +63,21 @@ void DWTitlelessKeyWindow::setVisible(bool visible)
 void DWTitlelessKeyWindow::_joinRunningModalDialog()
 {
     QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || modal == this || modal == parentWidget() || isAncestorOf(modal))
+    if (!modal || modal == this || isAncestorOf(modal))
         return;
-    const QPoint where = pos();
-    setParent(modal, windowFlags());
-    move(where);
+    _setTransientParent(modal);
     _link->attach(modal);
+}
+
+void DWTitlelessKeyWindow::_setTransientParent(QWidget* window)
+{
+    // Above that window and not blocked by it when it is modal, but not owned by it: shared
+    // pop-ups outlive the windows they open beside.
+    if (!windowHandle())
+        create();
+    QWindow* parentHandle = window ? window->window()->windowHandle() : nullptr;
+    if (windowHandle() && windowHandle()->transientParent() != parentHandle)
+        windowHandle()->setTransientParent(parentHandle);
 }
 
 void DWTitlelessKeyWindow::orderFront()
@@ -92,13 +102,8 @@ void DWTitlelessKeyWindow::displayNextToView(QWidget* view)
 
 void DWTitlelessKeyWindow::displayNextToRect(const QRect& screenRect, QWidget* window)
 {
-    if (window && parentWidget() != window->window()) {
-        // A child of that window: it stays above it, and follows it below.
-        const bool shown = isVisible();
-        setParent(window->window(), windowFlags());
-        if (shown)
-            QWidget::setVisible(true);
-    }
+    // A child of that window: it stays above it, and follows it below.
+    _setTransientParent(window);
     _link->attach(window);
     move(placementNextToRect(screenRect, size(), availableGeometryFor(screenRect)));
     orderFront();

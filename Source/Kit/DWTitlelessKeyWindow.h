@@ -1,7 +1,8 @@
 // The dark pop-up palette window (colour grid, gradient presets, resource and font palettes):
 // frameless, opaque, without a title bar, able to take the keyboard, usable while a modal dialog
 // runs, and placed next to the control that opened it as a child of that control's window (it
-// moves with that window). Showing it from hidden plays "chooser_open". Main thread only.
+// moves with that window, but is not owned by it). Showing it from hidden plays "chooser_open".
+// Main thread only.
 #pragma once
 
 #include "Kit/KitColor.h"
@@ -65,6 +66,8 @@ protected:
     // Makes the application's modal dialog, when one runs, the window's parent, so that the
     // window is not blocked by it.
     void _joinRunningModalDialog();
+    // The window the palette belongs to on screen (its transient parent); not its owner.
+    void _setTransientParent(QWidget* window);
 
 private:
     ChildWindowLink* _link;

@@ -17,7 +17,7 @@ Binding::Binding(QObject* control, const QString& name, SelectionSource* source,
 {
     setObjectName(u"binding:"_s + name);
     if (_role == Role::Value) {
-        _adaptor = ControlAdaptor::forControl(control, options);
+        _adaptor = ControlAdaptor::forControl(control, options, name);
         if (_adaptor) {
             connect(_adaptor.get(), &ControlAdaptor::edited, this, &Binding::_userEdited);
             connect(_adaptor.get(), &ControlAdaptor::editBegan, this, &Binding::_editBegan);

@@ -1,8 +1,9 @@
 // One control property bound to one key of a SelectionSource.
 //
 // Binding names: "value" (what the control shows and edits), "enabled", "enabled2", ... (the
-// control is enabled only while all of them are true) and "hidden", "hidden2", ... (hidden
-// while any of them is true). A control whose value binding has nothing to show (nothing
+// control is enabled only while all of them are true), "hidden", "hidden2", ... (hidden
+// while any of them is true), and the name of any other property of the control with a notify
+// signal (a pad's "xOffsetValue" and "yOffsetValue"), which binds that property. A control whose value binding has nothing to show (nothing
 // selected, a key the selection lacks) is disabled as well.
 //
 // The control's side is reached through an adaptor chosen by the control's class (check box,

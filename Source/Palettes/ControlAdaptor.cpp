@@ -346,7 +346,8 @@ protected:
 class PropertyAdaptor : public ControlAdaptor
 {
 public:
-    PropertyAdaptor(QObject* control, const QMetaProperty& property)
+    // mixedName: the control's boolean property telling that the selection's values differ.
+    PropertyAdaptor(QObject* control, const QMetaProperty& property, const char* mixedName)
         : ControlAdaptor(control, 1.0), _property(property)
     {
         const QMetaObject* meta = control->metaObject();
@@ -356,7 +357,7 @@ public:
             QObject::connect(control, meta->method(started), this, own.method(own.indexOfSignal("editBegan()")));
         if (const int finished = meta->indexOfSignal("editingFinished()"); finished >= 0)
             QObject::connect(control, meta->method(finished), this, own.method(own.indexOfSignal("editEnded()")));
-        if (const int mixed = meta->indexOfProperty("mixed"); mixed >= 0)
+        if (const int mixed = meta->indexOfProperty(mixedName); mixed >= 0)
             _mixed = meta->property(mixed);
     }
     QVariant value() const override { return _control ? _property.read(_control) : QVariant(); }
@@ -372,8 +373,10 @@ protected:
     {
         if (_mixed.isValid())
             _mixed.write(_control, state == BindingState::MultipleValues && !placeholder.isValid());
-        // Never the marker itself: the control gets the placeholder or no value at all.
-        _property.write(_control, placeholder);
+        // Never the marker itself: the control gets the placeholder, or no value where its
+        // property can hold none; a typed property keeps what it shows (its mixed flag says why).
+        if (placeholder.isValid() || _property.metaType() == QMetaType::fromType<QVariant>())
+            _property.write(_control, placeholder);
     }
 
 private:
@@ -427,10 +430,20 @@ QString ControlAdaptor::_placeholderText(BindingState state, const QVariant& pla
     return QString();
 }
 
-std::unique_ptr<ControlAdaptor> ControlAdaptor::forControl(QObject* control, const BindingOptions& options)
+std::unique_ptr<ControlAdaptor> ControlAdaptor::forControl(QObject* control, const BindingOptions& options,
+                                                           const QString& name)
 {
     if (!control)
         return nullptr;
+    // A binding named after a property of the control (a pad's "xOffsetValue") binds that
+    // property; its mixed flag is the property's name followed by "Mixed".
+    if (name != QStringLiteral("value")) {
+        const QMetaObject* meta = control->metaObject();
+        const int index = meta->indexOfProperty(name.toUtf8().constData());
+        if (index >= 0 && meta->property(index).isWritable() && meta->property(index).hasNotifySignal())
+            return std::make_unique<PropertyAdaptor>(control, meta->property(index), (name + QStringLiteral("Mixed")).toUtf8().constData());
+        return nullptr;
+    }
     if (auto* field = qobject_cast<TextFieldWithUnits*>(control))
         return std::make_unique<UnitsFieldAdaptor>(field);
     if (auto* field = qobject_cast<QLineEdit*>(control))
@@ -454,6 +467,6 @@ std::unique_ptr<ControlAdaptor> ControlAdaptor::forControl(QObject* control, con
         return std::make_unique<LabelAdaptor>(label);
     const QMetaProperty user = control->metaObject()->userProperty();
     if (user.isValid() && user.isWritable() && user.hasNotifySignal())
-        return std::make_unique<PropertyAdaptor>(control, user);
+        return std::make_unique<PropertyAdaptor>(control, user, "mixed");
     return nullptr;
 }

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <QVariant>
 
 #include <memory>
@@ -20,8 +21,10 @@ class ControlAdaptor : public QObject
     Q_OBJECT
 
 public:
-    // Nil for an object no adaptor knows how to show a value on.
-    static std::unique_ptr<ControlAdaptor> forControl(QObject* control, const BindingOptions& options);
+    // Nil for an object no adaptor knows how to show a value on. The binding "value" is the
+    // control's own value; another name binds the control's property of that name.
+    static std::unique_ptr<ControlAdaptor> forControl(QObject* control, const BindingOptions& options,
+                                                      const QString& name = QStringLiteral("value"));
 
     ~ControlAdaptor() override;
 

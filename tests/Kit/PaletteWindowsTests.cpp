@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -94,7 +95,8 @@ TEST_F(PaletteWindowFixture, AKeyWindowOpensBesideItsViewAndMovesWithItsWindow)
     palette.resize(160, 120);
     palette.displayNextToView(anchor);
     ASSERT_TRUE(palette.isVisible());
-    EXPECT_EQ(palette.parentWidget(), &document);
+    EXPECT_EQ(palette.windowHandle()->transientParent(), document.windowHandle());
+    EXPECT_EQ(palette.parentWidget(), nullptr);  // the window does not own it
     EXPECT_TRUE(palette.isWindow());
     const QPoint anchorOnScreen = anchor->mapToGlobal(QPoint(0, 0));
     EXPECT_EQ(palette.pos(), anchorOnScreen + QPoint(2, anchor->height() - 2));
