@@ -29,7 +29,7 @@ constexpr std::uint8_t kNoParent = 6;
 constexpr std::int32_t kInfiniteDistance = INT_MAX;
 
 // Work units (nodes scanned, orphans examined, path links walked) after which single_iter
-// returns: well under a millisecond on pixel grids.
+// returns: a millisecond or so on pixel grids, like a step of the preparation.
 constexpr long kStepBudget = 1L << 15;
 
 constexpr std::size_t kCacheLine = 64;
