@@ -8,9 +8,19 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
+
+// A number for the calling thread, never given to another: a pooled thread that exits and a
+// later one are told apart even when the system reuses its id.
+quint64 currentThreadSerial()
+{
+    static std::atomic<quint64> next{1};
+    thread_local const quint64 serial = next.fetch_add(1, std::memory_order_relaxed);
+    return serial;
+}
 
 // A 72 dpi device: one unit of the layout is one point, whatever the screen.
 const QImage& pointDevice()
@@ -139,6 +149,7 @@ void DWLayoutManager::_performLayout()
     _lines.clear();
     _laidOutLength = 0;
     if (!_layout) {
+        _layoutThread = currentThreadSerial();
         _layout = std::make_unique<QTextLayout>(layoutString(_textStorage.string()), layoutFontOf(_textStorage),
                                                 const_cast<QImage*>(&pointDevice()));
         _layout->setFormats(formatRangesForAttributedString(_textStorage, _layout->font()));
@@ -305,15 +316,27 @@ const std::vector<DWLayoutManager::LineFragment>& DWLayoutManager::lineFragments
     return _lines;
 }
 
-const QTextLayout& DWLayoutManager::textLayout()
+void DWLayoutManager::_ensureLayoutOfThisThread()
 {
     _baseEnsureLayout();
+    // Qt's shaped text holds font engines of the thread that shaped it, whose glyph faces go
+    // when that thread ends (pooled render threads expire when idle): drawing here takes a
+    // layout shaped here. The lines come out the same, so the justified offset stays.
+    if (_layout && _layoutThread != currentThreadSerial()) {
+        _layout.reset();
+        _performLayout();
+    }
+}
+
+const QTextLayout& DWLayoutManager::textLayout()
+{
+    _ensureLayoutOfThisThread();
     return *_layout;
 }
 
 void DWLayoutManager::drawGlyphsForGlyphRange(QPainter& painter, TextRange range, Point origin)
 {
-    _baseEnsureLayout();
+    _ensureLayoutOfThisThread();
     if (range.length <= 0 || _lines.empty())
         return;
     drawTextLayout(painter, *_layout, _textStorage, origin.toQPointF());

@@ -12,7 +12,9 @@
 //
 // Each text part owns its layout manager and container: no typesetter is shared, so parts of
 // different sheets lay out at the same time on different threads. One layout manager is used
-// by one thread at a time (its sheet's draw lock).
+// by one thread at a time (its sheet's draw lock). What is drawn, or handed out as a Qt layout,
+// was shaped on the calling thread: the line cut is plain data any thread reads, Qt's shaping
+// is not.
 #pragma once
 
 #include "Model/DWShapeTextContainer.h"
@@ -90,13 +92,15 @@ public:
     // Draws the laid-out lines holding the range with their shadows, the container's origin at
     // the point.
     void drawGlyphsForGlyphRange(QPainter& painter, TextRange range, Point origin);
-    // The Qt layout of the text (laid out first when needed).
+    // The Qt layout of the text (laid out first when needed), shaped on the calling thread.
     const QTextLayout& textLayout();
 
 private:
     // The plain layout at the current offset, made only when stale.
     void _baseEnsureLayout();
     void _performLayout();
+    // The layout, shaped again when another thread shaped it.
+    void _ensureLayoutOfThisThread();
 
     AttributedString _textStorage;
     DWShapeTextContainer* _container = nullptr;
@@ -104,6 +108,7 @@ private:
     float _yOffset = 0;
     bool _valid = false;
     std::unique_ptr<QTextLayout> _layout;
+    quint64 _layoutThread = 0;  // the thread that shaped _layout
     std::vector<LineFragment> _lines;
     int _laidOutLength = 0;
     bool _uniformAlignment = true;

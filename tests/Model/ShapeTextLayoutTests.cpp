@@ -10,10 +10,12 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -288,4 +290,38 @@ TEST(ShapeTextLayout, TheSameCurvedOutlineKeepsTheLayoutAndAChangedOneLaysOutAga
     evenOdd.setWindingRule(WindingRule::EvenOdd);
     layout.container.setShape(evenOdd);
     EXPECT_NE(layout.container.generation(), afterNarrowing);
+}
+
+// Text laid out and drawn on a render thread that has since ended (pooled threads expire when
+// idle) is drawn again on this thread: the glyph faces of the ended thread are gone, so what is
+// drawn here must be shaped here, and look the same as a layout made here from the start.
+TEST(ShapeTextLayout, TextLaidOutOnAnEndedThreadIsDrawnHereAsIfLaidOutHere)
+{
+    const Rect oval(0, 0, 200, 120);
+    auto draw = [](Layout& layout) {
+        QImage image(240, 160, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        layout.manager.drawGlyphsForGlyphRange(painter, layout.range, Point(20, 20));
+        return image;
+    };
+    for (const int justification : {0, 1}) {
+        SCOPED_TRACE(justification);
+        std::unique_ptr<Layout> elsewhere;
+        QImage drawnThere;
+        std::unique_ptr<QThread> thread(QThread::create([&] {
+            // A font of its own size, so that no other test has made its engine on this thread.
+            elsewhere = std::make_unique<Layout>(BezierPath::bezierPathWithOvalInRect(oval), textOf(300, 11.5f), justification, 2);
+            drawnThere = draw(*elsewhere);
+        }));
+        thread->start();
+        ASSERT_TRUE(thread->wait(30000));
+        thread.reset();
+
+        Layout here(BezierPath::bezierPathWithOvalInRect(oval), textOf(300, 11.5f), justification, 2);
+        const QImage expected = draw(here);
+        EXPECT_EQ(draw(*elsewhere), expected);
+        EXPECT_EQ(drawnThere, expected);
+        EXPECT_EQ(elsewhere->manager.textLayout().lineCount(), here.manager.textLayout().lineCount());
+    }
 }
