@@ -48,6 +48,12 @@ OperationQueue::~OperationQueue()
     _pool->waitForDone();
 }
 
+void OperationQueue::endIdleThreads()
+{
+    waitUntilAllOperationsAreFinished();
+    _pool->waitForDone();
+}
+
 int OperationQueue::_effectiveMaxLocked() const
 {
     return _maxConcurrent == DefaultMaxConcurrentOperationCount ? std::max(1, QThread::idealThreadCount())

@@ -42,6 +42,10 @@ public:
     // From inside one of this queue's own operations it would wait forever: it logs and returns.
     void waitUntilAllOperationsAreFinished();
 
+    // Waits for the queue to empty and lets its threads exit, as pooled threads do after 30 s
+    // idle; later operations run on new threads. For tests of work that outlives its thread.
+    void endIdleThreads();
+
     // Operations waiting or running.
     int operationCount() const;
     std::vector<std::shared_ptr<Operation>> operations() const;

@@ -302,8 +302,13 @@ void Comic::encodeWithCoder(Coder& coder) const
 
 void Comic::clean()
 {
-    if (_clean)
+    if (_clean || _cleaning)
         return;
+    _cleaning = true;
+    // No render of a sheet may still draw the elements torn down below, nor start later (a
+    // comic closed while its sheets render after opening).
+    for (const std::shared_ptr<Sheet>& sheet : sheets())
+        sheet->cancelAllOperations();
     _stopObservingElements();
     _stopObservingSheets();
     _stopObservingExtras();

@@ -90,6 +90,8 @@ public:
     // notification centre.
     virtual void clean();
     bool isClean() const { return _clean; }
+    // From the start of clean() on: the comic's sheets render no more.
+    bool isCleaning() const { return _cleaning || _clean; }
 
     // Whether the comic's objects announce every change, track their styles and render their
     // backgrounds; preview comics answer false.
@@ -318,6 +320,7 @@ protected:
     std::vector<std::shared_ptr<Element>>& _elementsList() { return _elements; }
 
     bool _clean = false;
+    bool _cleaning = false;
 
 private:
     void _setLabelCount(const QString& typeName, int count);

@@ -17,7 +17,6 @@
 #include "Styles/StyleClassRegistry.h"
 #include "Styles/StyleDef.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPen>
@@ -620,7 +619,7 @@ void Sheet::setRestoringImages(bool restoring)
 void Sheet::_performRecaching()
 {
     const Comic* c = comic();
-    if (!c || !c->shouldNotifyAllChanges() || restoringImages())
+    if (!c || !c->shouldNotifyAllChanges() || c->isCleaning() || restoringImages())
         return;
     invalidateCachedImage();
     // A burst of changes renders once, a tenth of a second after the last one.
@@ -635,7 +634,7 @@ void Sheet::_generateBackgroundFrameContentsCache()
     if (const std::shared_ptr<Operation> older = renders.take(this))
         older->cancel();
     const Comic* c = comic();
-    if (!c || !c->containsSheet(this))
+    if (!c || c->isCleaning() || !c->containsSheet(this))
         return;
 
     const std::weak_ptr<Object> weakSheet = weak_from_this();
@@ -700,6 +699,11 @@ std::shared_ptr<DWImage> Sheet::_renderContents(const std::shared_ptr<Operation>
     return image;
 }
 
+void Sheet::endIdleRenderThreads()
+{
+    contentRenders().queue().endIdleThreads();
+}
+
 bool Sheet::isContentsRenderQueued() const
 {
     return contentRenders().has(this);
@@ -715,9 +719,10 @@ void Sheet::cancelAllOperations()
         for (int pass = 0; pass < kCancelWaitPasses && !running->isFinished(); ++pass) {
             QElapsedTimer timer;
             timer.start();
+            // Only the calls the render hands to the main thread run meanwhile: events (a
+            // paint, a timer) could start more work on what is being taken down.
             while (!running->isFinished() && timer.elapsed() < kCancelWaitPassMilliseconds) {
                 MainThread::runPendingCalls();
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
                 if (!running->isFinished())
                     QThread::msleep(1);
             }

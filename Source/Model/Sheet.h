@@ -58,6 +58,9 @@ public:
     static void adjustDefaultValuesInStyle(StyleDef& style);
     // 93 x 120.
     static Size preferedSizeForBrowser();
+    // Waits for the contents renders and ends their idle thread, as Qt ends a pooled thread
+    // idle for 30 s; the next render starts a new one. For tests.
+    static void endIdleRenderThreads();
 
     // ---- Construction and pages ----
 
