@@ -11,6 +11,7 @@
 #include "BenchmarkMain.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -111,6 +112,8 @@ BENCHMARK(BM_ThousandOverridingWritesAndOnePass)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // A comic's default styles name fonts, which need the GUI application's font database.
+    useOffscreenPlatformUnlessChosen();
+    QGuiApplication app(argc, argv);
     return runBenchmarks(argc, argv, /*refuseUnknownOptions=*/true);
 }

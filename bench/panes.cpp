@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <memory>
+
 #include "BenchmarkMain.h"
 
 using namespace Qt::StringLiterals;
@@ -48,10 +50,18 @@ struct Window
         document.close();
         Alerts::setShared(nullptr);
     }
+    // Made on first use and closed by main while the application still stands: a window torn
+    // down after it (as a function's static would be) finds its fonts and styles gone.
+    static std::unique_ptr<Window>& instance()
+    {
+        static std::unique_ptr<Window> window;
+        return window;
+    }
     static Window& shared()
     {
-        static Window window;
-        return window;
+        if (!instance())
+            instance() = std::make_unique<Window>();
+        return *instance();
     }
 
     SilentAlerts alerts;
@@ -118,5 +128,7 @@ int main(int argc, char** argv)
 {
     useOffscreenPlatformUnlessChosen();
     QApplication app(argc, argv);
-    return runBenchmarks(argc, argv, true);
+    const int status = runBenchmarks(argc, argv, true);
+    Window::instance().reset();
+    return status;
 }
