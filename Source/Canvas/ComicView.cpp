@@ -24,6 +24,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -82,6 +83,7 @@ void ComicView::setDelegate(ComicViewDelegate* delegate)
         return;
     stopObservingDelegate();
     _delegate = delegate;
+    sheetPositionsChanged();
 }
 
 Object* ComicView::_delegateObject() const
@@ -151,14 +153,35 @@ qsizetype ComicView::_indexOfSheet(const Sheet* sheet) const
 
 float ComicView::_leftEdgeOfSheetAtIndex(qsizetype index) const
 {
-    float left = 0;
-    for (qsizetype i = 0; i < index; ++i) {
-        const std::shared_ptr<Sheet> sheet = _sheetAtIndex(i);
-        if (!sheet)
-            break;
-        left += sheet->size().width + _delegate->spaceAfterSheet(sheet.get());
+    if (index <= 0 || !_delegate)
+        return 0;
+    if (!_sheetLeftEdgesValid) {
+        _sheetLeftEdges.clear();
+        float left = 0;
+        _sheetLeftEdges.push_back(left);
+        const qsizetype count = _countOfSheets();
+        for (qsizetype i = 0; i < count; ++i) {
+            const std::shared_ptr<Sheet> sheet = _sheetAtIndex(i);
+            if (!sheet)
+                break;
+            left += sheet->size().width + _delegate->spaceAfterSheet(sheet.get());
+            _sheetLeftEdges.push_back(left);
+        }
+        _sheetLeftEdgesValid = true;
+        if (!_sheetLeftEdgesDropQueued) {
+            _sheetLeftEdgesDropQueued = true;
+            QTimer::singleShot(0, const_cast<ComicView*>(this), [this] {
+                _sheetLeftEdgesDropQueued = false;
+                _sheetLeftEdgesValid = false;
+            });
+        }
     }
-    return left;
+    return _sheetLeftEdges[size_t(std::min<qsizetype>(index, qsizetype(_sheetLeftEdges.size()) - 1))];
+}
+
+void ComicView::sheetPositionsChanged()
+{
+    _sheetLeftEdgesValid = false;
 }
 
 float ComicView::_originXOfSheetAtIndex(qsizetype index) const
@@ -254,6 +277,7 @@ void ComicView::adjustBoundsIfNeeded()
 
 void ComicView::setBoundsNeedAdjustment(bool)
 {
+    sheetPositionsChanged();
     _adjustBoundsNeeded = true;
     if (!_dragInProgress)
         adjustBoundsIfNeeded();

@@ -76,7 +76,11 @@ public:
 
     // ---- Layout ----
 
+    // Kept from one walk over the sheets (see _sheetLeftEdges).
     float _leftEdgeOfSheetAtIndex(qsizetype index) const;
+    // Sheets were added, removed, moved or resized, or their spacing changed: the kept left
+    // edges are walked again when next needed.
+    void sheetPositionsChanged();
     float _originXOfSheetAtIndex(qsizetype index) const;
     Rect _drawableRectForSheetAtIndex(qsizetype index) const;
     Rect _redrawableRectForSheetAtIndex(qsizetype index, const Rect& drawableRect) const;
@@ -334,6 +338,13 @@ private:
     std::vector<CursorRect> _cursorRects;
     bool _cursorRectsValid = false;
     bool _cursorRebuildQueued = false;
+    // The left edge of every sheet and, last, the right end of the row (index = count): every
+    // conversion between a sheet and the canvas asks, so one walk serves them all. Dropped on
+    // any change the canvas hears of and at the end of the event-loop pass that made it, so a
+    // change it is not told of (a page renumbering) is never seen late by another event.
+    mutable std::vector<float> _sheetLeftEdges;
+    mutable bool _sheetLeftEdgesValid = false;
+    mutable bool _sheetLeftEdgesDropQueued = false;
     std::vector<QCursor> _cursorStack;
     std::vector<TrackingArea> _trackingAreas;
     int _nextTrackingAreaIdentifier = 1;

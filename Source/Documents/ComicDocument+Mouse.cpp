@@ -29,6 +29,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// How far beyond the visible canvas an element's handles may reach into it (canvas points).
+constexpr float kCursorRectsMargin = 64;
+
 Editor* canvasEditorOf(const Element* element)
 {
     return element ? dynamic_cast<Editor*>(element->editor().get()) : nullptr;
@@ -491,10 +494,13 @@ void ComicDocument::addCursorRectsInView(ComicView* view)
         current->addCursorRects();
         return;
     }
-    if (!_comic)
+    if (!_comic || !view)
         return;
+    // Only what can be under the pointer: the elements whose handles may show in the visible
+    // part of the canvas (a comic of a hundred sheets has thousands of elements).
+    const Rect visible = InsetRect(view->documentVisibleRect(), -kCursorRectsMargin, -kCursorRectsMargin);
     for (const std::shared_ptr<Element>& element : _comic->elements())
-        if (elementIsFocused(element.get()))
+        if (elementIsFocused(element.get()) && IntersectsRect(view->convertElementRedrawRectToView(element.get()), visible))
             if (Editor* editor = canvasEditorOf(element.get()))
                 editor->addCursorRects();
 }
