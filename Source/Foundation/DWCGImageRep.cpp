@@ -7,6 +7,7 @@
 #include "Platform/Drawing/ImageSource.h"
 #include "Platform/Core/Log.h"
 
+#include <QImageReader>
 #include <QPainter>
 
 #include <cmath>
@@ -192,7 +193,19 @@ void DWCGImageRep::_setDPIFromSource(const std::shared_ptr<ImageSource>& source)
 
 bool DWCGImageRep::isEmpty()
 {
-    return imageRef().isNull();
+    // A file's picture is judged by its header: asking whether there is a picture must not
+    // decode it (a photo takes a tenth of a second and its full size in memory).
+    if (_url.isEmpty() || !_imageRef.isNull())
+        return _imageRef.isNull();
+    const Size pixels = pixelSize();
+    if (pixels.width <= 0 || pixels.height <= 0)
+        return true;
+    // A size beyond what the reader will allocate is refused before any decoding: asking it
+    // settles the answer (and logs why) at no cost.
+    const int limit = QImageReader::allocationLimit();
+    if (limit > 0 && double(pixels.width) * double(pixels.height) * 4 > double(limit) * 1024 * 1024)
+        return imageRef().isNull();
+    return false;
 }
 
 Size DWCGImageRep::pixelSize()

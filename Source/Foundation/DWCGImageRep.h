@@ -46,6 +46,7 @@ public:
     FilterImage cachedCIImage();
     void setCachedCIImage(const FilterImage& image);
 
+    // No picture: nothing drawn, or a file whose header names no pixels (never decodes).
     bool isEmpty() override;
     Size pointSize() override;
     Size pixelSize() override;
