@@ -179,6 +179,7 @@ std::shared_ptr<ImageSource> ImageSource::createWithPath(const QString& path)
     std::shared_ptr<ImageSource> source(new ImageSource);
     source->_path = path;
     source->_pixelSize = Size(float(size.width()), float(size.height()));
+    source->_isJPEG = reader.format() == "jpeg";
     const QImage::Format format = reader.imageFormat();
     // A format the reader cannot tell without decoding counts as having alpha: the hit test
     // then looks at the pixels instead of answering "inside" everywhere.
@@ -191,8 +192,15 @@ std::shared_ptr<ImageSource> ImageSource::createWithPath(const QString& path)
 
 QImage ImageSource::createImage() const
 {
+    return createImage(QSize());
+}
+
+QImage ImageSource::createImage(QSize scaledSize) const
+{
     QImageReader reader(_path);
     reader.setAutoTransform(false);
+    if (scaledSize.isValid())
+        reader.setScaledSize(scaledSize);
     QImage image = reader.read();
     if (image.isNull()) {
         logFailure(QStringLiteral("Couldn't decode picture file %1: %2").arg(_path, reader.errorString()));

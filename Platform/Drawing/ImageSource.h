@@ -34,6 +34,11 @@ public:
     // Decodes the first picture of the file, as stored (no automatic rotation), in a format
     // suitable for drawing (premultiplied ARGB or RGB32). A null image when decoding fails.
     QImage createImage() const;
+    // The same decoded at a reduced size; a JPEG decodes at a half, quarter or eighth of its
+    // size for a fraction of the full decode's time and memory.
+    QImage createImage(QSize scaledSize) const;
+    // Whether the file is a JPEG (the one format that decodes smaller for less).
+    bool isJPEG() const { return _isJPEG; }
 
     std::mutex& lock() { return _lock; }
 
@@ -46,5 +51,6 @@ private:
     Size _pixelSize;
     std::optional<Size> _dpi;
     bool _hasAlpha = false;
+    bool _isJPEG = false;
     std::mutex _lock;  // held by callers while decoding or measuring
 };

@@ -230,9 +230,47 @@ Size DWCGImageRep::pointSize()
     return Size(pixels.width * 72 / _dpiX, pixels.height * 72 / _dpiY);
 }
 
+QImage DWCGImageRep::_imageForDrawingInRect(const QPainter& painter, const Rect& rect)
+{
+    if (_url.isEmpty() || !_imageRef.isNull())
+        return _imageRef;
+    const QString key = _urlKey();
+    std::any entry = imagesCache().objectForKey(key);
+    if (const auto* image = std::any_cast<QImage>(&entry))
+        return *image;
+    // A JPEG drawn at a half or less of its pixels (a photo in a panel on screen, a sheet's
+    // contents image) is decoded at that fraction: a full decode of a camera's photo takes a
+    // tenth of a second and 48 MB, the reduced one a few milliseconds.
+    std::shared_ptr<ImageSource> source = imageSource();
+    if (!source || !source->isJPEG())
+        return imageRef();
+    const QSizeF onDevice = painter.worldTransform().mapRect(rect.toQRectF()).size();
+    const Size pixels = pixelSize();
+    int divisor = 1;
+    while (divisor < kMaxReductionDivisor && onDevice.width() * divisor * 2 <= pixels.width
+           && onDevice.height() * divisor * 2 <= pixels.height)
+        divisor *= 2;
+    if (divisor == 1)
+        return imageRef();
+    const QString reducedKey = reducedCacheKey(key, divisor);
+    entry = reducedImagesCache().objectForKey(reducedKey);
+    if (const auto* image = std::any_cast<QImage>(&entry))
+        return *image;
+    const QSize reduced(int(std::ceil(pixels.width / float(divisor))), int(std::ceil(pixels.height / float(divisor))));
+    QImage image;
+    {
+        std::lock_guard<std::mutex> guard(source->lock());
+        image = source->createImage(reduced);
+    }
+    if (image.isNull())
+        return imageRef();
+    reducedImagesCache().setObject(image, reducedKey);
+    return image;
+}
+
 void DWCGImageRep::drawInRect(QPainter& painter, const Rect& rect)
 {
-    const QImage image = imageRef();
+    const QImage image = _imageForDrawingInRect(painter, rect);
     if (image.isNull() || IsEmptyRect(rect))
         return;
     painter.save();

@@ -74,6 +74,9 @@ public:
     static QImage _createFocusContextWithSize(Size size);
 
 private:
+    // What drawInRect draws: the picture, or for a JPEG drawn at a half or less of its size,
+    // the picture decoded at that fraction (kept in reducedImagesCache).
+    QImage _imageForDrawingInRect(const QPainter& painter, const Rect& rect);
     QImage _loadImage();
     std::shared_ptr<ImageSource> _loadImageSource();
     void _setDPIFromSource(const std::shared_ptr<ImageSource>& source);

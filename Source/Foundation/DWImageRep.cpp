@@ -58,6 +58,19 @@ DWImageCache& DWImageRep::imageSourcesCache()
     return *table;
 }
 
+DWImageCache& DWImageRep::reducedImagesCache()
+{
+    // Small pictures (a photo at an eighth of its size is under a megabyte): enough for the
+    // photos of the sheets a window shows and those around them.
+    static DWImageCache* table = new DWImageCache(160);
+    return *table;
+}
+
+QString DWImageRep::reducedCacheKey(const QString& urlKey, int divisor)
+{
+    return QStringLiteral("%1#1/%2").arg(urlKey).arg(divisor);
+}
+
 QString DWImageRep::cacheKeyForURL(const QUrl& url)
 {
     return url.toString(QUrl::FullyEncoded);
@@ -68,6 +81,8 @@ void DWImageRep::removeCachedEntriesForURL(const QUrl& url)
     const QString key = cacheKeyForURL(url);
     imagesCache().removeObjectForKey(key);
     imageSourcesCache().removeObjectForKey(key);
+    for (int divisor = 2; divisor <= kMaxReductionDivisor; divisor *= 2)
+        reducedImagesCache().removeObjectForKey(reducedCacheKey(key, divisor));
     if (url.isLocalFile()) {
         const QString path = url.toLocalFile();
         imagesCache().removeObjectForKey(path);

@@ -60,6 +60,11 @@ public:
     static DWImageCache& imagesCache();
     // Image sources: 10 places.
     static DWImageCache& imageSourcesCache();
+    // Pictures decoded at a fraction of their size for drawing them small (see
+    // DWCGImageRep::drawInRect), keyed by the URL's key and the fraction.
+    static DWImageCache& reducedImagesCache();
+    static QString reducedCacheKey(const QString& urlKey, int divisor);
+    static constexpr int kMaxReductionDivisor = 8;
     // The key of a file URL in both tables.
     static QString cacheKeyForURL(const QUrl& url);
     // Removes what both tables hold for the file, under its URL and under its path, so that the
