@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <limits>
 
 #include <QDir>
@@ -35,6 +36,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         DWImageRep::imagesCache().clear();
         DWImageRep::imageSourcesCache().clear();
+        DWImageRep::reducedImagesCache().clear();
     }
 
     QString path(const QString& name) const { return dir.filePath(name); }
@@ -181,6 +183,42 @@ TEST_F(DWImageTest, ReferencingLoadsNothingUntilDrawn)
 
     auto loaded = DWImage::initWithContentsOfURL(url("lazy.png"));
     EXPECT_FALSE(loaded->CGImage().isNull());
+}
+
+// A JPEG drawn at a quarter of its size or less is decoded at that fraction (never whole), and
+// looks as the whole picture drawn there; drawn at its size, or as another format, the whole
+// picture is decoded. Whether it is empty is told without decoding at all.
+TEST_F(DWImageTest, JPEGsDrawnSmallAreDecodedSmall)
+{
+    writeTwoTone("photo.jpg", 1600, 1200, 300, "jpeg");
+    writeTwoTone("photo.png", 1600, 1200, 300, "png");
+    for (const char* name : {"photo.jpg", "photo.png"}) {
+        SCOPED_TRACE(name);
+        const bool jpeg = QString::fromLatin1(name).endsWith(u".jpg");
+        const QString key = DWImageRep::cacheKeyForURL(url(name));
+        auto image = DWImage::initByReferencingURL(url(name));
+        ASSERT_TRUE(image->imageRep());
+        EXPECT_FALSE(image->imageRep()->isEmpty());
+        EXPECT_FALSE(DWImageRep::imagesCache().objectForKey(key).has_value());
+
+        const QImage small = drawnOnCanvas(*image, 200, 150);
+        EXPECT_EQ(DWImageRep::imagesCache().objectForKey(key).has_value(), !jpeg);
+        EXPECT_EQ(DWImageRep::reducedImagesCache().objectForKey(DWImageRep::reducedCacheKey(key, 8)).has_value(), jpeg);
+        // Red above, blue below, as the whole picture drawn there.
+        auto near = [](QRgb pixel, QRgb expected) {
+            return std::abs(qRed(pixel) - qRed(expected)) < 8 && std::abs(qGreen(pixel) - qGreen(expected)) < 8
+                   && std::abs(qBlue(pixel) - qBlue(expected)) < 8 && qAlpha(pixel) == 255;
+        };
+        for (const QPoint probe : {QPoint(100, 20), QPoint(10, 70), QPoint(190, 60)})
+            EXPECT_TRUE(near(small.pixel(probe), qRgb(255, 0, 0))) << probe.x() << "," << probe.y();
+        for (const QPoint probe : {QPoint(100, 130), QPoint(10, 80), QPoint(190, 90)})
+            EXPECT_TRUE(near(small.pixel(probe), qRgb(0, 0, 255))) << probe.x() << "," << probe.y();
+
+        drawnOnCanvas(*image, 1600, 1200);
+        EXPECT_TRUE(DWImageRep::imagesCache().objectForKey(key).has_value());
+        DWImageRep::removeCachedEntriesForURL(url(name));
+        EXPECT_FALSE(DWImageRep::reducedImagesCache().objectForKey(DWImageRep::reducedCacheKey(key, 8)).has_value());
+    }
 }
 
 TEST_F(DWImageTest, FlippedPicturesAreMirroredWithinTheRectangle)
