@@ -15,16 +15,11 @@
 #include <memory>
 
 #include "BenchmarkMain.h"
+#include "WindowBenchSupport.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-class SilentAlerts : public Alerts
-{
-public:
-    int runAlert(const AlertRequest&) override { return 0; }
-};
 
 struct Window
 {

@@ -36,29 +36,11 @@
 #include <string>
 
 #include "BenchmarkMain.h"
+#include "WindowBenchSupport.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-class SilentAlerts : public Alerts
-{
-public:
-    int runAlert(const AlertRequest&) override { return 0; }
-};
-
-// Notes the paints of a widget.
-class PaintWatcher : public QObject
-{
-public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 double residentMegabytes()
 {
@@ -151,45 +133,9 @@ struct Session
     ComicView* view = nullptr;
 };
 
-void BM_OpenToFirstFrame(benchmark::State& state)
-{
-    AppController& app = AppController::sharedAppController();
-    for (auto _ : state) {
-        ComicDocument* document = app.openDocumentWithContentsOfURL(QUrl::fromLocalFile(gFiles->made.path), true);
-        if (!document) {
-            state.SkipWithError("the open failed");
-            break;
-        }
-        PaintWatcher watcher;
-        ComicWindow* window = app.windowForDocument(document);
-        window->comicView()->viewport()->installEventFilter(&watcher);
-        window->comicView()->viewport()->repaint();
-        while (!watcher.paints)
-            QCoreApplication::processEvents();
-        state.PauseTiming();
-        window->comicView()->viewport()->removeEventFilter(&watcher);
-        document->waitForPictureRestore();
-        app.terminate(false);
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
-    }
-}
+void BM_OpenToFirstFrame(benchmark::State& state) { openToFirstFrame(state, gFiles->made.path); }
+void BM_ReadOnly(benchmark::State& state) { readOnly(state, gFiles->made.path); }
 BENCHMARK(BM_OpenToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-
-void BM_ReadOnly(benchmark::State& state)
-{
-    for (auto _ : state) {
-        auto document = std::make_unique<ComicDocument>();
-        if (!document->openURL(QUrl::fromLocalFile(gFiles->made.path)))
-            state.SkipWithError("the open failed");
-        state.PauseTiming();
-        document->waitForPictureRestore();
-        document->close();
-        document.reset();
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
-    }
-}
 BENCHMARK(BM_ReadOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // One step of a drag of an element of the 40th sheet, from the pointer event to the finished

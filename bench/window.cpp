@@ -21,29 +21,11 @@
 #include <QUrl>
 
 #include "BenchmarkMain.h"
+#include "WindowBenchSupport.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-class SilentAlerts : public Alerts
-{
-public:
-    int runAlert(const AlertRequest&) override { return 0; }
-};
-
-// Notes the first paint of a widget.
-class PaintWatcher : public QObject
-{
-public:
-    bool painted = false;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-};
 
 struct Files
 {
@@ -84,45 +66,6 @@ struct Files
 };
 
 Files* gFiles = nullptr;
-
-void openToFirstFrame(benchmark::State& state, const QString& path)
-{
-    AppController& app = AppController::sharedAppController();
-    for (auto _ : state) {
-        ComicDocument* document = app.openDocumentWithContentsOfURL(QUrl::fromLocalFile(path), true);
-        if (!document) {
-            state.SkipWithError("the open failed");
-            break;
-        }
-        PaintWatcher watcher;
-        ComicWindow* window = app.windowForDocument(document);
-        window->comicView()->viewport()->installEventFilter(&watcher);
-        window->comicView()->viewport()->repaint();
-        while (!watcher.painted)
-            QCoreApplication::processEvents();
-        state.PauseTiming();
-        window->comicView()->viewport()->removeEventFilter(&watcher);
-        document->waitForPictureRestore();
-        app.terminate(false);
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
-    }
-}
-
-void readOnly(benchmark::State& state, const QString& path)
-{
-    for (auto _ : state) {
-        auto document = std::make_unique<ComicDocument>();
-        if (!document->openURL(QUrl::fromLocalFile(path)))
-            state.SkipWithError("the open failed");
-        state.PauseTiming();
-        document->waitForPictureRestore();
-        document->close();
-        document.reset();
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
-    }
-}
 
 void BM_BlankToFirstFrame(benchmark::State& state) { openToFirstFrame(state, gFiles->blank); }
 void BM_BlankReadOnly(benchmark::State& state) { readOnly(state, gFiles->blank); }
