@@ -60,9 +60,16 @@ DWImageCache& DWImageRep::imageSourcesCache()
 
 DWImageCache& DWImageRep::reducedImagesCache()
 {
-    // Small pictures (a photo at an eighth of its size is under a megabyte): enough for the
-    // photos of the sheets a window shows and those around them.
-    static DWImageCache* table = new DWImageCache(160);
+    // The photos of the sheets a window shows and those around them, bounded by their pixels
+    // as well (a photo at half its size is still 12 MB).
+    static DWImageCache* table = [] {
+        auto* made = new DWImageCache(160);
+        made->setTotalCostLimit(kReducedImagesCostLimit, [](const std::any& value) {
+            const auto* image = std::any_cast<QImage>(&value);
+            return image ? std::size_t(image->sizeInBytes()) : std::size_t(0);
+        });
+        return made;
+    }();
     return *table;
 }
 

@@ -65,6 +65,7 @@ public:
     static DWImageCache& reducedImagesCache();
     static QString reducedCacheKey(const QString& urlKey, int divisor);
     static constexpr int kMaxReductionDivisor = 8;
+    static constexpr std::size_t kReducedImagesCostLimit = std::size_t(256) << 20;
     // The key of a file URL in both tables.
     static QString cacheKeyForURL(const QUrl& url);
     // Removes what both tables hold for the file, under its URL and under its path, so that the
