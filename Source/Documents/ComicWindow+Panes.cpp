@@ -12,6 +12,7 @@
 #include "Documents/ComicDocument.h"
 #include "Kit/DWSmoothBorderView.h"
 #include "Kit/KitStyle.h"
+#include "Kit/YKFilterBar/YKFilterBar.h"
 #include "Model/Comic.h"
 #include "Model/ViewSettings.h"
 #include "Platform/Core/Bundle.h"
@@ -25,7 +26,6 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
-#include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -115,7 +115,12 @@ void ComicWindow::_setUpPanes()
         return;
     ComicDocument* document = _document;
     // The style browser filters by the bar itself; the document has nothing to add.
-    connect(_filterBar, &QTabBar::tabBarClicked, this, [this] {
+    // One segment of the snippet kinds; its handler does nothing, the bar shows the choice.
+    QStringList filters;
+    for (const QString& key : {u"All Snippets"_s, u"Captions"_s, u"Images"_s, u"Effects"_s, u"Panes"_s,
+                               u"Groups"_s, u"SprayCan"_s})
+        filters.append(LocalizedString(key));
+    _filterBar->addItems(filters, {}, [this] {
         if (_document)
             _document->_filterBarClicked();
     });

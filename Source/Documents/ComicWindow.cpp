@@ -8,6 +8,7 @@
 #include "Documents/ComicDocument.h"
 #include "Kit/DWSmoothBorderView.h"
 #include "Kit/DWSplitView.h"
+#include "Kit/YKFilterBar/YKFilterBar.h"
 #include "Model/Comic.h"
 #include "Model/PageSettings.h"
 #include "Model/Sheet.h"
@@ -29,7 +30,6 @@
 #include <QPropertyAnimation>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QTabBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -257,12 +257,10 @@ void ComicWindow::_buildPanes()
     auto* library = background(u"library"_s);
     auto* libraryLayout = new QVBoxLayout(library);
     libraryLayout->setContentsMargins(0, 0, 0, 0);
-    _filterBar = new QTabBar;
+    _filterBar = new YKFilterBar;
     _filterBar->setObjectName(u"filterBar"_s);
-    _filterBar->setDrawBase(false);
-    for (const QString& key : {u"All Snippets"_s, u"Captions"_s, u"Images"_s, u"Effects"_s, u"Panes"_s,
-                               u"Groups"_s, u"SprayCan"_s})
-        _filterBar->addTab(LocalizedString(key));
+    _filterBar->setFixedHeight(YKFilterBar::kHeight);
+    _filterBar->setNoBackground(true);
     libraryLayout->addWidget(_filterBar);
     libraryLayout->addWidget(makeHost(WindowPane::StyleBrowser, u"libraryHost"_s), 1);
     library->setMinimumWidth(160);

@@ -36,7 +36,7 @@ class QProgressDialog;
 class QPropertyAnimation;
 class QSplitter;
 class QStackedWidget;
-class QTabBar;
+class YKFilterBar;
 class QTableWidget;
 class QDialog;
 
@@ -303,7 +303,7 @@ private:
     } _bottomTracking;
     std::optional<QPoint> _pointer;
     QSplitter* _canvasSplitter = nullptr;
-    QTabBar* _filterBar = nullptr;
+    YKFilterBar* _filterBar = nullptr;
     QWidget* _details = nullptr;
     QWidget* _bottomBar = nullptr;
     std::map<WindowPane, QWidget*> _hosts;
