@@ -9,39 +9,37 @@
 # To keep a finding as a regression case, copy the file into the committed corpus: the replay
 # test (FuzzReplayTests) runs it in every build.
 #
+# "scripts/fuzz.sh --build-only" builds the harnesses and stops (CI does this, so that the
+# fuzzing configuration keeps compiling).
+#
 # Environment: FUZZ_PARALLEL, the most harnesses run at once (default: all of them);
 # FUZZ_BUILD_JOBS, build jobs (default 8).
 set -euo pipefail
 
+build_only=false
+if [ "${1:-}" = "--build-only" ]; then
+  build_only=true
+  shift
+fi
 minutes=${1:-10}
 if ! [[ "$minutes" =~ ^[0-9]+$ ]] || [ "$minutes" -lt 1 ]; then
-  echo "usage: $0 [minutes]" >&2
+  echo "usage: $0 [--build-only | minutes]" >&2
   exit 2
 fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-fuzz"
 
-"$root/scripts/install-deps.sh"
-packages=(clang libclang-rt-14-dev)
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-if ((${#missing[@]})); then
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-  echo "Installing: ${missing[*]}"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+# clang and its sanitizer and libFuzzer runtimes come with the other packages.
+bash "$root/scripts/install-deps.sh"
 
 launcher=()
 if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DFRAMBLY_FUZZING=ON "${launcher[@]}" >/dev/null
 cmake --build "$build" -j"${FUZZ_BUILD_JOBS:-8}" --target fuzzers
+if $build_only; then
+  exit 0
+fi
 
 harnesses=()
 for program in "$build"/tests/fuzz/fuzz-*; do
@@ -57,9 +55,13 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 run() {
   local harness=$1
   mkdir -p "$build/corpus/$harness" "$build/crashes/$harness"
+  # Inputs may grow to 64 KiB, or to the largest seed (whole comics are larger).
+  local max_len=65536 largest
+  largest=$(find "$root/tests/fuzz/corpus/$harness" -type f -printf '%s\n' | sort -n | tail -1)
+  if [ -n "$largest" ] && [ "$largest" -gt "$max_len" ]; then max_len=$largest; fi
   # -fork keeps fuzzing after a crash, so one finding does not end the run.
   nice -n 10 "$build/tests/fuzz/fuzz-$harness" \
-    -max_total_time=$((minutes * 60)) -timeout=20 -rss_limit_mb=3072 -max_len=65536 \
+    -max_total_time=$((minutes * 60)) -timeout=20 -rss_limit_mb=3072 -max_len="$max_len" \
     -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
     -artifact_prefix="$build/crashes/$harness/" \
     "$build/corpus/$harness" "$root/tests/fuzz/corpus/$harness" \

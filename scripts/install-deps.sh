@@ -10,6 +10,7 @@ PACKAGES=(
   libhunspell-dev hunspell-en-us
   libgtest-dev libbenchmark-dev
   libmaxflow-dev  # the graph cut benchmark's reference only
+  clang libclang-rt-14-dev
   fonts-dejavu-core fonts-dejavu-extra fonts-noto-mono xvfb xauth locales
   desktop-file-utils shared-mime-info
   dbus-daemon

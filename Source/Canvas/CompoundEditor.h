@@ -197,7 +197,7 @@ public:
     virtual void _deleteSelectedPart();
 
     // The reshape tool bar's mode and hiding it.
-    virtual int _reshapeMode() const;
+    int _reshapeMode() const override;
     virtual void _hideReshapeToolbar();
 
     // The parts scale with the element; the element takes the size they answer.

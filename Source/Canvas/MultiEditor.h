@@ -23,7 +23,7 @@
 
 class ComicViewDelegate;
 class Sheet;
-class Notification;
+struct Notification;
 
 class MultiEditor : public Editor
 {

@@ -25,7 +25,7 @@
 #include <mutex>
 #include <vector>
 
-class AffineTransform;
+struct AffineTransform;
 class CompoundElement;
 class SmartShapeResource;
 

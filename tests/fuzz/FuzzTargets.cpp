@@ -1,8 +1,10 @@
 #include "FuzzTargets.h"
+#include "FuzzDocumentTargets.h"
 
 #include "BrenkPathKit/BezierPath+dwSVG.h"
 #include "Canvas/ComicPasteboard.h"
 #include "Documents/Alerts.h"
+#include "Documents/PageLayout.h"
 #include "Documents/Legacy/LegacyComicReader.h"
 #include "Documents/Tarchive.h"
 #include "BrenkPathKit/DWVectorBrush.h"
@@ -23,6 +25,9 @@
 #include "Platform/Geometry/Geometry.h"
 #include "Platform/Imaging/FilterColor.h"
 #include "Platform/Imaging/FilterVector.h"
+#include "Platform/Imaging/RenderContext.h"
+#include "Styles/DWGradient.h"
+#include "Styles/iFilterImageFilterResource.h"
 #include "Platform/Runtime/Application.h"
 
 #include <QCoreApplication>
@@ -302,12 +307,12 @@ void pictureHeader(const uint8_t* data, size_t size)
     }
 }
 
-// A picture file: measured, hit-tested (hostile coordinates too) and drawn.
-void pictureFile(const uint8_t* data, size_t size)
+// A picture file under the name: measured, hit-tested (hostile coordinates too) and drawn.
+void drawPictureFile(const QString& name, const uint8_t* data, size_t size)
 {
     LogCapture quiet;
     DWImageRep::imagesCache().clear();
-    const QUrl url = QUrl::fromLocalFile(writeInput(QStringLiteral("picture"), data, size));
+    const QUrl url = QUrl::fromLocalFile(writeInput(name, data, size));
     const auto image = DWImage::initWithContentsOfURL(url);
     if (!image || !image->imageRep())
         return;
@@ -325,6 +330,44 @@ void pictureFile(const uint8_t* data, size_t size)
     image->drawInRect(painter, Rect(0, 0, 16, 16), CompositingOperation::SourceOver, 1);
     painter.end();
     DWImageRep::imagesCache().clear();
+}
+
+void pictureFile(const uint8_t* data, size_t size)
+{
+    drawPictureFile(QStringLiteral("picture"), data, size);
+}
+
+// A PDF picture, drawn through its page renderings.
+void pdfPicture(const uint8_t* data, size_t size)
+{
+    drawPictureFile(QStringLiteral("picture.pdf"), data, size);
+}
+
+// The resource property lists as the program uses them once parsed: a gradient file filling a
+// shape, a look's filter chain applied to a picture, and a list of page types in the page setup.
+void resourceLists(const uint8_t* data, size_t size)
+{
+    LogCapture quiet;
+    const QString path = writeInput(QStringLiteral("resource.plist"), data, size);
+    QImage target(16, 16, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::transparent);
+    if (const std::shared_ptr<DWGradient> gradient = DWGradient::gradientWithContentsOfFile(path)) {
+        for (const QGradientStop& stop : gradient->gradient())
+            FUZZ_CHECK(stop.first >= 0 && stop.first <= 1);
+        QPainter painter(&target);
+        gradient->fillPath(painter, BezierPath::bezierPathWithRect(Rect(1, 1, 14, 14)));
+    }
+    iFilterImageFilterResource look(path);
+    QImage picture(8, 8, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::red);
+    const FilterImage filtered = look.filteredImage(FilterImage::imageWithQImage(picture));
+    RenderContext().createImage(filtered, Rect(0, 0, 8, 8));
+    PageLayout::setUserPageFormatsPath(path);
+    auto* layout = new PageLayout(nullptr, nullptr);
+    layout->run();
+    layout->close();  // deletes itself
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    PageLayout::setUserPageFormatsPath(QString());
 }
 
 // The text without the revision histories of comics, which gain an entry on every write.
@@ -464,6 +507,13 @@ const std::vector<FuzzTarget>& fuzzTargets()
         {"legacy-comic-xml", legacyComicXML},
         {"legacy-archive", legacyArchive},
         {"pasted-sheets", pastedSheets},
+        {"pdf-picture", pdfPicture},
+        {"resource-lists", resourceLists},
+        {"package", packageTree},
+        {"template-package", templatePackage},
+        {"legacy-document", legacyDocument},
+        {"pasted-elements", pastedElements},
+        {"scripting", scriptingCommands},
     };
     return targets;
 }
