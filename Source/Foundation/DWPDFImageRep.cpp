@@ -237,7 +237,8 @@ bool DWPDFImageRep::pointIsInside(Point point)
 {
     std::shared_ptr<QPdfDocument> document = docRef();
     const Size size = pixelSize();
-    if (!document || point.x < 0 || point.y < 0 || point.x >= size.width || point.y >= size.height)
+    // Checked before any conversion to int: NaN and coordinates beyond the page hit nothing.
+    if (!document || !(point.x >= 0 && point.y >= 0 && point.x < size.width && point.y < size.height))
         return false;
     // A rendering at one pixel per point (at most kMaxHitTestSide a side) answers the page's
     // hit tests while the shared table keeps it.

@@ -323,6 +323,10 @@ TEST_F(DWImageTest, PDFPagesDrawStretchedAndAreVectors)
 
     auto rep = std::dynamic_pointer_cast<DWPDFImageRep>(image->imageRep());
     EXPECT_TRUE(rep->pointIsInside(Point(20, 50)));
+    // Points that are no place on the page hit nothing.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (Point p : {Point(nan, 50), Point(20, nan), Point(-1, 50), Point(3e9f, 50), Point(20, -3e9f)})
+        EXPECT_FALSE(rep->pointIsInside(p));
 }
 
 TEST(PDFPageTransform, MapsTheBoxCentreOntoTheRectangle)
