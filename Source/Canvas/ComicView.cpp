@@ -40,6 +40,14 @@ const QString ScaleKeyPath = u"viewSettings.scale"_s;
 const QString FocusModeKey = u"focusMode"_s;
 const QString ForceSheetRedrawAction = u"_forceSheetRedraw"_s;
 
+// The keys of the view settings whose change is redrawn.
+const QStringList& drawnViewSettingsKeys()
+{
+    static const QStringList keys{u"gridEnabled"_s, u"gridSpacingInterval"_s, u"horizontalGuides"_s,
+                                  u"verticalGuides"_s};
+    return keys;
+}
+
 // The delegate's key paths the canvas follows, in the order they are registered.
 const QStringList& delegateKeyPaths()
 {
@@ -93,6 +101,15 @@ Object* ComicView::_delegateObject() const
 
 void ComicView::awakeFromNib()
 {
+    // The document delegate is no observable object: its view settings are followed directly.
+    if (std::shared_ptr<ViewSettings> settings = _delegate ? _delegate->viewSettings() : nullptr;
+        settings != _observedViewSettings) {
+        _stopObservingViewSettings();
+        if (settings)
+            for (const QString& key : drawnViewSettingsKeys())
+                settings->addObserver(this, key, KeyValueObservingOption::New);
+        _observedViewSettings = std::move(settings);
+    }
     Object* object = _delegateObject();
     if (!object || object == _observedDelegate)
         return;
@@ -102,8 +119,18 @@ void ComicView::awakeFromNib()
     _observedDelegate = object;
 }
 
+void ComicView::_stopObservingViewSettings()
+{
+    if (!_observedViewSettings)
+        return;
+    for (const QString& key : drawnViewSettingsKeys())
+        _observedViewSettings->removeObserver(this, key);
+    _observedViewSettings.reset();
+}
+
 void ComicView::stopObservingDelegate()
 {
+    _stopObservingViewSettings();
     if (!_observedDelegate)
         return;
     for (const QString& path : delegateKeyPaths())
@@ -494,6 +521,10 @@ void ComicView::observeValueForKeyPath(const QString& keyPath, Object* object, c
         } else if (delegateKeyPaths().contains(keyPath)) {
             setNeedsDisplay();
         }
+        return;
+    }
+    if (object && object == _observedViewSettings.get()) {
+        setNeedsDisplay();
         return;
     }
     if (auto* element = qobject_cast<Element*>(object)) {

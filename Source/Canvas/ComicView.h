@@ -61,7 +61,8 @@ public:
     ComicViewDelegate* delegate() const { return _delegate; }
     // Not owned. Changing the delegate stops observing the old one.
     void setDelegate(ComicViewDelegate* delegate);
-    // Starts observing the delegate's view settings and focus mode (when it is an Object).
+    // Starts observing the delegate's view settings (the grid and guides it draws) and, when
+    // the delegate is an Object, its scale and focus mode.
     void awakeFromNib();
     // Stops those observations; the document calls it when it closes.
     void stopObservingDelegate();
@@ -288,6 +289,7 @@ private:
     std::shared_ptr<Sheet> _sheetAtIndex(qsizetype index) const;
     qsizetype _indexOfSheet(const Sheet* sheet) const;
     Object* _delegateObject() const;
+    void _stopObservingViewSettings();
     void _observeSheet(Sheet* sheet);
     void _unobserveSheet(Sheet* sheet);
     void _scheduleFullRedraw(const std::shared_ptr<Sheet>& sheet);
@@ -298,6 +300,9 @@ private:
 
     ComicViewDelegate* _delegate = nullptr;
     Object* _observedDelegate = nullptr;
+    // The delegate's view settings, followed for what they change in the drawing (the grid and
+    // the manual guides) whether or not the delegate itself can be observed.
+    std::shared_ptr<ViewSettings> _observedViewSettings;
     bool _dragInProgress = false;
     bool _adjustBoundsNeeded = false;
     // Sheets painted from their contents image during event tracking, redrawn once it ends.

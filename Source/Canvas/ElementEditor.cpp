@@ -671,6 +671,11 @@ QImage ElementEditor::_resizeHandleImage() const
 
 bool ElementEditor::processKeyDown(const CanvasEvent& event)
 {
+    // Escape leaves the point editing of the outline and its tool bar.
+    if (event.firstCharacter() == CanvasEvent::EscapeCharacter && _reshapeAsst && _reshapeAsst->toolbarVisible()) {
+        _reshapeAsst->hideToolbarIfVisible();
+        return true;
+    }
     if (locked())
         return false;
     return Editor::processKeyDown(event);

@@ -46,12 +46,11 @@ AboutController::AboutController(QWidget* parent) : QDialog(parent)
     nameFont.setBold(true);
     name->setFont(nameFont);
     name->setAlignment(Qt::AlignCenter);
-    _versionField = new QLabel(tr("Version"), this);
+    // The application's version when it was given one, else the build's own number.
+    const QString version = QCoreApplication::applicationVersion();
+    _versionField = new QLabel(tr("Version %1").arg(version.isEmpty() ? QStringLiteral(FRAMBLY_VERSION) : version), this);
     _versionField->setObjectName(u"version"_s);
     _versionField->setAlignment(Qt::AlignCenter);
-    const QString version = QCoreApplication::applicationVersion();
-    if (!version.isEmpty())
-        _versionField->setText(tr("Version %1").arg(version));
 
     auto* acknowledgements = new QPushButton(tr("Acknowledgements"), this);
     auto* licence = new QPushButton(tr("Licence Agreement"), this);

@@ -509,7 +509,8 @@ bool ComicDocument::_readStringDataFromPasteboard(Pasteboard& pasteboard)
     _playNewElementSound(caption.get());
     _comic->addElement(caption);
     sheet->addElement(caption);
-    // The caption may have grown to its text: centred again, never left of the usable area.
+    caption->growToFitText();
+    // The caption has grown to its text: centred again, never left of the usable area.
     const Size grown = caption->frame().size;
     caption->setFrameOrigin(Point(std::max(center.x - grown.width / 2, usable.origin.x), center.y - grown.height / 2));
     return true;

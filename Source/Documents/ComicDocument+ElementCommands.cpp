@@ -10,6 +10,7 @@
 #include "Foundation/DWImage.h"
 #include "Foundation/DWImageRep.h"
 #include "Foundation/DWSound.h"
+#include "Model/Caption.h"
 #include "Model/Comic.h"
 #include "Model/CompoundElement.h"
 #include "Model/EditorServices.h"
@@ -341,6 +342,9 @@ void ComicDocument::changeFont()
         const QFont oldFont = value.value<QFont>();
         const QFont newFont = fonts.convertFont(oldFont);
         element->setValueForKey(QVariant::fromValue(newFont), StyleFontFont);
+        // A caption grows with its text instead of cutting it off.
+        if (auto* caption = dynamic_cast<Caption*>(element.get()))
+            caption->growToFitText();
         if (!element->isLettering() || !sameFontName(oldFont, newFont))
             continue;
         const float oldSize = pointSize(oldFont);

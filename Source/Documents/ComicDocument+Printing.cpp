@@ -5,6 +5,8 @@
 #include "Documents/PrintOperation.h"
 #include "Model/Comic.h"
 #include "Model/PageSettings.h"
+#include "Model/Sheet.h"
+#include "Platform/Runtime/UndoManager.h"
 #include "Platform/Core/Log.h"
 
 #include <QPageSetupDialog>
@@ -19,7 +21,45 @@ void ComicDocument::setPrintInfo(const QPageLayout& printInfo)
         return;
     _printInfo = printInfo;
     if (_comic && _comic->usePageSetup())
-        _comic->setPageSettings(std::make_shared<PageSettings>(printInfo));
+        changePageSettings(std::make_shared<PageSettings>(printInfo), true);
+}
+
+void ComicDocument::changePageSettings(const std::shared_ptr<PageSettings>& settings, bool usePageSetup)
+{
+    if (!_comic || !settings)
+        return;
+    UndoManager* undo = undoManager();
+    if (undo)
+        undo->beginUndoGrouping();
+    std::vector<std::pair<std::shared_ptr<Sheet>, Rect>> frames;
+    for (const std::shared_ptr<Sheet>& sheet : _comic->sheets())
+        frames.emplace_back(sheet, sheet->frame());
+    _replacePageSettings(settings, usePageSetup);
+    // What a page holds keeps its place on it: a panel that filled the page still does.
+    for (const auto& [sheet, frame] : frames)
+        sheet->scaleElementsFromFrame(frame);
+    if (undo)
+        undo->endUndoGrouping();
+}
+
+void ComicDocument::_replacePageSettings(const std::shared_ptr<PageSettings>& settings, bool usePageSetup)
+{
+    const std::shared_ptr<PageSettings> oldSettings = _comic->pageSettings();
+    const bool oldUsePageSetup = _comic->usePageSetup();
+    UndoManager* undo = undoManager();
+    if (undo)
+        undo->registerUndo(this, [this, oldSettings, oldUsePageSetup] {
+            if (_comic)
+                _replacePageSettings(oldSettings, oldUsePageSetup);
+        });
+    // The sheets resize themselves as they see the new size, spreads placing their pages too; the
+    // step above restores all of that at once, so their own frame changes are not recorded.
+    if (undo)
+        undo->disableUndoRegistration();
+    _comic->setUsePageSetup(usePageSetup);
+    _comic->setPageSettings(settings);
+    if (undo)
+        undo->enableUndoRegistration();
 }
 
 std::unique_ptr<PrintOperation> ComicDocument::printOperationWithSettings(const QVariantMap& settings, QString*)

@@ -16,8 +16,10 @@ struct ComicDocument::SelectionSnapshot
 {
     std::unordered_set<const Element*> selected;
     bool focusMode = false;
-    // The comic's elements, kept only while focus mode is on (nothing else asks).
+    // The comic's elements and those in focus (the selected ones and everything inside them),
+    // kept only while focus mode is on (nothing else asks).
     std::unordered_set<const Element*> comicElements;
+    std::unordered_set<const Element*> focused;
 };
 
 namespace {
@@ -154,9 +156,20 @@ void ComicDocument::_publishSelectionSnapshot()
     for (const auto& element : _selectedObjects)
         snapshot->selected.insert(element.get());
     snapshot->focusMode = _focusMode;
-    if (_focusMode && _comic)
+    if (_focusMode && _comic) {
         for (const auto& element : _comic->elements())
             snapshot->comicElements.insert(element.get());
+        // A focused panel or group keeps its own pictures and balloons in focus.
+        std::vector<const Element*> pending(snapshot->selected.begin(), snapshot->selected.end());
+        while (!pending.empty()) {
+            const Element* element = pending.back();
+            pending.pop_back();
+            if (!snapshot->focused.insert(element).second || !element->isElementContext())
+                continue;
+            for (const auto& child : static_cast<const ElementContext*>(element)->elements())
+                pending.push_back(child.get());
+        }
+    }
     std::lock_guard lock(_snapshotLock);
     _snapshot = std::move(snapshot);
     _snapshotGeneration.fetch_add(1, std::memory_order_release);
@@ -189,7 +202,7 @@ bool ComicDocument::elementIsFocused(Element* element)
     const SelectionSnapshot* snapshot = _readSnapshot();
     if (!snapshot || !snapshot->focusMode || !snapshot->comicElements.contains(element))
         return true;
-    return snapshot->selected.contains(element);
+    return snapshot->focused.contains(element);
 }
 
 bool ComicDocument::_selectionContains(const Element* element) const

@@ -199,7 +199,8 @@ MenuItemValidation ComicDocument::validateMenuItem(const QString& action)
         result.checked = view && view->gridEnabled();
         break;
     case Rule::Print: result.enabled = !_spraying && loaded; break;
-    case Rule::Export: result.enabled = loaded; break;
+    // Nothing to offer until an export host is installed.
+    case Rule::Export: result.enabled = loaded && hasExportSheetOpener(); break;
     case Rule::FYPageLayout: result.enabled = !_spraying; break;
     case Rule::SaveAsTemplate: result.enabled = loaded; break;
     case Rule::Save: result.enabled = loaded && _comic != nullptr; break;

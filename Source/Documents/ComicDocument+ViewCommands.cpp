@@ -61,12 +61,15 @@ void ComicDocument::lockManualGuides(bool senderState)
 
 // ---- Manual guides ----
 
+// Guides are kept in the coordinates of a page, whose trim ends at x = 0 (a spread's right page
+// gets them moved by its left page's width): the middle of the trim is half a page width to the
+// left of that edge and half a page height below the top bleed.
 void ComicDocument::addHorizontalGuide()
 {
     const auto settings = viewSettings();
     const auto page = _comic ? _comic->pageSettings() : nullptr;
     if (settings && page)
-        settings->addHorizontalGuide(QVariant(page->height() * 0.5f));
+        settings->addHorizontalGuide(QVariant(page->bleedTopMargin() + page->height() * 0.5f));
 }
 
 void ComicDocument::addVerticalGuide()
@@ -74,7 +77,7 @@ void ComicDocument::addVerticalGuide()
     const auto settings = viewSettings();
     const auto page = _comic ? _comic->pageSettings() : nullptr;
     if (settings && page)
-        settings->addVerticalGuide(QVariant(page->width() * 0.5f));
+        settings->addVerticalGuide(QVariant(page->bleedLeftMargin() - page->bleedRightMargin() - page->width() * 0.5f));
 }
 
 void ComicDocument::clearManualGuides()
@@ -87,6 +90,14 @@ void ComicDocument::configureGrid()
 {
     if (_gs)
         _gs->run();
+}
+
+// ---- Full screen ----
+
+void ComicDocument::toggleFullScreenMode()
+{
+    if (ComicWindow* shown = window())
+        shown->setWindowState(shown->windowState() ^ Qt::WindowFullScreen);
 }
 
 // ---- Align and spread ----

@@ -704,6 +704,9 @@ public:
     // The comic's own page-layout dialog, as a sheet on the window; answers it (it deletes
     // itself when it closes).
     PageLayout* runFYPageLayout(QWidget* window = nullptr);
+    // Gives the comic a new page geometry as one undoable step: the sheets take the new size and
+    // what they hold scales with them, so every page keeps its layout.
+    void changePageSettings(const std::shared_ptr<PageSettings>& settings, bool usePageSetup);
 
     // ---- Clipboard (ComicDocument+Clipboard.cpp) ----
     //
@@ -830,7 +833,8 @@ public:
     using ExportSheetOpener = std::function<void(ComicDocument& document, QObject* sender)>;
     static void setExportSheetOpener(ExportSheetOpener opener);
     static bool hasExportSheetOpener();
-    void toggleFullScreenMode() {}
+    // The document's window enters full screen, or leaves it.
+    void toggleFullScreenMode();
 
     // ---- Spray-can mode and the image-editing overlay (ComicDocument+Modes.cpp) ----
 
@@ -919,6 +923,9 @@ protected:
     virtual bool _comicIsUsingImage(const QString& uuid) const;
 
 private:
+    // The comic's page settings and page set-up switch replaced, the sheets following; undone by
+    // the same call with the old ones.
+    void _replacePageSettings(const std::shared_ptr<PageSettings>& settings, bool usePageSetup);
     bool _writePackage(const QString& staging, QString* error);
     void _replaceComic(const std::shared_ptr<Comic>& comic);
     void _readSheetThumbnails(Comic& comic, const QString& path);

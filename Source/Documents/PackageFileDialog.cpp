@@ -2,10 +2,37 @@
 
 #include "Documents/ComicDocument.h"
 
+#include <QDir>
+#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Packages are listed as documents, with a document's icon and their kind, never as folders.
+class PackageIconProvider : public QFileIconProvider
+{
+public:
+    QIcon icon(const QFileInfo& info) const override
+    {
+        return PackageFileDialog::isPackagePath(info.fileName()) ? QFileIconProvider::icon(QFileIconProvider::File)
+                                                                 : QFileIconProvider::icon(info);
+    }
+    using QFileIconProvider::icon;
+    QString type(const QFileInfo& info) const override
+    {
+        if (!PackageFileDialog::isPackagePath(info.fileName()))
+            return QFileIconProvider::type(info);
+        return info.suffix().compare(FYTemplateExtension, Qt::CaseInsensitive) == 0
+                   ? QObject::tr("Frambly Nixel Template")
+                   : QObject::tr("Frambly Nixel Document");
+    }
+};
+
+}
 
 PackageFileDialog::PackageFileDialog(QWidget* parent, const QString& caption, QFileDialog::AcceptMode mode)
     : QFileDialog(parent, caption)
@@ -22,10 +49,30 @@ PackageFileDialog::PackageFileDialog(QWidget* parent, const QString& caption, QF
         setNameFilter(tr("Comic (*.%1)").arg(FYDocumentExtension));
         setDefaultSuffix(FYDocumentExtension);
     }
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!documents.isEmpty())
-        setDirectory(documents);
+    // One provider for every dialog, alive as long as any of their views may ask it.
+    static PackageIconProvider packageIcons;
+    setIconProvider(&packageIcons);
+    setDirectory(startingFolder());
     connect(this, &QFileDialog::directoryEntered, this, &PackageFileDialog::_enteredDirectory);
+    connect(this, &QFileDialog::currentChanged, this, &PackageFileDialog::_currentChanged);
+}
+
+QString PackageFileDialog::startingFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
+void PackageFileDialog::_currentChanged(const QString& path)
+{
+    // A package picked in the list names the file, as a document would (folders are left out
+    // of the name field otherwise).
+    if (!isPackagePath(path))
+        return;
+    if (auto* name = findChild<QLineEdit*>(u"fileNameEdit"_s))
+        name->setText(QFileInfo(path).fileName());
 }
 
 bool PackageFileDialog::isPackagePath(const QString& path)
@@ -72,8 +119,14 @@ QString PackageFileDialog::getOpenPath(QWidget* parent)
 QString PackageFileDialog::getSavePath(QWidget* parent, const QString& suggestedPath)
 {
     PackageFileDialog dialog(parent, tr("Save"), QFileDialog::AcceptSave);
-    if (!suggestedPath.isEmpty())
-        dialog.selectFile(suggestedPath);
+    if (!suggestedPath.isEmpty()) {
+        // The dialog shows the folder the proposed name is in; a proposal in a folder that
+        // does not exist is made in the starting folder instead.
+        const QFileInfo suggested(suggestedPath);
+        if (suggested.absoluteDir().exists())
+            dialog.setDirectory(suggested.absolutePath());
+        dialog.selectFile(suggested.fileName());
+    }
     if (dialog.exec() != QDialog::Accepted)
         return QString();
     QString path = dialog.chosenPath();

@@ -19,11 +19,14 @@ public:
     // Modal dialogs: the chosen path, empty when cancelled.
     static QString getOpenPath(QWidget* parent);
     static QString getSavePath(QWidget* parent, const QString& suggestedPath);
+    // The folder a dialog starts in: the user's documents folder, else the home folder.
+    static QString startingFolder();
 
 public slots:
     void accept() override;
 
 private:
     void _enteredDirectory(const QString& path);
+    void _currentChanged(const QString& path);
     QString _chosen;
 };

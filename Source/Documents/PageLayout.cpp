@@ -576,10 +576,8 @@ void PageLayout::sheetDidEnd(int returnCode)
         _outlineView->setFocus();
     _saveUserGroup();
     Comic* comic = _document ? _document->comic() : nullptr;
-    if (returnCode == 1 && comic) {
-        comic->setUsePageSetup(_usePageSetup);
-        comic->setPageSettings(_createPageSettingsFromFields());
-    }
+    if (returnCode == 1 && comic)
+        _document->changePageSettings(_createPageSettingsFromFields(), _usePageSetup);
     emit sheetEnded(returnCode);
 }
 

@@ -87,3 +87,10 @@ BezierPath Caption::_calcOutlinePath()
 
 REGISTER_MODEL_CLASS(Caption);
 REGISTER_STYLE_CLASS(Caption);
+
+void Caption::growToFitText()
+{
+    for (const std::shared_ptr<Part>& part : std::vector(parts()))
+        if (const auto text = std::dynamic_pointer_cast<TextPart>(part))
+            text->resizeToFitLayout();
+}

@@ -35,4 +35,7 @@ public:
     CompoundElement* deletePart(const std::shared_ptr<Part>& part) override;
     // The union of the parts' outlines, as they are.
     BezierPath _calcOutlinePath() override;
+    // Grows the caption until all of its text is laid out (the text parts' resizeToFitLayout),
+    // for text or a font that no longer fits.
+    void growToFitText();
 };

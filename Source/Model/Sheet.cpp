@@ -430,17 +430,27 @@ void Sheet::updateForNewPageSettings(const PageSettings& settings)
 
 void Sheet::updateForNewPageSettings(const PageSettings& settings, bool adjustingElements)
 {
-    const Size oldSize = size();
+    const Rect oldFrame = frame();
     updateForNewPageSettings(settings);
-    if (!adjustingElements)
-        return;
-    const Size newSize = size();
+    if (adjustingElements)
+        scaleElementsFromFrame(oldFrame);
+}
+
+void Sheet::scaleElementsFromFrame(const Rect& oldFrame)
+{
+    const Rect newFrame = frame();
     // An axis that had no length has no factor: it is left alone.
-    const float sx = oldSize.width != 0 ? newSize.width / oldSize.width : 1.0f;
-    const float sy = oldSize.height != 0 ? newSize.height / oldSize.height : 1.0f;
-    if (sx == 1.0f && sy == 1.0f)
+    const bool alongX = oldFrame.size.width != 0, alongY = oldFrame.size.height != 0;
+    const float sx = alongX ? newFrame.size.width / oldFrame.size.width : 1.0f;
+    const float sy = alongY ? newFrame.size.height / oldFrame.size.height : 1.0f;
+    const Point from(alongX ? oldFrame.origin.x : 0, alongY ? oldFrame.origin.y : 0);
+    const Point to(alongX ? newFrame.origin.x : 0, alongY ? newFrame.origin.y : 0);
+    if (sx == 1.0f && sy == 1.0f && from == to)
         return;
-    const AffineTransform scaling = AffineTransform::scaling(sx, sy);
+    // The old frame's corner goes to the new one's, everything scaled from it.
+    AffineTransform scaling = AffineTransform::translation(-from.x, -from.y);
+    scaling.appendTransform(AffineTransform::scaling(sx, sy));
+    scaling.appendTransform(AffineTransform::translation(to.x, to.y));
     for (const std::shared_ptr<Element>& child : std::vector(elements()))
         child->transformElement(scaling);
 }

@@ -126,6 +126,9 @@ public:
     // The same; with adjust, the children are scaled with the sheet about the coordinate origin.
     // An axis whose old length was 0 is not scaled.
     void updateForNewPageSettings(const PageSettings& settings, bool adjustingElements);
+    // Scales and moves the children with the sheet since it had the old frame, so that each keeps
+    // its place on the page (about the coordinate origin, the spine, while the bleeds stay).
+    void scaleElementsFromFrame(const Rect& oldFrame);
 
     // ---- Panels ----
 

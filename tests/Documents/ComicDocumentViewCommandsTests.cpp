@@ -146,8 +146,9 @@ TEST(ViewCommands, GuidesGoAcrossTheMiddleOfThePageAndClearTogether)
     f.document->addHorizontalGuide();
     f.document->addVerticalGuide();
     f.document->addVerticalGuide();
+    // A page's trim runs from x = -width to 0 in its sheet.
     EXPECT_EQ(settings->horizontalGuides(), QVariantList{396.0f});
-    EXPECT_EQ(settings->verticalGuides(), (QVariantList{306.0f, 306.0f}));
+    EXPECT_EQ(settings->verticalGuides(), (QVariantList{-306.0f, -306.0f}));
     // An odd size keeps its half point.
     f.comic->pageSettings()->setHeight(595);
     f.document->addHorizontalGuide();

@@ -625,7 +625,9 @@ TEST_F(PanesFixture, MenuItemsRunTheViewCommands)
     EXPECT_EQ(settings->countOfHorizontalGuides() + settings->countOfVerticalGuides(), 0);
     EXPECT_TRUE(window->performAction(u"alignVertically:"_s));   // nothing selected: nothing
     EXPECT_TRUE(window->performAction(u"toggleFullScreenMode:"_s));
-    EXPECT_FALSE(window->isFullScreen());
+    EXPECT_TRUE(window->windowState() & Qt::WindowFullScreen);
+    EXPECT_TRUE(window->performAction(u"toggleFullScreenMode:"_s));
+    EXPECT_FALSE(window->windowState() & Qt::WindowFullScreen);
 }
 
 // Reverting brings back the details pane as the saved comic had it.

@@ -18,7 +18,9 @@
 #include "Styles/Stylesheet.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -124,16 +126,27 @@ protected:
         item->trigger();
         settle();
     }
+    // A key pressed in the window, as the user presses it once the window is in front again.
     void key(int code, Qt::KeyboardModifiers modifiers = {})
     {
-        QTest::keyClick(window.get(), Qt::Key(code), modifiers);
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        // Keys go where the keyboard focus is, as the window system sends them.
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && focus->window() == window.get() ? focus : window.get(), Qt::Key(code), modifiers);
         settle();
     }
 
+    // What the window shows of the canvas: the pixels last painted to the screen, not a fresh
+    // rendering, so that an area nobody invalidated shows as it was left.
     QImage grab()
     {
         settle();
-        return canvas().viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QWidget* viewport = canvas().viewport();
+        const QPoint at = viewport->mapTo(window.get(), QPoint(0, 0));
+        const QPixmap shown = window->screen()->grabWindow(window->winId(), at.x(), at.y(), viewport->width(),
+                                                           viewport->height());
+        return shown.toImage().convertToFormat(QImage::Format_RGB32);
     }
 
     std::shared_ptr<Panel> addPanel(Sheet* on, const Rect& frame)
