@@ -10,6 +10,9 @@ build=${1:-build}
 seed=${FRAMBLY_SHUFFLE_SEED:-$(( (RANDOM * 32768 + RANDOM) % 99999 + 1 ))}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+# Open to every user as /tmp is: some tests run a child as another user (file permissions mean
+# nothing to root), and that child makes its temporary files here too.
+chmod 0755 "$scratch"
 status=0
 pids=()
 names=()
@@ -18,7 +21,7 @@ programs=$(cd "$build/tests" && ls -- *'[1]_tests.cmake' 2>/dev/null | sed 's/\[
 for program in $programs; do
   path="$build/tests/$program"
   [ -x "$path" ] || continue
-  mkdir -p "$scratch/$program/tmp" && mkdir -m 0700 "$scratch/$program/runtime"
+  mkdir -p "$scratch/$program" && mkdir -m 1777 "$scratch/$program/tmp" && mkdir -m 0700 "$scratch/$program/runtime"
   # The programs run side by side; each one's output is shown when it has finished.
   TMPDIR="$scratch/$program/tmp" XDG_RUNTIME_DIR="$scratch/$program/runtime" QT_QPA_PLATFORM=offscreen \
     "$path" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1 >"$scratch/$program.log" 2>&1 &

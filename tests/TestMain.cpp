@@ -7,6 +7,27 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+namespace {
+
+QString& defaultsFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+// Runs when the process ends, also through exit() from a test's child process, after everything
+// made later has gone (and may have stored defaults): later writes go nowhere and the folder goes.
+void removeDefaultsFolder()
+{
+    UserDefaults::standardUserDefaults().setStorePath(QStringLiteral("/dev/null/defaults.ini"));
+    if (!defaultsFolder().isEmpty())
+        QDir(defaultsFolder()).removeRecursively();
+}
+
+}
+
 int main(int argc, char** argv)
 {
     // Tests never need a display; an explicit setting from the caller still wins.
@@ -19,6 +40,10 @@ int main(int argc, char** argv)
     const QString program = argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName() : QString();
     QTemporaryDir defaultsDir(QDir::tempPath() + u'/' + (program.isEmpty() ? QStringLiteral("Tests") : program)
                               + QStringLiteral("-XXXXXX"));
+    // The defaults object first, so that it is still there when the exit handler runs.
+    UserDefaults::standardUserDefaults();
+    defaultsFolder() = defaultsDir.path();
+    std::atexit(removeDefaultsFolder);
     int result = 0;
     {
         Application app(argc, argv);
