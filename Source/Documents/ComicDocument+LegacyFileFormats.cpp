@@ -168,9 +168,6 @@ void ComicDocument::reconnectImagesToResources()
 {
     if (!_comic)
         return;
-    // Images of one picture are connected one after another, so the picture is decoded for its
-    // size once while it is still in the picture cache, not once per image.
-    std::vector<std::pair<QString, Image*>> connections;
     for (const std::shared_ptr<Element>& element : _comic->elements()) {
         auto* image = dynamic_cast<Image*>(element.get());
         if (!image)
@@ -179,10 +176,7 @@ void ComicDocument::reconnectImagesToResources()
         const QString uuid = _legacyImageDict.value(oldName);
         if (uuid.isEmpty() && !oldName.isEmpty())
             logFailure(u"the picture %1 is missing from the older document"_s.arg(oldName));
-        connections.emplace_back(uuid, image);
-    }
-    std::stable_sort(connections.begin(), connections.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [uuid, image] : connections)
+        // The picture is measured by its file's header, not decoded.
         image->setImageID(uuid);
+    }
 }

@@ -329,7 +329,12 @@ void Image::setFrame(const Rect& newFrame)
 
 void Image::_updateSizeAndRatio()
 {
-    const std::shared_ptr<DWImage> picture = image();
+    // Measured by the size its file's header states: reading a document or converting an older
+    // one decodes no picture just to measure it. Only a picture without a size (missing, not a
+    // picture) is measured as its stand-in, which is what is drawn then.
+    std::shared_ptr<DWImage> picture = _loadImage();
+    if (!picture || !(picture->size().width > 0 && picture->size().height > 0))
+        picture = image();
     bool atSize = true;
     bool atRatio = true;
     if (picture) {

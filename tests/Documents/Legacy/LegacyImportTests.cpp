@@ -5,6 +5,7 @@
 #include "../DocumentsTestSupport.h"
 #include "CraftedArchive.h"
 
+#include "Foundation/DWImageRep.h"
 #include "Model/Balloon.h"
 #include "Model/BubblePart.h"
 #include "Model/Comic.h"
@@ -157,6 +158,12 @@ TEST(LegacyImportTests, ArchivesOfEveryShapeImport)
         ASSERT_TRUE(gone);
         EXPECT_TRUE(gone->imageID().isEmpty());
         EXPECT_TRUE(log.contains(u"gone.png"_s));
+
+        // Converting measured the picture by its header: nothing was decoded for it.
+        EXPECT_FALSE(DWImageRep::imagesCache().objectForKey(DWImageRep::cacheKeyForURL(url)).has_value());
+        // 60 x 40 points of a 24 x 16 picture: not its size, its proportions.
+        EXPECT_FALSE(red->atOriginalSize());
+        EXPECT_TRUE(red->atOriginalAspectRatio());
 
         const QImage thumbnail = comic->sheetAtIndex(0)->StyledObject::thumbnail();
         if (c.thumbnails)
