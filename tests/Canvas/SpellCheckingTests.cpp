@@ -2,7 +2,7 @@
 // system dictionary), marks kept up to date by re-checking only the words an edit touched,
 // underlines where the misspelt word is drawn, corrections and learning from the context menu,
 // and a switch that is disabled and says why without a dictionary.
-#include "CompoundEditorSupport.h"
+#include "TextEditingSupport.h"
 
 #include "Canvas/MisspelledWords.h"
 #include "Canvas/SpellChecker.h"
@@ -138,38 +138,19 @@ TEST(MisspelledWords, EditsRecheckOnlyTheWordsTheyTouchAndAgreeWithAFreshCheck)
 
 namespace {
 
-// A caption being edited with the test dictionary and checking on.
-struct SpellingFixture : CompoundFixture
+// The caption of the editing tests, being edited with the checker given.
+struct SpellingFixture : TextEditingFixture
 {
-    explicit SpellingFixture(const QString& initial) : CompoundFixture(QSize(700, 400))
-    {
-        element = makeModelObject<CompoundElement>(Rect(x0 + 100, 100, 360, 80), sheet.get(), document.style());
-        element->setValueForKey(QVariant::fromValue(QFont(u"DejaVu Sans"_s, 20)), StyleFontFont);
-        element->setValueForKey(QVariant::fromValue(Color::fromQColor(QColor(0, 0, 0))), StyleFontColor);
-        element->setValueForKey(QVariant(0.0f), StyleTextMargin);
-        text = std::make_shared<TextPart>(element.get(), AttributedString(), Rect(0, 0, 360, 80));
-        element->addPart(text);
-        element->setInitialized(true);
-        text->setText(element->_styleText(AttributedString(initial)));
-        element->setValueForKey(QVariant::fromValue(Color::fromQColor(QColor(255, 255, 255))), StyleFillColor);
-        sheet->addElement(element);
-        document.comic.insertObjectInElementsAtIndex(element, document.comic.countOfElements());
-        view.comicDidAddElement(element.get());
-        editor = editorOf(element);
-        document.currentEditor = editor.get();
-        settle();
-    }
+    explicit SpellingFixture(const QString& initial) : TextEditingFixture(initial) {}
 
     TextEditingSurface* begin(SpellChecker* checker, bool checking)
     {
-        doubleClick(centreOnCanvas(*editor, *text));
-        EXPECT_TRUE(editor->isEditingText());
-        TextEditingSurface* surface = editor->textAsst()->surface();
-        surface->setSpellChecker(checker);
-        surface->setContinuousSpellCheckingEnabled(checking);
-        surface->setSelectedRange(TextRange(surface->text().length(), 0));
+        TextEditingFixture::begin();
+        surface()->setSpellChecker(checker);
+        surface()->setContinuousSpellCheckingEnabled(checking);
+        surface()->setSelectedRange(TextRange(surface()->text().length(), 0));
         settle();
-        return surface;
+        return surface();
     }
 
     // Reddish pixels (the underline) in the surface's picture.
@@ -183,10 +164,6 @@ struct SpellingFixture : CompoundFixture
             }
         return n;
     }
-
-    std::shared_ptr<CompoundElement> element;
-    std::shared_ptr<TextPart> text;
-    std::shared_ptr<CompoundEditor> editor;
 };
 
 QAction* actionNamed(QMenu& menu, const QString& text)

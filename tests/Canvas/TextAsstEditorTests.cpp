@@ -1,7 +1,7 @@
 // In-place text editing: starting by a double click, typing into the part's own shape layout,
 // caret, selection and composition where the text is drawn at any zoom, growth at the movable
 // edges, ending (keypad Enter, focus, clicks) and what the model records.
-#include "CompoundEditorSupport.h"
+#include "TextEditingSupport.h"
 
 #include "Foundation/DWXMLArchiver.h"
 #include "Model/ViewSettings.h"
@@ -18,53 +18,6 @@
 #include <cmath>
 
 namespace {
-
-// One text part filling a 160 x 60 element, and a plain part beside it.
-struct TextFixture : CompoundFixture
-{
-    explicit TextFixture(const QString& initial = u"Hello world"_s, QSize viewport = QSize(600, 500))
-        : CompoundFixture(viewport)
-    {
-        element = makeModelObject<CompoundElement>(Rect(x0 + 100, 100, 260, 60), sheet.get(), document.style());
-        element->setValueForKey(QVariant::fromValue(QFont(u"DejaVu Sans"_s, 14)), StyleFontFont);
-        element->setValueForKey(QVariant::fromValue(Color::fromQColor(QColor(0, 0, 0))), StyleFontColor);
-        element->setValueForKey(QVariant(0.0f), StyleTextMargin);
-        text = std::make_shared<TextPart>(element.get(), AttributedString(), Rect(0, 0, 160, 60));
-        element->addPart(text);
-        plain = std::make_shared<Part>(element.get(), Rect(180, 0, 80, 60));
-        element->addPart(plain);
-        element->setInitialized(true);
-        if (!initial.isEmpty())
-            text->setText(element->_styleText(AttributedString(initial)));
-        element->setValueForKey(QVariant::fromValue(Color::fromQColor(QColor(255, 255, 255))), StyleFillColor);
-        sheet->addElement(element);
-        document.comic.insertObjectInElementsAtIndex(element, document.comic.countOfElements());
-        view.comicDidAddElement(element.get());
-        editor = editorOf(element);
-        document.currentEditor = editor.get();
-        settle();
-    }
-
-    void begin()
-    {
-        doubleClick(centreOnCanvas(*editor, *text));
-        ASSERT_TRUE(editor->isEditingText());
-    }
-    TextEditingSurface* surface() const { return editor->textAsst()->surface(); }
-    void type(const QString& characters) { QTest::keyClicks(surface(), characters); }
-    void enter() { QTest::keyClick(surface(), Qt::Key_Enter, Qt::KeypadModifier); }
-    // The part's top-left and bottom-right corners on the canvas.
-    std::pair<Point, Point> corners() const
-    {
-        const Rect r = text->frame();
-        return {onCanvas(*editor, *text, r.origin), onCanvas(*editor, *text, Point(MaxX(r), MaxY(r)))};
-    }
-
-    std::shared_ptr<CompoundElement> element;
-    std::shared_ptr<TextPart> text;
-    std::shared_ptr<Part> plain;
-    std::shared_ptr<CompoundEditor> editor;
-};
 
 int darkPixels(const QImage& image, const QRect& area)
 {
@@ -98,7 +51,7 @@ QRect viewportRect(const CompoundFixture& f, const Rect& canvas)
 
 TEST(TextEditingStart, DoubleClickOnATextPartEditsItWithRightAndBottomFreeElsewhereNothing)
 {
-    TextFixture f;
+    TextEditingFixture f;
     f.doubleClick(f.centreOnCanvas(*f.editor, *f.plain));
     EXPECT_FALSE(f.editor->isEditingText());
     EXPECT_EQ(f.editor->textAsstIfMade(), nullptr);
@@ -118,7 +71,7 @@ TEST(TextEditingStart, DoubleClickOnATextPartEditsItWithRightAndBottomFreeElsewh
 
 TEST(TextEditingStart, NoHandlesWhileEditingAndTheCanvasShowsTheEditingCursor)
 {
-    TextFixture f;
+    TextEditingFixture f;
     f.click(f.centreOnCanvas(*f.editor, *f.text));
     f.click(f.centreOnCanvas(*f.editor, *f.text));
     ASSERT_EQ(f.editor->selectedPart(), f.text.get());
@@ -138,7 +91,7 @@ TEST(TextEditingStart, NoHandlesWhileEditingAndTheCanvasShowsTheEditingCursor)
 
 TEST(TextEditingTyping, AnEmptyPartTypesInTheElementsFontAndColour)
 {
-    TextFixture f{QString()};
+    TextEditingFixture f{QString()};
     const QFont font(u"DejaVu Serif"_s, 18);
     f.element->setValueForKey(QVariant::fromValue(font), StyleFontFont);
     f.element->setValueForKey(QVariant::fromValue(Color::fromQColor(QColor(200, 0, 0))), StyleFontColor);
@@ -157,7 +110,7 @@ TEST(TextEditingTyping, AnEmptyPartTypesInTheElementsFontAndColour)
 
 TEST(TextEditingTyping, ReturnBreaksTheLineKeypadEnterEnds)
 {
-    TextFixture f(u"ab"_s);
+    TextEditingFixture f(u"ab"_s);
     f.begin();
     f.surface()->setSelectedRange(TextRange(2, 0));
     QTest::keyClick(f.surface(), Qt::Key_Return);
@@ -178,7 +131,7 @@ TEST(TextEditingTyping, ReturnBreaksTheLineKeypadEnterEnds)
 
 TEST(TextEditingUndo, AnUnchangedCommitLeavesNoStepAChangedOneExactlyOne)
 {
-    TextFixture f;
+    TextEditingFixture f;
     const QByteArray before = DWXMLArchiver::archivedDataWithRootObject(f.element.get());
     f.begin();
     f.settle();
@@ -201,7 +154,7 @@ TEST(TextEditingUndo, AnUnchangedCommitLeavesNoStepAChangedOneExactlyOne)
 
 TEST(TextEditingUndo, GrowthAndTextAreOneStep)
 {
-    TextFixture f(u"Hi"_s);
+    TextEditingFixture f(u"Hi"_s);
     const Rect frameBefore = f.element->frame();
     const Rect partBefore = f.text->frame();
     f.begin();
@@ -229,7 +182,7 @@ TEST(TextEditingGrowth, GrowthKeepsTheFixedEdges)
     };
     for (const Case c : {Case{"right and bottom", 10}, Case{"left, right and top", 7}}) {
         SCOPED_TRACE(c.name);
-        TextFixture f(u"x"_s);
+        TextEditingFixture f(u"x"_s);
         const auto [topLeft, bottomRight] = f.corners();
         const Rect before = f.text->frame();
         f.editor->setSelectedPart(f.text);
@@ -258,7 +211,7 @@ TEST(TextEditingGrowth, GrowthKeepsTheFixedEdges)
 
 TEST(TextEditingFaults, GrowthStopsAtItsBoundAndTheTextOverflows)
 {
-    TextFixture f(u"x"_s);
+    TextEditingFixture f(u"x"_s);
     // A margin no line can ever fit in: the layout never completes.
     f.element->setValueForKey(QVariant(5000.0f), StyleTextMargin);
     f.settle();
@@ -282,7 +235,7 @@ TEST(TextEditingFaults, GrowthStopsAtItsBoundAndTheTextOverflows)
 
 TEST(TextEditingFaults, APartDeletedWhileEditedIsCommittedFirstAndForgotten)
 {
-    TextFixture f;
+    TextEditingFixture f;
     f.begin();
     f.type(u"Kept"_s);
     ASSERT_EQ(f.editor->liveText().string(), u"Kept"_s);
@@ -304,7 +257,7 @@ TEST(TextEditingFaults, APartDeletedWhileEditedIsCommittedFirstAndForgotten)
 
 TEST(TextEditingEnd, FocusLossCommitsPopupsAndClicksBehaveAsExpected)
 {
-    TextFixture f;
+    TextEditingFixture f;
     f.begin();
     f.type(u"A"_s);
     QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
@@ -326,7 +279,7 @@ TEST(TextEditingEnd, FocusLossCommitsPopupsAndClicksBehaveAsExpected)
 
 TEST(TextEditingEnd, ANewFontBecomesTheElementsAndSpellCheckingPassesThrough)
 {
-    TextFixture f;
+    TextEditingFixture f;
     f.begin();
     f.surface()->selectAll();
     const QFont serif(u"DejaVu Serif"_s, 22);
@@ -348,7 +301,7 @@ TEST(TextEditingSurfaceGeometry, CaretSelectionAndCompositionFollowTheLayoutAtZo
 {
     for (const float zoom : {1.0f, 4.0f}) {
         SCOPED_TRACE(zoom);
-        TextFixture f(u"Hello"_s, QSize(1200, 900));
+        TextEditingFixture f(u"Hello"_s, QSize(1200, 900));
         f.view.zoomViewToAbsoluteScale(zoom);
         f.view.scrollPoint(Point(f.x0 + 90, 90));
         QCoreApplication::processEvents();
@@ -406,7 +359,7 @@ TEST(TextEditingSurfaceGeometry, TextTypedAtZoomTwoLiesWhereTheCommittedTextIsDr
     };
     for (const Case c : {Case{2, 0}, Case{1, 25}}) {
         SCOPED_TRACE(c.angle);
-        TextFixture f(u"Hello"_s, QSize(900, 700));
+        TextEditingFixture f(u"Hello"_s, QSize(900, 700));
         f.element->setAngle(c.angle);
         f.view.zoomViewToAbsoluteScale(c.zoom);
         f.view.scrollPoint(Point(f.x0 + 40, c.angle != 0 ? 0.0f : 60.0f));
@@ -435,7 +388,7 @@ TEST(TextEditingSurfaceGeometry, TextTypedAtZoomTwoLiesWhereTheCommittedTextIsDr
 
 TEST(TextEditingTyping, WordAndLineMovementClipboardAndTypingUndo)
 {
-    TextFixture f(u"one two\nthree"_s);
+    TextEditingFixture f(u"one two\nthree"_s);
     f.begin();
     TextEditingSurface* s = f.surface();
     s->setSelectedRange(TextRange(0, 0));

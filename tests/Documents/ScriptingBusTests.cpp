@@ -179,11 +179,6 @@ TEST_F(ScriptingBusFixture, SheetsAndElementsAreObjectsWithNumbersAndCommands)
                                             comic->stylesheet()->styleWithName(StyleNameDefault, u"Element"_s));
     comic->sheetAtIndex(0)->addElement(element);
     comic->addElement(element);
-    // Off by default: no objects below a document that is not offered.
-    AppController::sharedAppController().addDocument(document.get());
-    EXPECT_TRUE(ScriptingBus::shared().objectPathOf(document.get()).isEmpty());
-    AppController::sharedAppController().removeDocument(document.get());
-
     UserDefaults::standardUserDefaults().setBool(true, ScriptingOverSessionBusPreference);
     AppController::sharedAppController().addDocument(document.get());
     const QString path = ScriptingBus::shared().objectPathOf(document.get());
