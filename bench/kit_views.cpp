@@ -1,5 +1,6 @@
 // The kit's views that do work of their own beyond painting: the filter bar's layout and the
 // selection of the collection views. Each is set beside a reference measured in the same run.
+#include "Kit/DWCollectionViews.h"
 #include "Kit/YKFilterBar/YKFilterBar.h"
 #include "Kit/YKFilterBar/YKFilterBarLayout.h"
 
@@ -7,6 +8,8 @@
 
 #include <QApplication>
 #include <QHash>
+#include <QItemSelectionModel>
+#include <QStandardItemModel>
 
 #include "BenchmarkMain.h"
 
@@ -61,8 +64,43 @@ void FilterBarResize30(benchmark::State& state)
     }
 }
 
+// A collection of 2,000 items with a few selected; each pass clicks another item, which
+// becomes the only one selected and is reported (goal: under 1 ms).
+void CollectionSelect2000(benchmark::State& state)
+{
+    QStandardItemModel model;
+    for (int i = 0; i < 2000; ++i)
+        model.appendRow(new QStandardItem(QStringLiteral("Item %1").arg(i)));
+    DWSelectableCollectionView view;
+    view.setModel(&model);
+    view.resize(400, 300);
+    int row = 0;
+    for (auto _ : state) {
+        row = (row + 977) % 2000;
+        view.selectionModel()->select(model.index((row + 5) % 2000, 0), QItemSelectionModel::Select);
+        view.singleClickOnItem(model.index(row, 0), false);
+    }
+}
+
+// Reference: the same clicks straight on the selection model.
+void SelectionModelSelect2000(benchmark::State& state)
+{
+    QStandardItemModel model;
+    for (int i = 0; i < 2000; ++i)
+        model.appendRow(new QStandardItem(QStringLiteral("Item %1").arg(i)));
+    QItemSelectionModel selection(&model);
+    int row = 0;
+    for (auto _ : state) {
+        row = (row + 977) % 2000;
+        selection.select(model.index((row + 5) % 2000, 0), QItemSelectionModel::Select);
+        selection.select(model.index(row, 0), QItemSelectionModel::ClearAndSelect);
+    }
+}
+
 } // namespace
 
+BENCHMARK(SelectionModelSelect2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CollectionSelect2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(HashLookUps30)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FilterBarLayout30)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FilterBarResize30)->Unit(benchmark::kMicrosecond);

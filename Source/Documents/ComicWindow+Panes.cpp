@@ -10,6 +10,7 @@
 
 #include "Canvas/ComicView.h"
 #include "Documents/ComicDocument.h"
+#include "Kit/DWMenuButton.h"
 #include "Kit/DWSmoothBorderView.h"
 #include "Kit/KitStyle.h"
 #include "Kit/YKFilterBar/YKFilterBar.h"
@@ -69,7 +70,12 @@ void ComicWindow::_buildBottomBar(QWidget* stack)
     };
     // The details button's gradient runs across it.
     KitStyle::setHorizontalGradient(button(u"showDetailsButton"_s, u"Details"_s, u"toggleDetails:"_s), true);
-    auto* newPage = button(u"newPageButton"_s, u"New Page"_s, {});
+    // A click adds a page; the arrow, or a press held for a moment, offers the other kinds.
+    auto* newPage = new DWMenuButton;
+    newPage->setObjectName(u"newPageButton"_s);
+    newPage->setText(LocalizedString(u"New Page"_s));
+    connect(newPage, &QAbstractButton::clicked, this, [this] { performAction(u"addPage:"_s); });
+    buttons->addWidget(newPage);
     auto* menu = new QMenu(newPage);
     for (const auto& [title, action] : {std::pair{u"Add Page"_s, u"addPage:"_s},
                                         std::pair{u"Add Two-Page Spread"_s, u"addTwoPageSpread:"_s},
@@ -79,7 +85,6 @@ void ComicWindow::_buildBottomBar(QWidget* stack)
         connect(item, &QAction::triggered, this, [this, selector = action] { performAction(selector); });
     }
     newPage->setMenu(menu);
-    newPage->setPopupMode(QToolButton::InstantPopup);
     newPage->setEnabled(false);
     _newPageButton = newPage;
     buttons->addStretch(1);
