@@ -66,7 +66,7 @@ void DWMatrix::selectCellWithId(int id)
 QAbstractButton* DWMatrix::cellAt(const QPoint& point) const
 {
     for (QAbstractButton* cell : _group->buttons())
-        if (cell->isVisible() && cell->geometry().contains(point))
+        if (cell->isVisibleTo(this) && cell->geometry().contains(point))
             return cell;
     return nullptr;
 }
