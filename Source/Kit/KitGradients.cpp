@@ -99,6 +99,12 @@ const QGradientStops& resourceWellBevel()
     return stops;
 }
 
+const QGradientStops& swatchWellBevel()
+{
+    static const QGradientStops stops = {{0.0, black(0.1)}, {0.95, white(0.1)}, {1.0, white(0.5)}};
+    return stops;
+}
+
 const QGradientStops& resourceWellFill()
 {
     static const QGradientStops stops = {{0.0, white(1.0)}, {1.0, white(0.4)}};

@@ -42,6 +42,8 @@ const QGradientStops& textFieldBackground();
 const QGradientStops& segmentedBezel();
 const QGradientStops& resourceWellBevel();
 const QGradientStops& resourceWellFill();
+// The colour and gradient wells' bevel around their swatch.
+const QGradientStops& swatchWellBevel();
 const QGradientStops& imageCellBackground();
 const QGradientStops& collectionItem();
 const QGradientStops& selectionBackdrop();

@@ -7,18 +7,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-namespace {
-
-const QGradientStops& bevelGradient()
-{
-    static const QGradientStops stops{{0.0, QColor::fromRgbF(0, 0, 0, 0.1f)},
-                                      {0.95, QColor::fromRgbF(1, 1, 1, 0.1f)},
-                                      {1.0, QColor::fromRgbF(1, 1, 1, 0.5f)}};
-    return stops;
-}
-
-}
-
 DWColorWell::DWColorWell(QWidget* parent)
     : QWidget(parent)
 {
@@ -96,7 +84,7 @@ void DWColorWell::paintEvent(QPaintEvent*)
     const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1).translated(0.5, 0.5);
     const QPainterPath outline = Kit::roundedOutline(r, 1.0);
     painter.fillPath(outline, bgcolor().toQColor());
-    Kit::drawGradient(painter, outline, bevelGradient(), 90);
+    Kit::drawGradient(painter, outline, KitGradients::swatchWellBevel(), 90);
     if (_color && !_mixed)
         painter.fillRect(r.adjusted(4, 4, -4, -4), _color->toQColor());
     if (!isEnabled())

@@ -10,18 +10,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-namespace {
-
-const QGradientStops& bevelGradient()
-{
-    static const QGradientStops stops{{0.0, QColor::fromRgbF(0, 0, 0, 0.1f)},
-                                      {0.95, QColor::fromRgbF(1, 1, 1, 0.1f)},
-                                      {1.0, QColor::fromRgbF(1, 1, 1, 0.5f)}};
-    return stops;
-}
-
-}
-
 DWGradientWell::DWGradientWell(QWidget* parent)
     : QWidget(parent), _gradient(std::make_shared<DWGradient>())
 {
@@ -118,7 +106,7 @@ void DWGradientWell::paintEvent(QPaintEvent* event)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1).translated(0.5, 0.5);
     const QPainterPath outline = Kit::roundedOutline(r, 1.0);
-    Kit::drawGradient(painter, outline, bevelGradient(), 90);
+    Kit::drawGradient(painter, outline, KitGradients::swatchWellBevel(), 90);
     const QRectF inside = r.adjusted(4, 4, -4, -4);
     drawWellInside(painter, inside);
     if (!isEnabled())
