@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the application's small interface images: the four resize cursors, the count badges,
-the style-chooser handle, the editors' handles, the crosshair artwork of the tool cursors and the
-reshape tool bar's tool images, written as PNG files to Resources/images/. Only Python's standard
+the style-chooser handle, the editors' handles, the crosshair artwork of the tool cursors, the
+reshape tool bar's tool images, the shine of the ripple transition and the particle of the sparkle
+burst, written as PNG files to Resources/images/. Only Python's standard
 library is used;
 shapes are drawn by supersampling signed-distance tests, so the edges are anti-aliased.
 
@@ -358,6 +359,44 @@ def palette_resize_grips():
     write_png(os.path.join(OUT, "palette-resize-bottomrightblank.png"), 16, 16, render(16, 16, []))
 
 
+def ripple_shine():
+    # What the ripple transition adds where its wave slopes: read left to right by the slope,
+    # from facing away (-1) to facing the light (+1). Only a narrow band near the light shines,
+    # white, so the wave shows as a thin glint on the picture. 256 x 8.
+    width, height = 256, 8
+    row = []
+    for px in range(width):
+        x = (px + 0.5) / width
+        a = 220.0 * math.exp(-((x - 0.8) / 0.08) ** 2) + 60.0 * math.exp(-((x - 0.8) / 0.2) ** 2)
+        row.append((255, 255, 255, int(round(min(255.0, a)))))
+    write_png(os.path.join(OUT, "restrictedshine.png"), width, height, [row] * height)
+
+
+def sparkle():
+    # One particle of the burst played over a picture back from the image-editing mode: a
+    # four-pointed star with a warm glow around a white core, 32 x 32, alpha fading to nothing
+    # at the edge.
+    size = 32
+    rows = []
+    for py in range(size):
+        row = []
+        for px in range(size):
+            x = (px + 0.5) / size * 2 - 1
+            y = (py + 0.5) / size * 2 - 1
+            r = math.hypot(x, y)
+            core = math.exp(-(r / 0.16) ** 2)
+            glow = 0.45 * math.exp(-(r / 0.45) ** 2)
+            rays = 0.0
+            for u, v in ((x, y), (y, x)):
+                rays = max(rays, math.exp(-abs(u) / 0.05) * max(0.0, 1.0 - abs(v)) ** 2)
+            a = min(1.0, core + glow + 0.9 * rays) * max(0.0, min(1.0, (1.0 - r) * 4))
+            warm = min(1.0, core + rays)
+            colour = (255, int(round(226 + 29 * warm)), int(round(150 + 105 * warm)))
+            row.append(colour + (int(round(a * 255)),))
+        rows.append(row)
+    write_png(os.path.join(OUT, "sparkle.png"), size, size, rows)
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     cursors()
@@ -370,3 +409,5 @@ if __name__ == "__main__":
     part_editing_images()
     bend_and_tail_handles()
     palette_resize_grips()
+    ripple_shine()
+    sparkle()

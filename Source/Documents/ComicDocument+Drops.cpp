@@ -10,6 +10,7 @@
 #include "Canvas/CompoundEditor.h"
 #include "Canvas/ElementEditor.h"
 #include "Documents/Alerts.h"
+#include "Documents/FloatingDragPicture.h"
 #include "Foundation/DWImage.h"
 #include "Model/Balloon.h"
 #include "Model/Comic.h"
@@ -76,8 +77,21 @@ struct ComicDocument::DragFeedback
     bool seenAny = false;
     const Element* lastOver = nullptr;
     bool showingIcon = false;
+    // The icon shows in the drag's floating picture rather than in the canvas.
+    bool onFloatingPicture = false;
     Point pointer;
 };
+
+namespace {
+
+// The floating picture of the drag, when one is on screen.
+FloatingDragPicture* shownFloatingPicture()
+{
+    FloatingDragPicture* floating = FloatingDragPicture::shared();
+    return floating && floating->isShown() ? floating : nullptr;
+}
+
+} // namespace
 
 void ComicDocument::draggingEntered(QDragMoveEvent* info)
 {
@@ -104,7 +118,11 @@ void ComicDocument::draggingEnded()
 {
     if (!_dragFeedback)
         return;
-    if (_dragFeedback->showingIcon && _comicView) {
+    if (_dragFeedback->showingIcon && _dragFeedback->onFloatingPicture) {
+        // The picture goes back to the drag's own, wherever the drag goes next.
+        if (FloatingDragPicture* floating = shownFloatingPicture())
+            floating->setImage(floating->info().value<QImage>());
+    } else if (_dragFeedback->showingIcon && _comicView) {
         const Point p = _dragFeedback->pointer;
         const Size size = Size(_dragFeedback->balloonIcon.size().width(), _dragFeedback->balloonIcon.size().height());
         _comicView->setNeedsDisplayInRect(InsetRect(Rect(p, size), -4, -4));
@@ -149,9 +167,19 @@ Qt::DropAction ComicDocument::draggingUpdated(QDragMoveEvent* info, Sheet*, Elem
         if (overBalloon != feedback.showingIcon) {
             feedback.showingIcon = overBalloon;
             ++_dragImageSwitches;
+            // The floating picture keeps the drag's own image while it shows the icon.
+            if (FloatingDragPicture* floating = shownFloatingPicture()) {
+                if (overBalloon) {
+                    floating->setInfo(floating->image());
+                    floating->setImage(feedback.balloonIcon);
+                } else {
+                    floating->setImage(floating->info().value<QImage>());
+                }
+                feedback.onFloatingPicture = overBalloon;
+            }
         }
     }
-    if (feedback.showingIcon && _comicView) {
+    if (feedback.showingIcon && !feedback.onFloatingPicture && _comicView) {
         const Size size(feedback.balloonIcon.width(), feedback.balloonIcon.height());
         _comicView->setNeedsDisplayInRect(InsetRect(Rect(feedback.pointer, size), -4, -4));
         const QPointF at = info->position();
@@ -163,7 +191,8 @@ Qt::DropAction ComicDocument::draggingUpdated(QDragMoveEvent* info, Sheet*, Elem
 
 void ComicDocument::_drawDragFeedback(QPainter& painter)
 {
-    if (!_dragFeedback || !_dragFeedback->showingIcon || _dragFeedback->balloonIcon.isNull())
+    if (!_dragFeedback || !_dragFeedback->showingIcon || _dragFeedback->onFloatingPicture
+        || _dragFeedback->balloonIcon.isNull())
         return;
     const QImage& icon = _dragFeedback->balloonIcon;
     const Point p = _dragFeedback->pointer;

@@ -1,6 +1,7 @@
 #include "Kit/PaletteWindowPlatform.h"
 
 #include <QByteArray>
+#include <QGuiApplication>
 #include <QtGlobal>
 
 #include <cstring>
@@ -17,6 +18,11 @@ void preferX11Platform(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         return;  // no X server: let Qt pick what there is
     qputenv("QT_QPA_PLATFORM", QByteArray("xcb"));
+}
+
+bool canPlaceWindows()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 } // namespace Kit

@@ -10,4 +10,9 @@ namespace Kit {
 // "-platform" argument names a platform and an X display is there to use.
 void preferX11Platform(int argc, char** argv);
 
+// Whether the running platform places frameless windows where they are asked to be (X11, and
+// the headless platform of the tests); Wayland does not, so pictures that should float at the
+// pointer take another way there.
+bool canPlaceWindows();
+
 } // namespace Kit

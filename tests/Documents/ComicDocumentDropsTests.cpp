@@ -8,6 +8,7 @@
 #include "Documents/ComicDocument.h"
 #include "Documents/DocumentCanvasSupport.h"
 #include "Documents/DocumentsTestSupport.h"
+#include "Documents/FloatingDragPicture.h"
 #include "Model/Balloon.h"
 #include "Model/Caption.h"
 #include "Model/Comic.h"
@@ -169,6 +170,60 @@ TEST(ComicDocumentDrops, ABalloonDragShowsTheShapeOverBalloonsSwitchingOnlyWhenT
     f.document.draggingEnded();
     prototype->clean();
     panelPrototype->clean();
+}
+
+// A drag picture that floats at the pointer, as the kit's browsers show one.
+struct FakeFloatingPicture : FloatingDragPicture
+{
+    FakeFloatingPicture() { FloatingDragPicture::setShared(this); }
+    ~FakeFloatingPicture() override { FloatingDragPicture::setShared(nullptr); }
+    bool isShown() const override { return shown; }
+    QImage image() const override { return picture; }
+    void setImage(const QImage& image) override { picture = image; }
+    QVariant info() const override { return kept; }
+    void setInfo(const QVariant& info) override { kept = info; }
+    bool shown = true;
+    QImage picture;
+    QVariant kept;
+};
+
+TEST(ComicDocumentDrops, ABalloonDragSwapsTheFloatingPictureForTheShapeAndBack)
+{
+    DropFixture f;
+    auto balloon = f.addCompound<Balloon>(Rect(40, 40, 160, 100));
+    auto panel = f.addPanel(Rect(300, 40, 200, 150));
+    auto prototype = makeModelObject<Balloon>(Rect(0, 0, 120, 80), f.sheet.get(), f.style(u"Balloon"_s));
+    QMimeData data;
+    ComicPasteboard::writePrototypeElement(&data, prototype.get());
+    QDragMoveEvent event(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+    FakeFloatingPicture floating;
+    QImage own(30, 20, QImage::Format_ARGB32_Premultiplied);
+    own.fill(Qt::blue);
+    floating.picture = own;
+
+    f.document.draggingEntered(&event);
+    f.document.draggingUpdated(&event, f.sheet.get(), balloon.get());
+    EXPECT_TRUE(f.document.dragShowsBalloonIcon());
+    EXPECT_NE(floating.picture, own);
+    EXPECT_EQ(floating.kept.value<QImage>(), own);
+    // The canvas draws no icon of its own meanwhile.
+    QImage canvas(50, 50, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::white);
+    {
+        QPainter painter(&canvas);
+        f.document._drawDragFeedback(painter);
+    }
+    QImage white(50, 50, QImage::Format_ARGB32_Premultiplied);
+    white.fill(Qt::white);
+    EXPECT_EQ(canvas, white);
+    f.document.draggingUpdated(&event, f.sheet.get(), panel.get());
+    EXPECT_EQ(floating.picture, own);
+    f.document.draggingUpdated(&event, f.sheet.get(), balloon.get());
+    EXPECT_NE(floating.picture, own);
+    // Leaving the canvas over a balloon gives the drag its own picture back.
+    f.document.draggingEnded();
+    EXPECT_EQ(floating.picture, own);
+    prototype->clean();
 }
 
 TEST(ComicDocumentDrops, DragsOfNothingTheCanvasTakesAreRefused)
