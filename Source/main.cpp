@@ -1,6 +1,8 @@
 // The application's entry.
 #include "Documents/AppController.h"
 #include "Documents/CrashReporter.h"
+#include "Kit/DWDragImage.h"
+#include "Kit/DWParticleView.h"
 #include "Kit/KitStyle.h"
 #include "Kit/PaletteWindowPlatform.h"
 #include "Platform/Runtime/Application.h"
@@ -21,6 +23,9 @@ int main(int argc, char** argv)
     QApplication::setStyle(style);
     QApplication::setPalette(style->standardPalette());
 
+    // The panes the kit gives the document windows.
+    DWParticleView::registerParticleWindowPane();
+    DWDragImage::registerFloatingDragPicture();
     // Defaults, update settings and the screen resolution before anything reads them.
     AppController::initialize();
     // What runs that crashed left behind.
