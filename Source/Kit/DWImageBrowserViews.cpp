@@ -4,7 +4,6 @@
 #include "Kit/DWDragImage.h"
 #include "Platform/Drawing/Color+DWAdditions.h"
 #include "Platform/Geometry/DWGeometry.h"
-#include "Platform/Threads/MainThread.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -15,20 +14,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QThreadPool>
-
-// ---- Items ----
-
-void DWWorkingBrowserObject::deliverFromWorker(std::function<QImage()> make, ImageDelivery deliver)
-{
-    QThreadPool::globalInstance()->start([make = std::move(make), deliver = std::move(deliver)]() mutable {
-        QImage picture = make ? make() : QImage();
-        MainThread::performAsync([deliver = std::move(deliver), picture = std::move(picture)] {
-            if (deliver)
-                deliver(picture);
-        });
-    });
-}
 
 // ---- Model ----
 

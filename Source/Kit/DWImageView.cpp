@@ -42,12 +42,6 @@ DWImageView::DWImageView(QWidget* parent)
 {
 }
 
-DWImageView::~DWImageView()
-{
-    _image = QImage();
-    _object.reset();
-}
-
 void DWImageView::setObject(const std::shared_ptr<DWWorkingBrowserObject>& object)
 {
     if (_object == object)

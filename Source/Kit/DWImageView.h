@@ -26,7 +26,6 @@ class DWImageView : public QWidget
 
 public:
     explicit DWImageView(QWidget* parent = nullptr);
-    ~DWImageView() override;
 
     // The item whose picture shows; its picture is asked for again.
     const std::shared_ptr<DWWorkingBrowserObject>& object() const { return _object; }
