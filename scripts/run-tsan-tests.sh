@@ -5,7 +5,7 @@
 # Usage: scripts/run-tsan-tests.sh [gtest filter of the source tests [of the platform tests]]
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-filter=${1:-'ElementDrawing*:StyledObject*:DWLRUTable*:Element*:Sheet*:ImageStore*:*Thread*:*Render*:Overview*:ComicView*:TextEditing*:CompoundEditor*:Clipboard*:ComicImageView*:PanelEditor*:MultiEditor*:ShapeText*:Balloon*'}
+filter=${1:-'ElementDrawing*:StyledObject*:DWLRUTable*:Element*:Sheet*:ImageStore*:*Thread*:*Render*:Overview*:ComicView*:TextEditing*:CompoundEditor*:Clipboard*:ComicImageView*:PanelEditor*:MultiEditor*:ShapeText*:Balloon*:IFLayerView*'}
 platformFilter=${2:-'FilterImage*:Filter.*:BuiltInFilters*:RenderControl*:ImageAccumulator*'}
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \

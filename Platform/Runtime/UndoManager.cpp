@@ -23,6 +23,7 @@ void UndoManager::registerUndo(const void* target, Action action)
         logFailure(QStringLiteral("UndoManager: an empty undo action was not registered"));
         return;
     }
+    const StateChange announced(*this);
     if (_disableCount > 0)
         return;
     if (_openGroups.empty()) {
@@ -145,12 +146,20 @@ void UndoManager::_trim(std::deque<Group>& stack)
 
 void UndoManager::undo()
 {
+    const StateChange announced(*this);
     _perform(Direction::Undo);
 }
 
 void UndoManager::redo()
 {
+    const StateChange announced(*this);
     _perform(Direction::Redo);
+}
+
+void UndoManager::undoNestedGroup()
+{
+    const StateChange announced(*this);
+    _perform(Direction::Undo);
 }
 
 void UndoManager::_perform(Direction direction)
@@ -281,6 +290,7 @@ void UndoManager::enableUndoRegistration()
 
 void UndoManager::removeAllActions()
 {
+    const StateChange announced(*this);
     _undoStack.clear();
     _redoStack.clear();
     for (auto& group : _openGroups)
@@ -306,6 +316,7 @@ void UndoManager::_removeTarget(std::vector<Entry>& entries, const void* target,
 
 void UndoManager::removeAllActionsWithTarget(const void* target)
 {
+    const StateChange announced(*this);
     for (auto* stack : {&_undoStack, &_redoStack}) {
         for (auto& group : *stack)
             _removeTarget(group.entries, target, false);

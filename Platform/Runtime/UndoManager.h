@@ -50,6 +50,9 @@ public:
     // group open, or while undoing or redoing, nothing happens and a line is logged.
     void undo();
     void redo();
+    // Undoes the last closed group. Groups nested in a step merge into it when they close, so
+    // that is the last step, as undo has it.
+    void undoNestedGroup();
     bool canUndo() const;
     bool canRedo() const;
     bool isUndoing() const { return _isUndoing; }
@@ -84,6 +87,14 @@ public:
     int undoCount() const { return int(_undoStack.size()); }
     int redoCount() const { return int(_redoStack.size()); }
 
+protected:
+    // Called before and after every registration, undo, redo, undoNestedGroup, removeAllActions
+    // and removeAllActionsWithTarget, whether or not canUndo or canRedo changes, so that a
+    // subclass can tell observers of those values around each of them. Calls nest when an
+    // action registers while it is undone.
+    virtual void willChangeUndoState() {}
+    virtual void didChangeUndoState() {}
+
 signals:
     // Whatever a menu shows may have changed: canUndo, canRedo or the action names.
     void changed();
@@ -106,6 +117,18 @@ private:
         bool automatic = false;   // opened by a registration, closed when its event is handled
     };
     enum class Direction { Undo, Redo };
+    // Brackets one operation with the will/did hooks.
+    class StateChange
+    {
+    public:
+        explicit StateChange(UndoManager& manager) : _manager(manager) { _manager.willChangeUndoState(); }
+        ~StateChange() { _manager.didChangeUndoState(); }
+        StateChange(const StateChange&) = delete;
+        StateChange& operator=(const StateChange&) = delete;
+
+    private:
+        UndoManager& _manager;
+    };
 
     void _perform(Direction direction);
     void _closeTopLevelGroup();
