@@ -15,6 +15,7 @@
 #include "Platform/Imaging/FilterImage.h"
 #include "Platform/Imaging/RenderContext.h"
 
+#include "BenchPhoto.h"
 #include "BenchmarkMain.h"
 
 #include <QGuiApplication>
@@ -32,19 +33,7 @@ const Rect kPicture(0, 0, kWidth, kHeight);
 
 const QImage& photo()
 {
-    static const QImage picture = [] {
-        QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-        for (int y = 0; y < kHeight; ++y) {
-            auto* line = reinterpret_cast<uint32_t*>(image.scanLine(y));
-            for (int x = 0; x < kWidth; ++x) {
-                const uint32_t r = uint32_t((x * 7 + y * 3) & 0xff);
-                const uint32_t g = uint32_t((x ^ y) & 0xff);
-                const uint32_t b = uint32_t((x * y / 97) & 0xff);
-                line[x] = 0xff000000u | (r << 16) | (g << 8) | b;
-            }
-        }
-        return image;
-    }();
+    static const QImage picture = makeBenchPhoto(kWidth, kHeight);
     return picture;
 }
 

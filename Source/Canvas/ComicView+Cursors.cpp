@@ -149,50 +149,6 @@ void ComicView::_updateTrackingAreasForPointer(const CanvasEvent& event, bool po
 {
     if (_trackingAreas.empty())
         return;
-    const bool windowActive = isActiveWindow();
-    const Point p = event.locationInView;
-    struct Call
-    {
-        int identifier;
-        TrackingAreaOwner* owner;
-    };
-    std::vector<Call> exits, enters, moves;
-    for (TrackingArea& area : _trackingAreas) {
-        const bool active = windowActive || area.options.testFlag(TrackingAreaOption::ActiveAlways);
-        const Rect& r = area.rect;
-        const bool contains = pointerInside && active && p.x >= r.origin.x && p.y >= r.origin.y
-                              && p.x < r.origin.x + r.size.width && p.y < r.origin.y + r.size.height;
-        const bool reportsCrossing = area.options.testFlag(TrackingAreaOption::MouseEnteredAndExited);
-        if (area.inside && !contains) {
-            area.inside = false;
-            if (reportsCrossing)
-                exits.push_back({area.identifier, area.owner});
-        } else if (!area.inside && contains) {
-            area.inside = true;
-            if (reportsCrossing)
-                enters.push_back({area.identifier, area.owner});
-        }
-        if (contains && area.options.testFlag(TrackingAreaOption::MouseMoved))
-            moves.push_back({area.identifier, area.owner});
-    }
-    // Owners may add and remove areas while they are told: each call checks its area is still there.
-    auto stillThere = [this](const Call& call) {
-        return std::any_of(_trackingAreas.begin(), _trackingAreas.end(), [&](const TrackingArea& a) {
-            return a.identifier == call.identifier && a.owner == call.owner;
-        });
-    };
     QPointer<ComicView> guard(this);
-    CanvasEvent told = event;
-    told.type = CanvasEvent::Type::MouseExited;
-    for (const Call& call : exits)
-        if (guard && stillThere(call))
-            call.owner->mouseExited(told);
-    told.type = CanvasEvent::Type::MouseEntered;
-    for (const Call& call : enters)
-        if (guard && stillThere(call))
-            call.owner->mouseEntered(told);
-    told.type = CanvasEvent::Type::MouseMoved;
-    for (const Call& call : moves)
-        if (guard && stillThere(call))
-            call.owner->mouseMoved(told);
+    updateTrackingAreasForPointer(_trackingAreas, event, pointerInside, isActiveWindow(), [&guard] { return !guard.isNull(); });
 }

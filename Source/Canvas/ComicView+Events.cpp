@@ -153,30 +153,10 @@ bool ComicView::autoscroll(const CanvasEvent& event)
         _autoscrollTimer.stop();
         return false;
     }
-    const bool scrolled = _scrollTowards(position);
+    const bool scrolled = scrollTowards(position, kAutoscrollMaximumStep);
     if (!_autoscrollTimer.isActive())
         _autoscrollTimer.start();
     return scrolled;
-}
-
-bool ComicView::_scrollTowards(QPointF position)
-{
-    const QRectF area = viewport()->rect();
-    const float scale = screenScale();
-    if (!(scale > 0))
-        return false;
-    auto overshoot = [](double value, double low, double high) {
-        return value < low ? value - low : value > high ? value - high : 0.0;
-    };
-    const float dx = std::clamp(float(overshoot(position.x(), area.left(), area.right())) / scale,
-                                -kAutoscrollMaximumStep, kAutoscrollMaximumStep);
-    const float dy = std::clamp(float(overshoot(position.y(), area.top(), area.bottom())) / scale,
-                                -kAutoscrollMaximumStep, kAutoscrollMaximumStep);
-    const int oldX = horizontalScrollBar()->value();
-    const int oldY = verticalScrollBar()->value();
-    const Rect visible = documentVisibleRect();
-    scrollPoint(Point(visible.origin.x + dx, visible.origin.y + dy));
-    return horizontalScrollBar()->value() != oldX || verticalScrollBar()->value() != oldY;
 }
 
 void ComicView::_autoscrollStep()
@@ -185,7 +165,7 @@ void ComicView::_autoscrollStep()
         _autoscrollTimer.stop();
         return;
     }
-    if (!_scrollTowards(_lastViewportPosition)) {
+    if (!scrollTowards(_lastViewportPosition, kAutoscrollMaximumStep)) {
         _autoscrollTimer.stop();
         return;
     }

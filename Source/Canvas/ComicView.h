@@ -310,7 +310,6 @@ private:
 
     // Events (ComicView+Events.cpp)
     void _setUpEvents();
-    bool _scrollTowards(QPointF viewportPosition);
     void _press(QMouseEvent* event, int clickCount);
     void _endDragSession(Point point, Qt::KeyboardModifiers modifiers, bool cancelled);
     void _moveSession(Point point, const CanvasEvent& event);

@@ -239,6 +239,25 @@ void RZZoomView::scrollRectToVisible(const Rect& rect)
     scrollPoint(origin);
 }
 
+bool RZZoomView::scrollTowards(QPointF position, float maximumStep)
+{
+    const QRectF area = viewport()->rect();
+    if (!(_screenScale > 0))
+        return false;
+    auto overshoot = [](double value, double low, double high) {
+        return value < low ? value - low : value > high ? value - high : 0.0;
+    };
+    const float dx = std::clamp(float(overshoot(position.x(), area.left(), area.right())) / _screenScale,
+                                -maximumStep, maximumStep);
+    const float dy = std::clamp(float(overshoot(position.y(), area.top(), area.bottom())) / _screenScale,
+                                -maximumStep, maximumStep);
+    const int oldX = horizontalScrollBar()->value();
+    const int oldY = verticalScrollBar()->value();
+    const Rect visible = documentVisibleRect();
+    scrollPoint(Point(visible.origin.x + dx, visible.origin.y + dy));
+    return horizontalScrollBar()->value() != oldX || verticalScrollBar()->value() != oldY;
+}
+
 void RZZoomView::_updateScrollBars()
 {
     const Size frame = frameSize();

@@ -92,6 +92,9 @@ public:
     void scrollPointToCenter(Point point);
     // Scrolls as little as possible to show the rectangle.
     void scrollRectToVisible(const Rect& rect);
+    // One autoscroll step towards a pointer outside the viewport: by how far it lies outside,
+    // in content points, at most maximumStep on each axis. Whether anything scrolled.
+    bool scrollTowards(QPointF viewportPosition, float maximumStep);
 
     // ---- Conversions between content points and viewport pixels ----
 

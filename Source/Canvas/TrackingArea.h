@@ -8,6 +8,9 @@
 
 #include <QFlags>
 
+#include <functional>
+#include <vector>
+
 class TrackingAreaOwner
 {
 public:
@@ -35,3 +38,11 @@ struct TrackingArea
     TrackingAreaOptions options;
     bool inside = false;
 };
+
+// Brings the areas' inside flags up to date for the pointer at event.locationInView (pointerInside
+// false: the pointer left the view) and tells the owners: exits first, then entries, then moves.
+// Areas that are not active always count only while windowActive. Owners may add and remove
+// areas while they are told, so each call first checks its area is still there; viewAlive is
+// asked before each call, and nothing more is told once it answers false.
+void updateTrackingAreasForPointer(std::vector<TrackingArea>& areas, const CanvasEvent& event, bool pointerInside,
+                                   bool windowActive, const std::function<bool()>& viewAlive);

@@ -574,7 +574,7 @@ void IFLayerView::mouseMoveEvent(QMouseEvent* event)
     _drag.lastEvent = drag;
     const QRectF area = viewport()->rect();
     if (!area.contains(event->position())) {
-        _scrollTowards(event->position());
+        scrollTowards(event->position(), kAutoscrollMaximumStep);
         if (!_autoscrollTimer.isActive())
             _autoscrollTimer.start();
         // Scrolled: the point under the pointer moved.
@@ -628,30 +628,10 @@ void IFLayerView::_endDrag(Point point, const CanvasEvent& release)
     _updateCursor();
 }
 
-bool IFLayerView::_scrollTowards(QPointF position)
-{
-    const QRectF area = viewport()->rect();
-    const float scale = screenScale();
-    if (!(scale > 0))
-        return false;
-    auto overshoot = [](double value, double low, double high) {
-        return value < low ? value - low : value > high ? value - high : 0.0;
-    };
-    const float dx = std::clamp(float(overshoot(position.x(), area.left(), area.right())) / scale,
-                                -kAutoscrollMaximumStep, kAutoscrollMaximumStep);
-    const float dy = std::clamp(float(overshoot(position.y(), area.top(), area.bottom())) / scale,
-                                -kAutoscrollMaximumStep, kAutoscrollMaximumStep);
-    const int oldX = horizontalScrollBar()->value();
-    const int oldY = verticalScrollBar()->value();
-    const Rect visible = documentVisibleRect();
-    scrollPoint(Point(visible.origin.x + dx, visible.origin.y + dy));
-    return horizontalScrollBar()->value() != oldX || verticalScrollBar()->value() != oldY;
-}
-
 void IFLayerView::_autoscrollStep()
 {
     if (_drag.kind != DragKind::Delegate || viewport()->rect().contains(_drag.lastEvent.viewportPosition.toPoint())
-        || !_scrollTowards(_drag.lastEvent.viewportPosition)) {
+        || !scrollTowards(_drag.lastEvent.viewportPosition, kAutoscrollMaximumStep)) {
         _autoscrollTimer.stop();
         return;
     }
@@ -867,45 +847,6 @@ void IFLayerView::_pointerMoved(const CanvasEvent& event, bool inside)
         _updateCursor();
     if (_trackingAreas.empty())
         return;
-    const bool windowActive = isActiveWindow();
-    struct Call
-    {
-        int identifier;
-        TrackingAreaOwner* owner;
-        CanvasEvent::Type type;
-    };
-    std::vector<Call> exits, enters, moves;
-    for (TrackingArea& area : _trackingAreas) {
-        const bool active = windowActive || area.options.testFlag(TrackingAreaOption::ActiveAlways);
-        const bool contains = inside && active && PointInRect(event.locationInView, area.rect);
-        const bool crossing = area.options.testFlag(TrackingAreaOption::MouseEnteredAndExited);
-        if (area.inside != contains) {
-            area.inside = contains;
-            if (crossing)
-                (contains ? enters : exits).push_back({area.identifier, area.owner, contains ? CanvasEvent::Type::MouseEntered : CanvasEvent::Type::MouseExited});
-        }
-        if (contains && area.options.testFlag(TrackingAreaOption::MouseMoved))
-            moves.push_back({area.identifier, area.owner, CanvasEvent::Type::MouseMoved});
-    }
-    // Owners may add and remove areas while they are told: each call checks its area is still there.
     QPointer<IFLayerView> guard(this);
-    for (const auto* calls : {&exits, &enters, &moves}) {
-        for (const Call& call : *calls) {
-            if (!guard)
-                return;
-            const bool there = std::any_of(_trackingAreas.begin(), _trackingAreas.end(), [&](const TrackingArea& a) {
-                return a.identifier == call.identifier && a.owner == call.owner;
-            });
-            if (!there)
-                continue;
-            CanvasEvent told = event;
-            told.type = call.type;
-            if (call.type == CanvasEvent::Type::MouseExited)
-                call.owner->mouseExited(told);
-            else if (call.type == CanvasEvent::Type::MouseEntered)
-                call.owner->mouseEntered(told);
-            else
-                call.owner->mouseMoved(told);
-        }
-    }
+    updateTrackingAreasForPointer(_trackingAreas, event, inside, isActiveWindow(), [&guard] { return !guard.isNull(); });
 }

@@ -213,7 +213,6 @@ private:
     void _endDrag(Point point, const CanvasEvent& release);
     void _openUndoGroup();
     void _closeUndoGroup();
-    bool _scrollTowards(QPointF viewportPosition);
     void _autoscrollStep();
     void _updateCursor();
     void _rebuildCursorRectsIfNeeded();
