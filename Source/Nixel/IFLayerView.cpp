@@ -758,11 +758,13 @@ void IFLayerView::addCursorRect(const Rect& rect, const QCursor& cursor)
 
 void IFLayerView::invalidateCursorRects()
 {
-    if (!_cursorRectsValid)
-        return;
     _cursorRectsValid = false;
-    // Chosen again at once for a pointer standing still.
+    if (_cursorUpdateQueued)
+        return;
+    _cursorUpdateQueued = true;
+    // Chosen again on the next pass for a pointer standing still.
     QMetaObject::invokeMethod(this, [this] {
+        _cursorUpdateQueued = false;
         if (!_cursorRectsValid)
             _updateCursor();
     }, Qt::QueuedConnection);

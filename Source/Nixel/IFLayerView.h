@@ -264,6 +264,7 @@ private:
     };
     std::vector<CursorRect> _cursorRects;
     bool _cursorRectsValid = false;
+    bool _cursorUpdateQueued = false;
     std::vector<TrackingArea> _trackingAreas;
     int _nextTrackingAreaIdentifier = 1;
 };

@@ -326,8 +326,12 @@ TEST(IFLayerView, SpaceAndADragPanWhileTheDelegateSeesNothing)
     fixture.view.scrollPoint(Point(200, 200));
     const int x = fixture.view.horizontalScrollBar()->value();
     const int y = fixture.view.verticalScrollBar()->value();
+    fixture.mouse(QEvent::MouseMove, QPointF(250, 200), Qt::NoButton);
     fixture.key(QEvent::KeyPress, Qt::Key_Space);
     EXPECT_TRUE(fixture.view.inSpaceBarToPanMode());
+    // The pointer standing still shows the open hand on the next pass.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fixture.view.viewport()->cursor().shape(), Qt::OpenHandCursor);
     const Point onScreen = fixture.view.convertPointFromView(Point(250, 200), fixture.view.viewport());
     EXPECT_EQ(fixture.view.cursorForPoint(onScreen).shape(), Qt::OpenHandCursor);
     fixture.mouse(QEvent::MouseButtonPress, QPointF(200, 200), Qt::LeftButton);
