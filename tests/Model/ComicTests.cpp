@@ -67,6 +67,8 @@ TEST(Comic, NewComic)
 // Without a document the comic answers for itself; with one, the document answers.
 TEST(Comic, QuestionsGoToTheDocument)
 {
+    // The document outlives the comic, which asks it for its undo manager as it goes.
+    TestDocument document;
     Comic comic;
     EXPECT_FALSE(comic.elementIsSelected(nullptr));
     EXPECT_TRUE(comic.elementIsFocused(nullptr));
@@ -74,7 +76,6 @@ TEST(Comic, QuestionsGoToTheDocument)
     EXPECT_EQ(comic._undoManager(), nullptr);
     EXPECT_FALSE(comic._isUndoing());
 
-    TestDocument document;
     comic.setDocument(&document);
     EXPECT_TRUE(comic.elementIsSelected(nullptr));
     EXPECT_FALSE(comic.elementIsFocused(nullptr));
