@@ -436,9 +436,9 @@ Rect Element::boundsOfUntransformedFrameWithStyles(const QStringList& fragments)
     return _expandRect(frame(), fragments, false);
 }
 
-bool Element::_wantsStyle(const QString& fragment, const QStringList& fragments) const
+bool Element::_wantsStyle(const QString& fragment, const QString& enabledKey, const QStringList& fragments) const
 {
-    return fragments.contains(fragment) && boolValueForKey(fragment + EnabledSuffix);
+    return fragments.contains(fragment) && boolValueForKey(enabledKey);
 }
 
 Rect Element::_expandRect(const Rect& rect, const QStringList& fragments, bool withRotation) const
@@ -448,19 +448,19 @@ Rect Element::_expandRect(const Rect& rect, const QStringList& fragments, bool w
     Rect r = rect;
     const float a = angle();
     const Point pivot = center();
-    if (_wantsStyle(StyleFragmentThreeD, fragments))
+    if (_wantsStyle(StyleFragmentThreeD, StyleThreeDEnabled, fragments))
         r = UnionRect(r, self->threeDRenderer()->bounds());
-    if (_wantsStyle(StyleFragmentStroke, fragments)) {
+    if (_wantsStyle(StyleFragmentStroke, StyleStrokeEnabled, fragments)) {
         const Rect stroked = self->_strokedOutlineBounds();
         if (!IsEmptyRect(stroked))
             r = UnionRect(r, stroked);
     }
     if (withRotation && a != 0)
         r = DWBoundsOfRotatedRectAroundPoint(r, a, pivot);
-    if (_wantsStyle(StyleFragmentReflection, fragments))
+    if (_wantsStyle(StyleFragmentReflection, StyleReflectionEnabled, fragments))
         r.size.height = (floatValueForKey(StyleReflectionLength) + 1.0f) * r.size.height
                         + float(intValueForKey(StyleReflectionOffset));
-    if (_wantsStyle(StyleFragmentShadow, fragments)) {
+    if (_wantsStyle(StyleFragmentShadow, StyleShadowEnabled, fragments)) {
         if (withRotation || a == 0) {
             r = _expandRedrawRectForShadow(r, withRotation);
         } else {

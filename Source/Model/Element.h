@@ -206,7 +206,9 @@ public:
     Rect boundsOfTransformedFrameWithStyles(const QStringList& fragments) const override;
     Rect boundsOfUntransformedFrameWithStyles(const QStringList& fragments) const override;
     // Whether the fragment is listed and its "_enabled" key reads YES.
-    bool _wantsStyle(const QString& fragment, const QStringList& fragments) const;
+    // Whether the fragment is asked for and its "<fragment>_enabled" key (given, so that measuring
+    // builds no key) is on.
+    bool _wantsStyle(const QString& fragment, const QString& enabledKey, const QStringList& fragments) const;
     Rect _expandRect(const Rect& rect, const QStringList& fragments, bool withRotation) const;
     // The shadow growth in the sheet's terms: global YES undoes the containers' rotation.
     Rect _expandRedrawRectForShadow(const Rect& rect, bool global) const;

@@ -13,6 +13,8 @@
 #include <QRawFont>
 #include <QTextLayout>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 void fitPathToRect(BezierPath& path, const Rect& rect)
@@ -103,10 +105,59 @@ std::optional<BezierPath> bezierPathFromString(const QString& string, const QFon
     return path;
 }
 
+namespace {
+
+// A closed axis-aligned rectangle, drawn undashed, strokes to its bounds grown by half the line
+// width whatever the join: at a right angle the miter reaches the grown box's corner, a bevel or
+// round join stays inside it, and a closed path has no caps. It is the outline of most elements
+// and panels, and measuring it this way spares the stroker on every style change.
+std::optional<Rect> strokedRectangleBounds(const BezierPath& path)
+{
+    const int count = path.elementCount();
+    if (count < 5 || count > 6 || !path.lineDash().empty() || !(path.lineWidth() > 0))
+        return std::nullopt;
+    Point corners[6];
+    Point points[3];
+    if (path.elementAtIndex(0, points) != BezierPathElement::MoveTo)
+        return std::nullopt;
+    corners[0] = points[0];
+    int cornerCount = 1;
+    for (int i = 1; i < count - 1; ++i) {
+        if (path.elementAtIndex(i, points) != BezierPathElement::LineTo)
+            return std::nullopt;
+        corners[cornerCount++] = points[0];
+    }
+    if (path.elementAtIndex(count - 1, points) != BezierPathElement::ClosePath)
+        return std::nullopt;
+    if (cornerCount == 5) {
+        if (corners[4] != corners[0])
+            return std::nullopt;
+        cornerCount = 4;
+    }
+    if (cornerCount != 4)
+        return std::nullopt;
+    // Sides alternate between horizontal and vertical, starting either way.
+    const bool firstHorizontal = corners[0].y == corners[1].y;
+    for (int i = 0; i < 4; ++i) {
+        const Point a = corners[i];
+        const Point b = corners[(i + 1) % 4];
+        const bool horizontal = (i % 2 == 0) == firstHorizontal;
+        if (horizontal ? (a.y != b.y || a.x == b.x) : (a.x != b.x || a.y == b.y))
+            return std::nullopt;
+    }
+    const float half = path.lineWidth() / 2;
+    const Rect box = path.bounds();
+    return Rect(box.origin.x - half, box.origin.y - half, box.size.width + 2 * half, box.size.height + 2 * half);
+}
+
+}
+
 Rect strokedBounds(const BezierPath& path)
 {
     if (path.isEmpty())
         return ZeroRect;
+    if (const std::optional<Rect> rectangle = strokedRectangleBounds(path))
+        return *rectangle;
     return Rect(path.strokedQPainterPath().boundingRect());
 }
 

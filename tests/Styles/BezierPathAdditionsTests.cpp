@@ -106,6 +106,56 @@ TEST(PathAdditions, StrokedBoundsFollowWidthAndCaps)
     expectRectNear(strokedBounds(dashed), 0, -1, 30, 2);
 }
 
+// Rectangles are measured without the stroker; whatever the join, limit, winding or explicit
+// closing line, they must come out where the stroker puts them. The shapes that are not plain
+// rectangles go to the stroker and are listed to show they still agree.
+TEST(PathAdditions, StrokedBoundsOfRectanglesMatchTheStroker)
+{
+    auto polygon = [](std::initializer_list<Point> points, bool closeWithLine, bool close) {
+        BezierPath path;
+        const Point first = *points.begin();
+        path.moveToPoint(first);
+        for (auto it = points.begin() + 1; it != points.end(); ++it)
+            path.lineToPoint(*it);
+        if (closeWithLine)
+            path.lineToPoint(first);
+        if (close)
+            path.closePath();
+        return path;
+    };
+    const std::vector<BezierPath> shapes{
+        BezierPath::bezierPathWithRect(Rect(10, 20, 25, 25)),
+        BezierPath::bezierPathWithRect(Rect(-3.5f, 7.25f, 120, 0.5f)),
+        polygon({{0, 0}, {0, 40}, {30, 40}, {30, 0}}, false, true),           // the other winding
+        polygon({{0, 0}, {30, 0}, {30, 40}, {0, 40}}, true, true),            // closed by a line too
+        polygon({{0, 0}, {30, 0}, {30, 40}, {0, 40}}, false, false),          // open: caps show
+        polygon({{0, 0}, {30, 0}, {30, 40}, {0, 40}}, true, false),           // open, ends meet
+        polygon({{0, 10}, {10, 0}, {20, 10}, {10, 20}}, false, true),         // a diamond
+        polygon({{0, 0}, {30, 0}, {30, 0}, {0, 40}}, false, true),            // a repeated corner
+        polygon({{0, 0}, {30, 0}, {40, 40}, {0, 40}}, false, true),           // not square-cornered
+    };
+    for (std::size_t s = 0; s < shapes.size(); ++s) {
+        for (float width : {0.5f, 2.0f, 17.0f}) {
+            for (LineJoinStyle join : {LineJoinStyle::Miter, LineJoinStyle::Round, LineJoinStyle::Bevel}) {
+                for (float limit : {1.0f, 1.5f, 10.0f}) {
+                    for (LineCapStyle cap : {LineCapStyle::Butt, LineCapStyle::Square, LineCapStyle::Round}) {
+                        BezierPath path = shapes[s];
+                        path.setLineWidth(width);
+                        path.setLineJoinStyle(join);
+                        path.setMiterLimit(limit);
+                        path.setLineCapStyle(cap);
+                        const QRectF stroker = path.strokedQPainterPath().boundingRect();
+                        SCOPED_TRACE(testing::Message() << "shape " << s << " width " << width << " join "
+                                                        << int(join) << " limit " << limit << " cap " << int(cap));
+                        expectRectNear(strokedBounds(path), float(stroker.x()), float(stroker.y()),
+                                       float(stroker.width()), float(stroker.height()), 1e-4f);
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(PathAdditions, ContainsPointWithTolerance)
 {
     const BezierPath box = square(0, 0, 100);
