@@ -7,6 +7,7 @@
 #include "Kit/PaletteWindowPlatform.h"
 #include "Platform/Runtime/Application.h"
 #include "Platform/Runtime/UserDefaults.h"
+#include "Starters/ExportManager.h"
 
 #include <QStringList>
 
@@ -31,6 +32,8 @@ int main(int argc, char** argv)
     // What runs that crashed left behind.
     AppController::removeStaleTempFolders();
     AppController& controller = AppController::sharedAppController();
+    // The document's Export command opens the export sheet with the plug-ins.
+    ExportManager::install();
     controller.applicationWillFinishLaunching();
     // Closing the last window does not quit by itself: the controller decides.
     QApplication::setQuitOnLastWindowClosed(false);

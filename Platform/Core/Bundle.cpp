@@ -68,6 +68,38 @@ QString applicationResourcesPath()
     return QDir::cleanPath(QStringLiteral(FRAMBLY_RESOURCES_DIR));
 }
 
+namespace {
+
+QString& plugInsOverridePath()
+{
+    static QString path;
+    return path;
+}
+
+} // namespace
+
+QString applicationPlugInsPath()
+{
+    {
+        std::lock_guard<std::mutex> guard(overrideLock());
+        if (!plugInsOverridePath().isEmpty())
+            return plugInsOverridePath();
+    }
+    if (QCoreApplication::instance()) {
+        const QString installedResources =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/../share/frambly-nixel/Resources");
+        if (QFileInfo(installedResources).isDir())
+            return QDir::cleanPath(installedResources + QStringLiteral("/../PlugIns"));
+    }
+    return QDir::cleanPath(QStringLiteral(FRAMBLY_PLUGINS_DIR));
+}
+
+void setApplicationPlugInsPath(const QString& path)
+{
+    std::lock_guard<std::mutex> guard(overrideLock());
+    plugInsOverridePath() = path.isEmpty() ? QString() : QDir::cleanPath(path);
+}
+
 QString applicationSupportFolder()
 {
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);

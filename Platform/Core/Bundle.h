@@ -65,6 +65,15 @@ QString applicationResourcesPath();
 // Points the resources folder elsewhere (tests); an empty path restores the default.
 void setApplicationResourcesPath(const QString& path);
 
+// The folder of the application's export plug-ins (its "*.exporter" folders), without a trailing
+// slash. In order: the folder set by setApplicationPlugInsPath; "PlugIns" beside the resources
+// folder of an installed application; otherwise the build tree's "PlugIns" folder. The folder
+// need not exist.
+QString applicationPlugInsPath();
+
+// Points the plug-ins folder elsewhere (tests); an empty path restores the default.
+void setApplicationPlugInsPath(const QString& path);
+
 // The application's own folder in the user's data folder ("Frambly/Frambly Nixel" below it):
 // moved templates, crash reports, learned words. Empty when the system names no data folder.
 QString applicationSupportFolder();

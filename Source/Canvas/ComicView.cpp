@@ -742,8 +742,9 @@ Rect ComicView::rectForPage(int pageNumber) const
     return rect;
 }
 
-Rect ComicView::rectForExportPage(const Page* page) const
+Rect ComicView::rectForExportPage(const ExporterSDK::ExportPage* exportPage) const
 {
+    const auto* page = dynamic_cast<const Page*>(exportPage);
     const Sheet* sheet = page ? page->sheet() : nullptr;
     if (!sheet) {
         logFailure(u"ComicView: export page without a sheet"_s);

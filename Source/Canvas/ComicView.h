@@ -21,6 +21,7 @@
 #include "Canvas/EditorHost.h"
 #include "Canvas/RZZoomView.h"
 #include "Canvas/TrackingArea.h"
+#include "Exporter/SDK/ExportView.h"
 #include "Platform/Runtime/KeyValueObserving.h"
 
 #include <QByteArray>
@@ -41,9 +42,10 @@ class QMimeData;
 class Sheet;
 class UndoManager;
 
-class ComicView : public RZZoomView, public KeyValueObserver, public EditorHost
+class ComicView : public RZZoomView, public KeyValueObserver, public EditorHost, public ExporterSDK::ExportView
 {
     Q_OBJECT
+    Q_INTERFACES(ExporterSDK::ExportView)
 
 public:
     // Rectangles that change are grown by this many points before they are redrawn.
@@ -90,7 +92,7 @@ public:
 
     // ---- Bounds ----
 
-    void adjustBoundsIfNeeded();
+    void adjustBoundsIfNeeded() override;
     // Adjusts at once unless a drag is in progress.
     void setBoundsNeedAdjustment(bool needed = true);
     void setBounds(const Rect& bounds) override;
@@ -142,9 +144,11 @@ public:
     bool knowsPageRange(int* location, int* length) const;
     // The 1-based page's rectangle; a spread's pages carry bleed on their inner side too.
     Rect rectForPage(int pageNumber) const;
-    Rect rectForExportPage(const Page* page) const;
+    Rect rectForExportPage(const ExporterSDK::ExportPage* page) const override;
     // PDF of the content inside the rectangle, one page of its size, as output.
-    QByteArray dataWithPDFInsideRect(const Rect& rect);
+    QByteArray dataWithPDFInsideRect(const Rect& rect) override;
+    using RZZoomView::zoomViewByFactor;
+    void zoomViewByFactor(float factor) override { RZZoomView::zoomViewByFactor(factor); }
     // One PDF page of the rectangle's size drawn by `draw` in view coordinates, as output; empty
     // when the writer cannot start.
     static QByteArray _pdfOfRect(const Rect& rect, const std::function<void(QPainter&)>& draw);

@@ -963,6 +963,14 @@ std::vector<std::shared_ptr<Page>> Comic::pages() const
     return pages;
 }
 
+std::vector<ExporterSDK::ExportPage*> Comic::exportPages() const
+{
+    std::vector<ExporterSDK::ExportPage*> list;
+    for (const std::shared_ptr<Page>& page : pages())
+        list.push_back(page.get());
+    return list;
+}
+
 void Comic::_forgetPageNumbers()
 {
     std::lock_guard lock(_pageNumbersMutex);

@@ -21,6 +21,7 @@
 // page settings and page numbers; those are guarded.
 #pragma once
 
+#include "Exporter/SDK/ExportComic.h"
 #include "Model/ScriptableObject.h"
 #include "Model/StyledObject.h"
 #include "Platform/Geometry/Geometry.h"
@@ -50,9 +51,11 @@ class Stylesheet;
 class UndoManager;
 class ViewSettings;
 
-class Comic : public ScriptableObject, public StylesheetComic, public StylePropertyObserver
+class Comic : public ScriptableObject, public StylesheetComic, public StylePropertyObserver,
+              public ExporterSDK::ExportComic
 {
     Q_OBJECT
+    Q_INTERFACES(ExporterSDK::ExportComic)
     Q_PROPERTY(std::shared_ptr<PageSettings> pageSettings READ pageSettings WRITE setPageSettings)
     Q_PROPERTY(std::shared_ptr<ViewSettings> viewSettings READ viewSettings WRITE setViewSettings)
     Q_PROPERTY(std::shared_ptr<Stylesheet> stylesheet READ stylesheet WRITE setStylesheet)
@@ -226,17 +229,19 @@ public:
 
     // ---- Pages (ExportComic) ----
 
-    unsigned countOfPages() const;
+    unsigned countOfPages() const override;
     std::vector<std::shared_ptr<Page>> pages() const;
+    // The same pages as export plug-ins take them.
+    std::vector<ExporterSDK::ExportPage*> exportPages() const override;
     // The 1-based number; kPageNotFound when its sheet is not in the comic. Cached per page
     // until a sheet enters or leaves; safe from render workers.
     unsigned numberOfPage(const Page* page) const;
-    float bottomMargin() const;
-    float topMargin() const;
-    float rightMargin() const;
-    float leftMargin() const;
-    Size pageSize() const;
-    unsigned orientation() const;
+    float bottomMargin() const override;
+    float topMargin() const override;
+    float rightMargin() const override;
+    float leftMargin() const override;
+    Size pageSize() const override;
+    unsigned orientation() const override;
 
     // ---- Queries ----
 

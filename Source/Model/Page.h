@@ -10,7 +10,7 @@
 // guarded; everything else runs where the sheet draws.
 #pragma once
 
-#include "Model/ExportPage.h"
+#include "Exporter/SDK/ExportPage.h"
 #include "Platform/Geometry/BezierPath.h"
 #include "Platform/Geometry/Geometry.h"
 #include "Platform/Runtime/Object.h"
@@ -21,9 +21,10 @@ class PageSettings;
 class QPainter;
 class Sheet;
 
-class Page : public Object, public ExportPage
+class Page : public Object, public ExporterSDK::ExportPage
 {
     Q_OBJECT
+    Q_INTERFACES(ExporterSDK::ExportPage)
     Q_PROPERTY(Rect frame READ frame WRITE setFrame)
     Q_PROPERTY(Rect bleedFrame READ bleedFrame)
     Q_PROPERTY(Rect docFrame READ docFrame)
