@@ -45,6 +45,30 @@ QImage filtered(const QImage& thumb, const QString& filterName, const QVariantMa
     return image.isNull() ? thumb : image;
 }
 
+// The page cut out of its sheet's contents image when the sheet has one (an open window renders
+// them in the background), else the page rendered now.
+QImage thumbnailOfPage(Sheet* sheet, Page* page)
+{
+    if (!sheet || !page)
+        return QImage();
+    if (const std::shared_ptr<DWImage> contents = sheet->frameContentsCacheIfAny()) {
+        const QImage image = contents->CGImage();
+        const Rect frame = sheet->frame();
+        if (!image.isNull() && frame.size.width > 0) {
+            const double scale = image.width() / double(frame.size.width);
+            const Rect pageFrame = page->frame();
+            const QRect cut = QRectF((pageFrame.origin.x - frame.origin.x) * scale, (pageFrame.origin.y - frame.origin.y) * scale,
+                                     pageFrame.size.width * scale, pageFrame.size.height * scale)
+                                  .toAlignedRect()
+                                  .intersected(image.rect());
+            if (!cut.isEmpty())
+                return image.copy(cut);
+        }
+    }
+    const std::shared_ptr<DWImage> image = sheet->imageOfPage(page);
+    return image ? image->nsImage() : QImage();
+}
+
 } // namespace
 
 ExportOverview::ExportOverview(QWidget* parent) : QWidget(parent)
@@ -151,11 +175,8 @@ void ExportOverview::_makeThumbs()
         return;
     const std::vector<std::shared_ptr<Page>> pages = _delegate->pages();
     _pageThumbnails.reserve(pages.size());
-    for (const std::shared_ptr<Page>& page : pages) {
-        Sheet* sheet = page ? page->sheet() : nullptr;
-        const std::shared_ptr<DWImage> image = sheet ? sheet->imageOfPage(page.get()) : nullptr;
-        _pageThumbnails.push_back(image ? image->nsImage() : QImage());
-    }
+    for (const std::shared_ptr<Page>& page : pages)
+        _pageThumbnails.push_back(page ? thumbnailOfPage(page->sheet(), page.get()) : QImage());
 }
 
 QScrollArea* ExportOverview::_scrollArea() const

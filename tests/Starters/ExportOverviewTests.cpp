@@ -168,3 +168,21 @@ TEST(ExportOverview, UnexpectedObservationsAreLogged)
     f.strip->clean();
     f.strip->clean();
 }
+
+TEST(ExportOverview, ThumbnailsAreCutFromTheSheetsContentsImagesWhenThereAreSome)
+{
+    ExportDocumentFixture doc(3);
+    for (const std::shared_ptr<Sheet>& sheet : doc.comic->sheets())
+        ASSERT_NE(sheet->frameContentsCache(), nullptr);
+    ExportOverview strip;
+    strip.setDelegate(doc.document.get());
+    strip._makeThumbs();
+    ASSERT_EQ(strip.pageThumbnails().size(), 3u);
+    const Size page = doc.comic->pageSize();
+    for (int n = 1; n <= 3; ++n) {
+        const QImage& thumb = strip.pageThumbnails()[size_t(n - 1)];
+        ASSERT_FALSE(thumb.isNull());
+        EXPECT_NEAR(double(thumb.width()) / thumb.height(), page.width / page.height, 0.02);
+        EXPECT_TRUE(near(thumb.pixelColor(thumb.width() / 2, thumb.height() / 2), exportPageColour(n))) << n;
+    }
+}
