@@ -7,6 +7,9 @@
 
 #include <QtGlobal>
 
+#include <fstream>
+#include <string>
+
 // Call before making the GUI application: benchmarks run headless unless a platform is chosen.
 inline void useOffscreenPlatformUnlessChosen()
 {
@@ -24,5 +27,16 @@ inline int runBenchmarks(int& argc, char** argv, bool refuseUnknownOptions)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    return 0;
+}
+
+// The process's resident memory, in megabytes (0 where /proc does not tell).
+inline double residentMegabytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
     return 0;
 }

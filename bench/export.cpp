@@ -21,8 +21,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <fstream>
-#include <string>
 
 #include "BenchmarkMain.h"
 #include "WindowBenchSupport.h"
@@ -32,16 +30,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kPages = 24;
-
-double residentMegabytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
 
 // Reports progress and nothing else.
 class QuietManager : public ExporterSDK::ExportManager

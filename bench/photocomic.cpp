@@ -42,16 +42,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-double residentMegabytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
-
 struct Files
 {
     Files()

@@ -451,16 +451,18 @@ void ExportManager::setAllOrFromTag(int tag)
     _syncRangeControls();
 }
 
+int ExportManager::_clampedPageNumber(int page) const
+{
+    // 1 first, so that a comic without pages gives 0.
+    const int count = _document && _document->comic() ? int(_document->comic()->countOfPages()) : 0;
+    return std::min(std::max(page, 1), count);
+}
+
 void ExportManager::setFromPageNumber(int page)
 {
-    const int count = _document && _document->comic() ? int(_document->comic()->countOfPages()) : 0;
-    if (page <= 0)
-        page = 1;
-    if (page > count)
-        page = count;
     {
         PropertyChange change(this, u"fromPageNumber"_s);
-        _fromPageNumber = page;
+        _fromPageNumber = _clampedPageNumber(page);
     }
     if (_fromPageNumber > _toPageNumber)
         setToPageNumber(_fromPageNumber);
@@ -469,14 +471,9 @@ void ExportManager::setFromPageNumber(int page)
 
 void ExportManager::setToPageNumber(int page)
 {
-    const int count = _document && _document->comic() ? int(_document->comic()->countOfPages()) : 0;
-    if (page <= 0)
-        page = 1;
-    if (page > count)
-        page = count;
     {
         PropertyChange change(this, u"toPageNumber"_s);
-        _toPageNumber = page;
+        _toPageNumber = _clampedPageNumber(page);
     }
     if (_toPageNumber < _fromPageNumber)
         setFromPageNumber(_toPageNumber);
@@ -542,9 +539,7 @@ void ExportManager::showProgressForPageNumber(int pageNumber)
         _progressOverview->showProgressForPageNumber(pageNumber);
     _pagesSoFar += 1;
     // The sheet redraws and its Cancel can be pressed.
-    QPointer<ExportManager> alive(this);
     QCoreApplication::processEvents();
-    Q_UNUSED(alive);
 }
 
 void ExportManager::endProgress()

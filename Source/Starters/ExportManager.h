@@ -138,6 +138,8 @@ private:
     void _tabSelected(int index);
     void _scheduleClean();
     void _syncRangeControls();
+    // Clamped to 1 ... the page count (0 without pages).
+    int _clampedPageNumber(int page) const;
     static QScrollArea* _stripScrollArea(ExportOverview* strip, QWidget* parent);
 
     QPointer<QDialog> _mainSheet;
