@@ -5,6 +5,7 @@
 #include "Kit/DWParticleView.h"
 #include "Kit/KitStyle.h"
 #include "Kit/PaletteWindowPlatform.h"
+#include "Palettes/SelectionManager.h"
 #include "Platform/Runtime/Application.h"
 #include "Platform/Runtime/UserDefaults.h"
 #include "Starters/ExportManager.h"
@@ -29,6 +30,8 @@ int main(int argc, char** argv)
     DWDragImage::registerFloatingDragPicture();
     // Defaults, update settings and the screen resolution before anything reads them.
     AppController::initialize();
+    // The panes of the document windows that other parts of the program fill.
+    SelectionManager::registerPane();
     // What runs that crashed left behind.
     AppController::removeStaleTempFolders();
     AppController& controller = AppController::sharedAppController();

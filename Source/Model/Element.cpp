@@ -21,6 +21,7 @@
 #include "Styles/StyleDef.h"
 #include "Styles/ThreeDPathRenderer.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -1063,10 +1064,45 @@ bool elementsAreColocatedInSameContext(const ElementList& elements)
 
 ElementList sortElementsInReverseContextOrder(const ElementList& elements)
 {
-    ElementList sorted = elements;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const std::shared_ptr<Element>& a, const std::shared_ptr<Element>& b) {
-        return a->compareReverseContextOrder(*b) < 0;
+    // Each element's place is looked up once: its container's rank (containers in the order
+    // they first appear, so elements of several containers stay grouped) and its index there.
+    // Comparing pairs through compareReverseContextOrder would scan the container per
+    // comparison and is no ordering at all across containers.
+    struct Key
+    {
+        std::size_t rank;
+        qsizetype index;
+        std::size_t given;
+    };
+    QHash<const ElementContext*, std::size_t> ranks;
+    QHash<const ElementContext*, QHash<const Element*, qsizetype>> indexes;
+    std::vector<Key> keys;
+    keys.reserve(elements.size());
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const Element* element = elements[i].get();
+        const ElementContext* context = element ? element->context() : nullptr;
+        const auto rank = ranks.constFind(context);
+        const std::size_t r = rank != ranks.constEnd() ? *rank : std::size_t(ranks.size());
+        if (rank == ranks.constEnd()) {
+            ranks.insert(context, r);
+            if (context && context != element) {
+                QHash<const Element*, qsizetype>& places = indexes[context];
+                places.reserve(context->countOfElements());
+                for (qsizetype j = 0; j < context->countOfElements(); ++j)
+                    places.insert(context->elements()[std::size_t(j)].get(), j);
+            }
+        }
+        const auto places = indexes.constFind(context);
+        const qsizetype index = places != indexes.constEnd() ? places->value(element, -1) : -1;
+        keys.push_back({r, index, i});
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        return a.rank != b.rank ? a.rank < b.rank : a.index > b.index;
     });
+    ElementList sorted;
+    sorted.reserve(elements.size());
+    for (const Key& key : keys)
+        sorted.push_back(elements[key.given]);
     return sorted;
 }
 

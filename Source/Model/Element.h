@@ -445,5 +445,6 @@ int countOfLockedElements(const ElementList& elements);
 // YES when consecutive elements share their container (an element without one is skipped as
 // the one to compare with); YES for an empty list.
 bool elementsAreColocatedInSameContext(const ElementList& elements);
-// A new list, front-most first.
+// A new list, front-most first within each container; elements of several containers stay
+// grouped by container, in the order the containers first appear.
 ElementList sortElementsInReverseContextOrder(const ElementList& elements);

@@ -121,6 +121,7 @@ void PaletteManager::selectionChanged()
     }
     if (_containerView)
         _containerView->resize(_containerView->width(), int(y));
+    emit contentChanged();
 }
 
 float PaletteManager::addPalette(PaletteController* palette, float y, QWidget* view)

@@ -71,7 +71,14 @@ public:
     // subclass's to clean first. Runs once.
     virtual void clean();
 
+signals:
+    // The content was refilled from the selection and the palettes restacked.
+    void contentChanged();
+
 protected:
+    // The selections the column follows (nil after clean).
+    QItemSelectionModel* elementsController() const { return _elementsController; }
+    QItemSelectionModel* sheetsController() const { return _sheetsController; }
     // Every palette, in stacking order.
     std::vector<PaletteController*> _allPalettes() const;
     void _cleanPalettes();

@@ -38,17 +38,34 @@ SelectionSource::~SelectionSource()
 
 void SelectionSource::setObjects(const std::vector<Object*>& objects)
 {
-    for (const QPointer<Object>& object : _objects)
-        if (object) {
-            _stopObserving(object);
-            disconnect(object, &QObject::destroyed, this, nullptr);
+    // Objects that stay keep their registrations: a selection that grows or shrinks by one
+    // costs one object's observation, not the whole selection's.
+    QSet<Object*> kept;
+    kept.reserve(qsizetype(objects.size()));
+    for (Object* object : objects)
+        if (object)
+            kept.insert(object);
+    QSet<Object*> observed;
+    observed.reserve(qsizetype(_objects.size()));
+    for (const QPointer<Object>& object : _objects) {
+        if (!object)
+            continue;
+        if (kept.contains(object.data())) {
+            observed.insert(object.data());
+            continue;
         }
+        _stopObserving(object);
+        disconnect(object, &QObject::destroyed, this, nullptr);
+    }
     _objects.clear();
     _objects.reserve(objects.size());
     for (Object* object : objects) {
         if (!object)
             continue;
         _objects.emplace_back(object);
+        if (observed.contains(object))
+            continue;
+        observed.insert(object);
         _startObserving(object);
         connect(object, &QObject::destroyed, this, &SelectionSource::_objectDestroyed);
     }
