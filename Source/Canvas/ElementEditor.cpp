@@ -132,8 +132,13 @@ void ElementEditor::setView(ComicView* view)
         _scaleConnection = connect(view, &RZZoomView::scaleChanged, this, &ElementEditor::_screenScaleDidChange);
     recalcRedrawRect();
     updateTrackingArea();
-    if (view)
+    if (view) {
         _screenScaleDidChange();
+        // An element coming back (undo, redo) may be selected again before it is back on the
+        // canvas: its handles, drawn beyond the element, are shown only by this redraw.
+        if (editingState() != kIdle)
+            view->setNeedsDisplayInRect(boundsOfRectFromEditor(redrawRect(), center()));
+    }
 }
 
 void ElementEditor::_screenScaleDidChange()

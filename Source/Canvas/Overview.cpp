@@ -13,6 +13,7 @@
 #include "Platform/Drawing/Color.h"
 #include "Platform/Geometry/DWGeometry.h"
 
+#include <QApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
@@ -114,6 +115,18 @@ void blurShadow(QImage& image, int radius)
         for (int x = 0; x < width; ++x)
             row[x] = qRgba(0, 0, 0, alpha[size_t(y) * size_t(width) + size_t(x)]);
     }
+}
+
+// Draws a contents image into the rectangle, which covers the given device pixels. Made smaller
+// by averaging every pixel: sampled, the thin lines of panel borders fall between the samples of
+// a small thumbnail, and the page looks empty.
+void drawContentsImageReduced(QPainter& painter, DWImage& image, const Rect& rect, QSize pixels)
+{
+    const QImage source = image.CGImage();
+    if (!source.isNull() && source.width() > pixels.width() && source.height() > pixels.height())
+        painter.drawImage(rect.toQRectF(), source.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    else
+        image.drawInRect(painter, rect, CompositingOperation::SourceOver, 1.0f);
 }
 
 }  // namespace
@@ -515,7 +528,7 @@ void Overview::_drawThumbnail(QPainter& painter, Sheet* sheet, const std::shared
         {
             QPainter maker(&made);
             maker.scale(qreal(pixels.width()) / qreal(Width(rect)), qreal(pixels.height()) / qreal(Height(rect)));
-            image->drawInRect(maker, Rect(0, 0, Width(rect), Height(rect)), CompositingOperation::SourceOver, 1.0f);
+            drawContentsImageReduced(maker, *image, Rect(0, 0, Width(rect), Height(rect)), pixels);
             if (veiled)
                 maker.fillRect(QRectF(0, 0, qreal(Width(rect)), qreal(Height(rect))), QColor(0, 0, 0, 128));
         }
@@ -747,19 +760,41 @@ void Overview::mousePressEvent(QMouseEvent* event)
         return;
     const std::shared_ptr<Sheet> selected = _delegate->selectedSheet();
     if (sheet == selected) {
-        if (PointInRect(point, _handleRectForSheetRect(rectForSheet(sheet.get()))))
+        if (PointInRect(point, _handleRectForSheetRect(rectForSheet(sheet.get())))) {
             _delegate->openStyleCarrouselForSheet(sheet.get());
-        return;
+            return;
+        }
+    } else {
+        _delegate->selectSheet(sheet.get());
     }
-    _delegate->selectSheet(sheet.get());
+    // Users pick a page up by its picture as often as by its numbers: carried far enough, this
+    // press drags the sheet as a press on its numbers does.
+    _pressedSheet = sheet;
+    _pressViewportPoint = event->position();
 }
 
 void Overview::mouseMoveEvent(QMouseEvent* event)
 {
+    if (const std::shared_ptr<Sheet> pressed = _pressedSheet.lock()) {
+        if (!(event->buttons() & Qt::LeftButton) || !_delegate || _delegate->indexOfSheet(pressed.get()) < 0) {
+            _pressedSheet.reset();
+        } else if ((event->position() - _pressViewportPoint).manhattanLength() >= QApplication::startDragDistance()) {
+            _pressedSheet.reset();
+            event->accept();
+            _processMouseDownOnSheetPageNumber(pressed, convertPointFromViewport(Point(_pressViewportPoint)));
+            return;
+        }
+    }
     const Point point = convertPointFromViewport(Point(event->position()));
     mouseMoved(point);
     _updateCursor(point);
     RZZoomView::mouseMoveEvent(event);
+}
+
+void Overview::mouseReleaseEvent(QMouseEvent* event)
+{
+    _pressedSheet.reset();
+    RZZoomView::mouseReleaseEvent(event);
 }
 
 void Overview::wheelEvent(QWheelEvent* event)
@@ -870,7 +905,8 @@ QImage Overview::_createDragImageForSheet(Sheet* sheet, const Rect& rect)
     painter.drawImage(0, 0, shadow);
     painter.fillRect(card.toQRectF(), Qt::black);
     if (const std::shared_ptr<DWImage> contents = sheet->fastFrameContentsCache())
-        contents->drawInRect(painter, card, CompositingOperation::SourceOver, 1.0f);
+        drawContentsImageReduced(painter, *contents, card,
+                                 QSize(int(std::ceil(Width(card))), int(std::ceil(Height(card)))));
     return image;
 }
 

@@ -14,10 +14,12 @@
 // last page is odd, 4 when it is even, so facing pages sit closer together.
 //
 // Dragging: a press on a sheet's page numbers starts a drag carrying the sheet as a keyed archive
-// under "FYSheetPboardType". While a sheet is dragged over the strip, the strip paints slots
-// (SheetLayer) over a dark backdrop instead of itself and slides them aside to show where the
-// sheet would land. Spreads land only after an odd number of pages; single sheets never cross a
-// spread. Dropping moves the sheet (this comic) or inserts a copy (another comic).
+// under "FYSheetPboardType"; so does a press on its thumbnail once the pointer has moved the
+// platform's drag distance (the press itself selects, as a click does). While a sheet is dragged
+// over the strip, the strip paints slots (SheetLayer) over a dark backdrop instead of itself and
+// slides them aside to show where the sheet would land. Spreads land only after an odd number of
+// pages; single sheets never cross a spread. Dropping moves the sheet (this comic) or inserts a
+// copy (another comic).
 //
 // Main thread only.
 #pragma once
@@ -182,7 +184,8 @@ public:
     // A new sheet read from drag data; nil (one logged line for unreadable data) otherwise.
     static std::shared_ptr<Sheet> sheetFromPasteboardData(const QMimeData* data);
 
-    // A press on the sheet's page numbers: selects it and drags it (only while allowed).
+    // A press on the sheet's page numbers, or on its thumbnail carried past the drag distance:
+    // selects it and drags it (only while allowed).
     void _processMouseDownOnSheetPageNumber(const std::shared_ptr<Sheet>& sheet, Point point);
     // The picture dragged: the thumbnail over a black shadowed rectangle, 5 points of room around.
     QImage _createDragImageForSheet(Sheet* sheet, const Rect& rect);
@@ -213,6 +216,7 @@ protected:
     bool viewportEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -256,6 +260,10 @@ private:
     Qt::DropAction _lastDragOperation = Qt::IgnoreAction;
     // Set while a drag that started here runs.
     bool _dragStartedHere = false;
+    // The sheet whose thumbnail the button went down on (while it is held), and where: the
+    // press becomes a drag once the pointer has moved far enough from there.
+    std::weak_ptr<Sheet> _pressedSheet;
+    QPointF _pressViewportPoint;
     // The contents image of a sheet drawn at its thumbnail's size, veil included, so that a
     // repaint copies it instead of scaling the large image down and blending the veil again.
     // Made again when the sheet's image, the thumbnail's size or the veil changes.

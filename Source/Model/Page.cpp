@@ -130,7 +130,10 @@ Rect Page::safeFrame() const
 void Page::drawPageBackgroundInRect(QPainter& painter, const Rect& rect) const
 {
     if (PaintingState::isDrawingToScreen(painter)) {
-        _drawMarginTicks(painter, rect);
+        // The ticks guide editing on the canvas. The page strip shows the contents image as the
+        // page itself, where they would read as the corner handles of a selection.
+        if (!(_sheet && _sheet->_isRenderingContentsHere()))
+            _drawMarginTicks(painter, rect);
         _drawBleedAreaInRect(painter, rect);
     } else {
         _drawCropMarksInRect(painter, rect);

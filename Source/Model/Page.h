@@ -4,7 +4,8 @@
 // asked, so a change of the page settings needs no update here.
 //
 // It draws the page marks: on the screen the corner ticks of the safe frame and a tint over the
-// bleed; on paper and in PDF output crop marks at the corners of the trim frame.
+// bleed (the ticks not in its sheet's contents image); on paper and in PDF output crop marks at
+// the corners of the trim frame.
 //
 // Threads: the frame is read by background renderers while the main thread may set it, so it is
 // guarded; everything else runs where the sheet draws.

@@ -177,6 +177,8 @@ public:
     // Whether a worker thread renders the contents image right now and this is that thread
     // (asked by the elements drawn; a render on the main thread answers NO).
     bool isGeneratingContentCache() const override;
+    // Whether the calling thread renders the contents image right now (the main thread too).
+    bool _isRenderingContentsHere() const;
     // The sheet's look changed: the redraw rectangle is announced and a new contents image is
     // asked for (none while restoring pictures or in a preview comic).
     void dirtyContent() override;
@@ -212,8 +214,6 @@ public:
 private:
     void _initSheet();
     void _observePageSize(Comic* comic, bool observe);
-    // Whether the calling thread renders the contents image right now (the main thread too).
-    bool _isRenderingContentsHere() const;
     std::shared_ptr<DWImage> _renderContents(const std::shared_ptr<Operation>& operation);
 
     mutable std::recursive_mutex _drawLock;

@@ -8,10 +8,12 @@
 #include "Palettes/StyleCarrousel.h"
 #include "Platform/Core/Log.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDrag>
 #include <QEnterEvent>
 #include <QMimeData>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -256,6 +258,39 @@ TEST(Overview, PixelsOfFrameVeilPlaceholderAndNumbers)
     EXPECT_GT(ink(0), 5);
     EXPECT_GT(ink(1), 5);
     EXPECT_GT(ink(2), 2 * ink(0));
+}
+
+// A small thumbnail keeps every thin line of its page: 2-pixel lines, 16 apart, of a page image
+// eight times the thumbnail's size each leave a grey line (sampled, most of them would vanish).
+TEST(Overview, ASmallThumbnailKeepsTheThinLinesOfItsPage)
+{
+    StripFixture f;
+    build(f.document, u"s"_s);
+    const std::shared_ptr<Sheet> sheet = f.document.sheetAtIndex(0);
+    const Size size = sheet->size();
+    auto page = std::make_shared<DWImage>(size);
+    std::vector<float> lines;
+    if (QPainter* painter = page->lockFocus()) {
+        painter->fillRect(QRectF(0, 0, qreal(size.width), qreal(size.height)), Qt::white);
+        for (float x = 5; x + 2 < size.width; x += 16) {
+            painter->fillRect(QRectF(qreal(x), 0, 2, qreal(size.height)), Qt::black);
+            lines.push_back(x + 1);
+        }
+        page->unlockFocus();
+    }
+    sheet->setFrameContentsCache(page);
+    const QImage image = f.grab();
+
+    const Rect column = f.strip._drawableRectForSheetAtIndex(0);
+    const Rect thumbnail(MinX(column) + 1, 1, Width(column) - 2, f.strip.thumbnailHeight() - 2);
+    ASSERT_LT(Width(thumbnail) * 6, size.width);
+    for (const float line : lines) {
+        const Point at(MinX(thumbnail) + line * Width(thumbnail) / size.width, MidY(thumbnail));
+        int darkest = 255;
+        for (int dx = -1; dx <= 1; ++dx)
+            darkest = std::min(darkest, qGray(pixelAt(f, image, Point(at.x + float(dx), at.y))));
+        EXPECT_LT(darkest, 240) << "the line at " << line;
+    }
 }
 
 // A click moves the frame and the veil: the old sheet is redrawn veiled, the new one clear.
@@ -519,6 +554,74 @@ TEST(OverviewDrag, DroppingMovesTheSheetInOneUndoStep)
     EXPECT_FALSE(f.document.undo.canUndo());
     f.document.undo.redo();
     EXPECT_EQ(f.document.xml(), moved);
+}
+
+// A page is picked up by its thumbnail too: the press selects it as a click does, and once the
+// pointer has moved the platform's drag distance with the button held, the sheet is dragged and
+// dropped as from its page numbers. Short moves, moves after the release, the style handle and
+// spray-can mode start nothing.
+TEST(OverviewDrag, AThumbnailCarriedPastTheDragDistanceDragsItsSheet)
+{
+    StripFixture f;
+    build(f.document, u"sss"_s);
+    const int distance = QApplication::startDragDistance();
+    const auto moveTo = [&](QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), f.strip.viewport()->mapToGlobal(QPointF(at)), Qt::NoButton,
+                         buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(f.strip.viewport(), &move);
+    };
+    const QPoint third = f.toViewport(f.thumbnailPoint(2));
+
+    // Within the drag distance: a click.
+    QTest::mousePress(f.strip.viewport(), Qt::LeftButton, {}, third);
+    moveTo(third + QPoint(distance - 1, 0), Qt::LeftButton);
+    QTest::mouseRelease(f.strip.viewport(), Qt::LeftButton, {}, third + QPoint(distance - 1, 0));
+    EXPECT_EQ(f.strip.dragsStarted, 0);
+    EXPECT_EQ(f.document.calls, QStringList{u"select 2"_s});
+    // The button up again, the pointer moves on: nothing.
+    moveTo(third + QPoint(3 * distance, 0), Qt::NoButton);
+    EXPECT_EQ(f.strip.dragsStarted, 0);
+
+    // The selected sheet, pressed off its handle and carried to the first slot: moved there.
+    f.document.calls.clear();
+    const Rect column = f.strip._drawableRectForSheetAtIndex(2);
+    const QPoint corner = f.toViewport(Point(MinX(column) + 4, 4));
+    f.strip.playDrag = [&](QDrag& drag) {
+        const std::shared_ptr<Sheet> copy = Overview::sheetFromPasteboardData(drag.mimeData());
+        EXPECT_TRUE(copy);
+        EXPECT_EQ(f.strip.sheetInFlight(), f.document.sheetAtIndex(2));
+        EXPECT_TRUE(f.enter(drag.mimeData(), f.thumbnailPoint(2)));
+        EXPECT_TRUE(f.move(drag.mimeData(), f.pointForSlot(0)));
+        EXPECT_TRUE(f.drop(drag.mimeData(), f.pointForSlot(0)));
+        return Qt::MoveAction;
+    };
+    const std::shared_ptr<Sheet> carried = f.document.sheetAtIndex(2);
+    QTest::mousePress(f.strip.viewport(), Qt::LeftButton, {}, corner);
+    moveTo(corner + QPoint(0, distance), Qt::LeftButton);
+    QTest::mouseRelease(f.strip.viewport(), Qt::LeftButton, {}, corner + QPoint(0, distance));
+    EXPECT_EQ(f.strip.dragsStarted, 1);
+    EXPECT_EQ(f.document.calls, (QStringList{u"select 2"_s, u"move 2 0"_s, u"select 0"_s}));
+    EXPECT_EQ(f.document.sheetAtIndex(0), carried);
+    EXPECT_FALSE(f.strip._layersShown());
+
+    // The style handle of the selected sheet opens the carrousel and drags nothing.
+    f.strip.playDrag = nullptr;
+    f.document.calls.clear();
+    const Rect handle = f.strip._handleRectForSheetRect(f.strip._drawableRectForSheetAtIndex(0));
+    const QPoint onHandle = f.toViewport(Point(MidX(handle), MidY(handle)));
+    QTest::mousePress(f.strip.viewport(), Qt::LeftButton, {}, onHandle);
+    moveTo(onHandle + QPoint(2 * distance, 0), Qt::LeftButton);
+    QTest::mouseRelease(f.strip.viewport(), Qt::LeftButton, {}, onHandle + QPoint(2 * distance, 0));
+    EXPECT_EQ(f.document.calls, QStringList{u"carrousel 0"_s});
+    EXPECT_EQ(f.strip.dragsStarted, 1);
+
+    // Spray-can mode: no drag from a thumbnail either.
+    f.document.sprayCanMode = true;
+    const QPoint second = f.toViewport(f.thumbnailPoint(1));
+    QTest::mousePress(f.strip.viewport(), Qt::LeftButton, {}, second);
+    moveTo(second + QPoint(2 * distance, 0), Qt::LeftButton);
+    QTest::mouseRelease(f.strip.viewport(), Qt::LeftButton, {}, second + QPoint(2 * distance, 0));
+    EXPECT_EQ(f.strip.dragsStarted, 1);
 }
 
 TEST(OverviewDrag, ADropOnItsOwnPlaceOnlySelects)

@@ -17,10 +17,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QChildEvent>
 #include <QClipboard>
+#include <QDrag>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QPointer>
 #include <QTimer>
 #include <QLabel>
 #include <QRegularExpression>
@@ -147,6 +151,103 @@ TEST_F(ShownWindowFixture, ExportWithoutAHostIsDisabledAndAboutShowsTheVersion)
     ASSERT_NE(version, nullptr);
     EXPECT_TRUE(QRegularExpression(u"\\d+\\.\\d+"_s).match(version->text()).hasMatch()) << version->text().toStdString();
     version->window()->close();
+}
+
+// ---- Repaint after undo and redo ----
+
+// A panel deleted and brought back by Edit > Undo comes back selected: its handles, which reach
+// beyond the panel and its sheet, show whole at once, as a full repaint shows them; after redo
+// nothing of them is left.
+TEST_F(ShownWindowFixture, UndoAndRedoRedrawTheHandlesOfWhatComesBack)
+{
+    Sheet* page = sheet();
+    const Rect frame = page->frame();
+    // Near the top of the page: the handles above it reach out of the sheet (but not out of the
+    // canvas, which would grow and be drawn anew).
+    auto panel = addPanel(page, Rect(frame.origin.x + 60, frame.origin.y + 10, 300, 240));
+    click(onCanvas(*panel));
+    ASSERT_EQ(selected(), panel.get());
+    const QImage withHandles = grab();
+    const auto repainted = [&] {
+        canvas().viewport()->update();
+        return grab();
+    };
+
+    key(Qt::Key_Delete);
+    ASSERT_TRUE(document->selectedObjects().empty());
+    const QImage without = grab();
+    EXPECT_EQ(differingPixels(without, repainted()), 0);
+
+    key(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(selected(), panel.get());
+    const QImage undone = grab();
+    EXPECT_EQ(differingPixels(undone, repainted()), 0);
+    EXPECT_EQ(differingPixels(undone, withHandles), 0);
+
+    key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(document->selectedObjects().empty());
+    EXPECT_EQ(differingPixels(grab(), without), 0);
+}
+
+// ---- Page strip ----
+
+// A page is picked up by its thumbnail: pressed and carried past the drag distance with the
+// mouse, it is selected and dragged as the archive of its sheet.
+TEST_F(ShownWindowFixture, APageIsDraggedByItsThumbnailInThePageStrip)
+{
+    choose(u"addPage:"_s);
+    choose(u"addPage:"_s);
+    ASSERT_EQ(comic().countOfSheets(), 3);
+    Overview& strip = *window->pageStrip();
+    settle();
+
+    // The drags the strip starts.
+    struct DragWatch : QObject
+    {
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::ChildAdded)
+                children.push_back(static_cast<QChildEvent*>(event)->child());
+            return false;
+        }
+        QDrag* drag() const
+        {
+            for (const QPointer<QObject>& child : children)
+                if (auto* drag = qobject_cast<QDrag*>(child.data()))
+                    return drag;
+            return nullptr;
+        }
+        std::vector<QPointer<QObject>> children;
+    } watch;
+    strip.installEventFilter(&watch);
+
+    const Rect column = strip._drawableRectForSheetAtIndex(0);
+    const Point inThumbnail(MinX(column) + Width(column) / 4, strip.thumbnailHeight() / 4);
+    const QPoint from = strip.convertPointToViewport(inThumbnail).toQPointF().toPoint();
+    const int distance = QApplication::startDragDistance();
+    QTest::mousePress(strip.viewport(), Qt::LeftButton, {}, from);
+    QMouseEvent near(QEvent::MouseMove, QPointF(from + QPoint(distance - 1, 0)),
+                     strip.viewport()->mapToGlobal(QPointF(from + QPoint(distance - 1, 0))), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(strip.viewport(), &near);
+    EXPECT_EQ(watch.drag(), nullptr);
+    EXPECT_EQ(document->selectedSheet().get(), sheet(0));
+
+    QMouseEvent far(QEvent::MouseMove, QPointF(from + QPoint(distance + 4, 0)),
+                    strip.viewport()->mapToGlobal(QPointF(from + QPoint(distance + 4, 0))), Qt::NoButton,
+                    Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(strip.viewport(), &far);
+    QDrag* drag = watch.drag();
+    ASSERT_NE(drag, nullptr);
+    const std::shared_ptr<Sheet> carried = Overview::sheetFromPasteboardData(drag->mimeData());
+    ASSERT_TRUE(carried);
+    EXPECT_EQ(carried->frame(), sheet(0)->frame());
+    EXPECT_FALSE(drag->pixmap().isNull());
+    QTest::mouseRelease(strip.viewport(), Qt::LeftButton, {}, from + QPoint(distance + 4, 0));
+    strip.removeEventFilter(&watch);
+    settle();
+    EXPECT_FALSE(strip._layersShown());
+    EXPECT_EQ(document->selectedSheet().get(), sheet(0));
 }
 
 // ---- Page layout ----

@@ -484,6 +484,41 @@ TEST(Sheet, DrawsItsContentsImage)
     EXPECT_EQ(pixels.pixelColor(int(pixels.width() * 0.8), int(pixels.height() * 0.8)), QColor(Qt::white));
 }
 
+// The contents image is the page as the page strip shows it: the margin ticks that guide editing
+// on the canvas stay out of it, rendered on the worker or at once here; live drawing keeps them.
+TEST(Sheet, TheContentsImageLeavesOutTheMarginTicks)
+{
+    ComicFixture f;  // margins 18, no bleed
+    const auto sheet = f.add(false);
+    const Rect frame = sheet->frame();
+    const Rect safe = sheet->leftPage()->safeFrame();
+    // The darkest pixel along the top-left tick (1 to 24 points right of the safe frame's corner).
+    const auto darkestAlongTick = [&](const QImage& pixels, float scale) {
+        int darkest = 255;
+        for (float x = MinX(safe) + 1; x < MinX(safe) + 24; x += 0.5f) {
+            for (float y = MinY(safe) - 1; y <= MinY(safe) + 1; y += 0.5f) {
+                const QColor c = pixels.pixelColor(int((x - MinX(frame)) * scale), int((y - MinY(frame)) * scale));
+                darkest = std::min(darkest, c.lightness());
+            }
+        }
+        return darkest;
+    };
+
+    quiet(*sheet);
+    const std::shared_ptr<DWImage> rendered = sheet->frameContentsCacheIfAny();
+    ASSERT_TRUE(rendered);
+    EXPECT_GE(darkestAlongTick(rendered->nsImage(), 0.5f), 250) << "rendered on the worker";
+    const std::shared_ptr<DWImage> here = sheet->generateFrameContentsCache();
+    ASSERT_TRUE(here);
+    EXPECT_GE(darkestAlongTick(here->nsImage(), 0.5f), 250) << "rendered on the main thread";
+
+    sheet->setFrameContentsCache(nullptr);
+    SheetCanvas live(frame);
+    sheet->draw(live.painter);
+    live.finish();
+    EXPECT_LT(darkestAlongTick(live.image, 1.0f), 100);
+}
+
 // ---- The contents image ----
 
 // Ten changes within a tenth of a second start one render, on the worker, set on the main
