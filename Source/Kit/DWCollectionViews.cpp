@@ -18,8 +18,9 @@ DWSelectableCollectionView::DWSelectableCollectionView(QWidget* parent)
 {
     setViewMode(QListView::IconMode);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setDragEnabled(true);
     setMovement(QListView::Static);
+    // After the movement: a static list turns dragging off, and items are dragged out of it.
+    setDragEnabled(true);
     setResizeMode(QListView::Adjust);
     setItemDelegate(new DWCollectionItemView(this));
 }

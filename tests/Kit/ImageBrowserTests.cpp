@@ -3,6 +3,7 @@
 // and the views that hand drops to their delegates.
 #include "KitTestSupport.h"
 
+#include "Kit/DWDragImage.h"
 #include "Kit/DWDroppableViews.h"
 #include "Kit/DWImageBrowserViews.h"
 #include "Foundation/DWImage.h"
@@ -51,6 +52,7 @@ struct Source : ImageBrowserDataSource
     QList<int> clicked;
     QList<int> doubleClicked;
     bool allowDrag = true;
+    int writes = 0;
     int numberOfItemsInImageBrowser(DWWorkingImageBrowserView*) override { return int(items.size()); }
     std::shared_ptr<DWWorkingBrowserObject> imageBrowserItemAtIndex(DWWorkingImageBrowserView*, int index) override
     {
@@ -64,6 +66,7 @@ struct Source : ImageBrowserDataSource
     bool writeItems(DWSelectableCollectionView*, const QModelIndexList&, QMimeData* data) override
     {
         data->setText(QStringLiteral("items"));
+        ++writes;
         return allowDrag;
     }
 };
@@ -290,6 +293,23 @@ TEST_F(GridFixture, ImageViewsOverItemsClickByTheGridsRules)
     EXPECT_EQ(source.doubleClicked, QList<int>{2});
     EXPECT_TRUE(source.clicked.isEmpty());
 
+    // Dragged with three selected: the view's picture floats with the badge 3.
+    select({1, 2, 3});
+    picture.setImage(solid(QSize(80, 60), QColor(20, 80, 200)));
+    const int writes = source.writes;
+    QTest::mousePress(&picture, Qt::LeftButton, {}, QPoint(5, 5));
+    QMouseEvent move(QEvent::MouseMove, QPointF(40, 40), picture.mapToGlobal(QPointF(40, 40)), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QApplication::sendEvent(&picture, &move);
+    QTest::mouseRelease(&picture, Qt::LeftButton, {}, QPoint(40, 40));
+    EXPECT_EQ(source.writes, writes + 1);
+    EXPECT_EQ(selected(), (QList<int>{1, 2, 3}));
+    const QImage floating = DWDragImage::sharedDragImage().contents();
+    ASSERT_EQ(floating.size(), QSize(80, 60));
+    EXPECT_NE(floating.pixel(80 - 24, 24), picture.image().pixel(80 - 24, 24));
+    EXPECT_EQ(floating.pixel(2, 58), picture.image().pixel(2, 58));
+    DWDragImage::close();
+
     DWDraggableCollectionItemImageView plain(grid.viewport());
     plain.setItem(grid.model()->index(4, 0));
     source.clicked.clear();
@@ -297,6 +317,57 @@ TEST_F(GridFixture, ImageViewsOverItemsClickByTheGridsRules)
     EXPECT_EQ(selected(), QList<int>{4});
     EXPECT_EQ(source.clicked, QList<int>{4});
     QTest::mouseRelease(&plain, Qt::LeftButton, {}, QPoint(2, 2));
+}
+
+// Presses the item and moves the pointer with the button held until the view starts its drag.
+void pressAndDrag(DWWorkingImageBrowserView& grid, QPoint from)
+{
+    QTest::mousePress(grid.viewport(), Qt::LeftButton, {}, from);
+    for (QPoint step : {QPoint(3, 3), QPoint(30, 30)}) {
+        const QPointF at = from + step;
+        QMouseEvent move(QEvent::MouseMove, at, grid.viewport()->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(grid.viewport(), &move);
+    }
+}
+
+TEST_F(GridFixture, DraggingASelectedItemCarriesTheWholeSelectionAndARefusalSlidesBack)
+{
+    KitTest::render(grid);
+    for (const auto& item : source.items)
+        item->pending(solid(QSize(96, 72), QColor(20, 80, 200)));
+    grid.show();
+    select({0, 2, 4});
+    source.clicked.clear();
+    // The headless platform refuses every drop at once.
+    pressAndDrag(grid, centreOf(2));
+    EXPECT_EQ(source.writes, 1);
+    EXPECT_EQ(selected(), (QList<int>{0, 2, 4}));   // the press's click was not made
+    EXPECT_FALSE(grid.pendingClick().isValid());
+    DWDragImage& floating = DWDragImage::sharedDragImage();
+    EXPECT_TRUE(floating.isShown());
+    EXPECT_EQ(floating.contents().size(), grid.iconSize());
+    EXPECT_NE(floating.contents().pixel(floating.contents().width() - 24, 24),
+              solid(QSize(1, 1), QColor(20, 80, 200)).pixel(0, 0));  // the badge
+    EXPECT_EQ(floating.slideAnimation().state(), QAbstractAnimation::Running);
+    QTest::mouseRelease(grid.viewport(), Qt::LeftButton, {}, centreOf(2) + QPoint(30, 30));
+    EXPECT_TRUE(source.clicked.isEmpty());
+    // The next drag is refused while the first still slides back: one window, then none.
+    pressAndDrag(grid, centreOf(4));
+    QTest::mouseRelease(grid.viewport(), Qt::LeftButton, {}, centreOf(4) + QPoint(30, 30));
+    EXPECT_EQ(source.writes, 2);
+    int windows = 0;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        windows += window->objectName() == QStringLiteral("dragImageWindow");
+    EXPECT_EQ(windows, 1);
+    floating.slideAnimation().setCurrentTime(floating.slideAnimation().duration());
+    floating.rippleAnimation().setCurrentTime(floating.rippleAnimation().duration());
+    EXPECT_FALSE(floating.isShown());
+    EXPECT_EQ(floating.window(), nullptr);
+    // A delegate that declines: nothing floats.
+    source.allowDrag = false;
+    pressAndDrag(grid, centreOf(2));
+    QTest::mouseRelease(grid.viewport(), Qt::LeftButton, {}, centreOf(2) + QPoint(30, 30));
+    EXPECT_EQ(floating.window(), nullptr);
 }
 
 // ---- Drops ----------------------------------------------------------------------------------
@@ -369,3 +440,4 @@ TEST(DroppableViews, PictureFilesAreTakenTextFilesRefusedAndNothingWithoutADeleg
 }
 
 } // namespace
+

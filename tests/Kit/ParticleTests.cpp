@@ -5,10 +5,18 @@
 #include "Kit/DWParticleLayer.h"
 #include "Kit/DWParticleView.h"
 
+#include "Canvas/ComicView.h"
+#include "Documents/AppController.h"
+#include "Documents/BlankTemplate.h"
+#include "Documents/ComicDocument.h"
+#include "Documents/ComicWindow.h"
+
 #include <gtest/gtest.h>
 
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
 
 #include <deque>
 #include <memory>
@@ -283,6 +291,41 @@ TEST(ParticleView, OneShotPlaysOverTheRectangleAndHidesAfterTwoSeconds)
     EXPECT_FALSE(view.isVisible());
     EXPECT_TRUE(view.particleLayer().particles().empty());
     EXPECT_FALSE(view.particleLayer().isRunning());
+}
+
+TEST(ParticleView, TheDocumentWindowPlaysTheBurstOverAPictureBackFromEditing)
+{
+    QTemporaryDir scratch;
+    const QString blank = scratch.filePath(QStringLiteral("Blank.fyntpl"));
+    ASSERT_TRUE(BlankTemplate::write(blank));
+    DWParticleView::registerParticleWindowPane();
+    AppController::setComicChooserActions([] {}, [] {});
+    {
+        ComicDocument document;
+        ASSERT_TRUE(document.openURL(QUrl::fromLocalFile(blank)));
+        document.waitForPictureRestore();
+        ComicWindow window(&document);
+        window.resize(1000, 700);
+        window.windowControllerDidLoadNib();
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        document.nixelDoneInRect(Rect(100, 120, 200, 80));
+        DWParticleView* sparkle = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* view = qobject_cast<DWParticleView*>(top); view && view->isVisible())
+                sparkle = view;
+        ASSERT_NE(sparkle, nullptr);
+        const Rect inView = window.comicView()->convertRectToViewport(Rect(100, 120, 200, 80));
+        const QRect local = inView.toQRectF().toAlignedRect();
+        EXPECT_EQ(sparkle->geometry(),
+                  QRect(window.comicView()->viewport()->mapToGlobal(local.topLeft()), local.size()));
+        EXPECT_TRUE(sparkle->particleLayer().isRunning());
+        window.close();
+        document.close();
+    }
+    ComicWindow::unregisterPaneFactory(WindowPane::ParticleWindow);
+    AppController::setComicChooserActions({}, {});
+    AppController::sharedAppController().setCurrentDocument(nullptr);
 }
 
 } // namespace
