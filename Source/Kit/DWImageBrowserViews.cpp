@@ -31,14 +31,6 @@ std::shared_ptr<DWWorkingBrowserObject> DWWorkingImageBrowserModel::itemAtRow(in
     return row >= 0 && size_t(row) < _items.size() ? _items[size_t(row)] : nullptr;
 }
 
-int DWWorkingImageBrowserModel::rowOfItem(const DWWorkingBrowserObject* item) const
-{
-    for (size_t i = 0; i < _items.size(); ++i)
-        if (_items[i].get() == item)
-            return int(i);
-    return -1;
-}
-
 DWWorkingImageBrowserModel::PictureState DWWorkingImageBrowserModel::pictureState(int row, QSize size) const
 {
     if (row < 0 || size_t(row) >= _pictures.size())

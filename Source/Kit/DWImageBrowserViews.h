@@ -39,7 +39,6 @@ class DWWorkingImageBrowserModel : public QAbstractListModel
 
 public:
     enum class PictureState { NotAsked, Asked, Loaded, Failed };
-    static constexpr int ItemRole = Qt::UserRole + 1;
 
     using QAbstractListModel::QAbstractListModel;
 
@@ -48,7 +47,6 @@ public:
     void setItems(std::vector<std::shared_ptr<DWWorkingBrowserObject>> items);
     const std::vector<std::shared_ptr<DWWorkingBrowserObject>>& items() const { return _items; }
     std::shared_ptr<DWWorkingBrowserObject> itemAtRow(int row) const;
-    int rowOfItem(const DWWorkingBrowserObject* item) const;
 
     // The row's picture for that size (device pixels): the item's own picture when it has one,
     // else it is asked to make it, once; a null image until it comes or when it failed.

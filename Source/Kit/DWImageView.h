@@ -33,8 +33,6 @@ public:
     // The picture to show (items call it when theirs arrives); a null image: none can be made.
     const QImage& image() const { return _image; }
     void setImage(const QImage& image);
-    // Whether the item has been asked for its picture.
-    bool hasAskedForImage() const { return _asked; }
 
     // The item of the collection view this view stands for.
     QPersistentModelIndex itemIndex() const { return _itemIndex; }
