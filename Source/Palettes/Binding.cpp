@@ -40,8 +40,25 @@ Binding::~Binding()
 {
     if (_inEdit && _source)
         _source->endContinuousEdit();
-    if (_source)
+    if (_source && _active)
         _source->releaseKey(_key);
+}
+
+void Binding::setActive(bool active)
+{
+    if (_active == active || !_source)
+        return;
+    _active = active;
+    if (active) {
+        _source->retainKey(_key);
+        refresh();
+    } else {
+        if (_inEdit) {
+            _inEdit = false;
+            _source->endContinuousEdit();
+        }
+        _source->releaseKey(_key);
+    }
 }
 
 Binding::Role Binding::_roleForName(const QString& name)
@@ -255,6 +272,6 @@ void Binding::_editEnded()
 
 void Binding::_keysChanged(const QSet<QString>& keys)
 {
-    if (keys.contains(_key))
+    if (_active && keys.contains(_key))
         refresh();
 }

@@ -78,6 +78,10 @@ public:
     BoundValue boundValue() const;
     // Shows the source's current value on the control.
     void refresh();
+    // A binding of a palette that is not shown is suspended: its key is not watched and the
+    // control is left as it is; made active again, it shows the source's value at once.
+    void setActive(bool active);
+    bool isActive() const { return _active; }
 
 private:
     Binding(QObject* control, const QString& name, SelectionSource* source, const QString& key,
@@ -101,6 +105,7 @@ private:
     Role _role;
     std::unique_ptr<ControlAdaptor> _adaptor;  // value bindings only
     BoundValue _shown;
+    bool _active = true;
     bool _settingControl = false;  // echo guard
     bool _inEdit = false;          // between a control's press and release
     bool _pendingWrite = false;    // a non-continuous edit waiting for the release

@@ -4,7 +4,9 @@
 #include "Palettes/PaletteController.h"
 #include "Palettes/SelectionManager.h"
 #include "Palettes/SelectionSource.h"
+#include "Model/Comic.h"
 #include "Model/ElementContext.h"
+#include "Model/Sheet.h"
 #include "Platform/Core/Bundle.h"
 #include "Platform/Runtime/UndoManager.h"
 
@@ -23,6 +25,24 @@ namespace {
 
 // What a drag writes: the process and the table it comes from, so that a drop can tell its own
 // rows from another table's, then the rows.
+// What the table calls an object: its label, else its kind (panels and groups have no label of
+// their own), a sheet by its page.
+QString nameOf(Object* object)
+{
+    auto* element = qobject_cast<Element*>(object);
+    if (!element)
+        return object->objectName();
+    if (auto* sheet = qobject_cast<Sheet*>(element)) {
+        const unsigned page = sheet->numberOfLastPage();
+        return page == Comic::kPageNotFound ? LocalizedString(u"Page"_s)
+                                            : LocalizedString(u"Page %1"_s).arg(sheet->isTwoPageSpread() ? page - 1 : page);
+    }
+    const QString label = element->label();
+    if (!label.isEmpty())
+        return label;
+    return LocalizedString(element->isPanel() ? u"Panel"_s : element->isGroup() ? u"Group"_s : element->isImage() ? u"Photo"_s : u"Element"_s);
+}
+
 QByteArray encodeRows(const void* table, const QList<int>& rows)
 {
     QByteArray bytes;
@@ -178,17 +198,15 @@ QVariant MultiSelectionController::data(const QModelIndex& index, int role) cons
     case ThumbnailColumn:
         if (role == Qt::DecorationRole && styled) {
             const QImage thumbnail = styled->thumbnail();
-            return thumbnail.isNull() ? QVariant()
+            // Sheets answer a one-pixel stand-in: no picture rather than a grey square.
+            return thumbnail.width() < 4 || thumbnail.height() < 4 ? QVariant()
                                       : QVariant(thumbnail.scaled(kThumbnailSize, kThumbnailSize, Qt::KeepAspectRatio,
                                                                   Qt::SmoothTransformation));
         }
         return QVariant();
     case NameColumn:
-        if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
-            if (auto* element = qobject_cast<Element*>(object))
-                return element->label();
-            return object->objectName();
-        }
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+            return nameOf(object);
         return QVariant();
     case DragColumn:
         if (role == Qt::DecorationRole) {

@@ -89,6 +89,21 @@ void PaletteController::_applyBindings(const std::vector<PaletteBindingRow>& row
     }
 }
 
+void PaletteController::setBindingsActive(bool active)
+{
+    if (_bindingsActive == active || _cleaned)
+        return;
+    _bindingsActive = active;
+    for (const QPointer<QObject>& object : _topLevelObjects) {
+        if (!object)
+            continue;
+        if (auto* binding = qobject_cast<Binding*>(object.data()))
+            binding->setActive(active);
+        for (Binding* binding : object->findChildren<Binding*>())
+            binding->setActive(active);
+    }
+}
+
 QWidget* PaletteController::window() const
 {
     return _containerView ? _containerView->window() : nullptr;

@@ -54,6 +54,10 @@ public:
     // Whether the palette applies to the selected objects; no here, each kind answers its rule.
     virtual bool shouldShowPaletteForObjects(const std::vector<Object*>& objects) const;
 
+    // Suspends or resumes every binding of the palette's views (see Binding::setActive).
+    void setBindingsActive(bool active);
+    bool bindingsActive() const { return _bindingsActive; }
+
     // Unbinds and lets go of everything the forms made; runs once.
     virtual void clean();
     bool isClean() const { return _cleaned; }
@@ -73,4 +77,5 @@ private:
 
     bool _loaded = false;
     bool _cleaned = false;
+    bool _bindingsActive = true;
 };

@@ -71,6 +71,8 @@ void PaletteManager::loadPalettes(const QStringList& names)
             palette->load();
             if (QWidget* view = palette->view())
                 view->hide();
+            // Hidden until a selection shows it: its controls watch nothing meanwhile.
+            palette->setBindingsActive(false);
             palettes.push_back(palette);
         }
     }
@@ -104,20 +106,25 @@ void PaletteManager::selectionChanged()
 {
     if (_cleaned)
         return;
-    _arrayController->setObjects(_selectedObjectsOf(elementsMode() ? _elementsController : _sheetsController));
+    const std::vector<Object*> selected = _selectedObjectsOf(elementsMode() ? _elementsController : _sheetsController);
+    // Palettes that will not show stop watching before the new objects are observed, so that
+    // a large selection is observed only for the keys the shown palettes show.
+    std::vector<std::pair<PaletteController*, bool>> shown;
+    for (const QString& name : orderedPaletteNames())
+        for (PaletteController* palette : _palettesByName.value(name))
+            if (palette->view()) {
+                shown.emplace_back(palette, palette->shouldShowPaletteForObjects(selected));
+                if (!shown.back().second)
+                    palette->setBindingsActive(false);
+            }
+    _arrayController->setObjects(selected);
 
     float y = managerViewHeight();
-    const std::vector<Object*> selected = selectedObjects();
-    for (const QString& name : orderedPaletteNames()) {
-        for (PaletteController* palette : _palettesByName.value(name)) {
-            QWidget* view = palette->view();
-            if (!view)
-                continue;
-            if (palette->shouldShowPaletteForObjects(selected))
-                y = addPalette(palette, y, _containerView);
-            else
-                view->hide();
-        }
+    for (const auto& [palette, show] : shown) {
+        if (show)
+            y = addPalette(palette, y, _containerView);
+        else
+            palette->view()->hide();
     }
     if (_containerView)
         _containerView->resize(_containerView->width(), int(y));
@@ -134,6 +141,7 @@ float PaletteManager::addPalette(PaletteController* palette, float y, QWidget* v
         paletteView->setParent(view);
     paletteView->move(-10, int(y));
     paletteView->show();
+    palette->setBindingsActive(true);
     return y + palette->height();
 }
 

@@ -27,12 +27,12 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QPainter>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
-#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
@@ -228,6 +228,27 @@ PaletteFormObjects buildNone(PaletteController&)
 
 // ---- Several objects ----
 
+// A cell of the alignment grid: a small square, filled when it is the chosen cell.
+class AlignmentCell : public QAbstractButton
+{
+public:
+    explicit AlignmentCell(QWidget* parent) : QAbstractButton(parent) { setCheckable(true); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF square = QRectF(rect()).adjusted(3.5, 3.5, -3.5, -3.5);
+        const QColor ink = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Light);
+        painter.setPen(QPen(ink, 1));
+        painter.setBrush(isChecked() ? QBrush(palette().color(QPalette::Highlight)) : QBrush(Qt::NoBrush));
+        painter.drawRoundedRect(square, 2, 2);
+        if (isDown() && !isChecked())
+            painter.fillRect(square.adjusted(2, 2, -2, -2), ink);
+    }
+};
+
 // The 3 × 3 alignment grid: its cell is the column's alignment choice.
 void alignmentGrid(FormBuilder& form, PaletteController& owner)
 {
@@ -239,9 +260,8 @@ void alignmentGrid(FormBuilder& form, PaletteController& owner)
     // sides, the bottom row.
     const QPoint places[9] = {{1, 1}, {0, 0}, {1, 0}, {2, 0}, {0, 1}, {2, 1}, {0, 2}, {1, 2}, {2, 2}};
     for (int cell = 0; cell < 9; ++cell) {
-        auto* cellButton = new QToolButton(grid);
+        auto* cellButton = new AlignmentCell(grid);
         cellButton->setObjectName(u"alignCell%1"_s.arg(cell));
-        cellButton->setCheckable(true);
         cellButton->setGeometry(places[cell].x() * 20, places[cell].y() * 20, 18, 18);
         group->addButton(cellButton, cell);
     }

@@ -202,6 +202,12 @@ TEST_F(SelectionChoice, OnePaletteForEachKindOfSelection)
     EXPECT_EQ(form->pos(), QPoint(-10, int(manager->managerViewHeight())));
     EXPECT_EQ(column.height(), int(manager->managerViewHeight()) + form->height());
     EXPECT_EQ(manager->paletteNameOfType(u"Panel"_s), SelectionPaletteElement);
+    // Only the shown palette's keys are watched on the selection.
+    EXPECT_GT(caption->observerCount(u"width"_s), 0);
+    EXPECT_EQ(caption->observerCount(StyleImageBrightness), 0);
+    select({image.get()});
+    EXPECT_GT(image->observerCount(StyleImageBrightness), 0);
+    EXPECT_EQ(image->observerCount(StyleLetteringSpacing), 0);
     EXPECT_EQ(manager->_paletteControllerForView(control<QWidget>(SelectionPaletteElement, u"widthField"_s, u"Caption"_s)),
               palette(SelectionPaletteElement, u"Caption"_s));
 }
@@ -287,7 +293,7 @@ TEST_F(TableFixture, RowsFollowTheStackingFrontMostFirst)
     EXPECT_EQ(control<QLabel>(SelectionPaletteMultiple, u"summaryLabel"_s)->text(), u"3 objects selected"_s);
     MultiSelectionController* model = table();
     EXPECT_EQ(model->data(model->index(0, MultiSelectionController::DeselectColumn), Qt::CheckStateRole).toInt(), Qt::Checked);
-    EXPECT_EQ(model->data(model->index(1, MultiSelectionController::NameColumn)).toString(), e(1)->label());
+    EXPECT_EQ(model->data(model->index(1, MultiSelectionController::NameColumn)).toString(), u"Panel"_s);
     EXPECT_FALSE(model->data(model->index(0, MultiSelectionController::DragColumn), Qt::DecorationRole).value<QImage>().isNull());
     EXPECT_FALSE(model->flags(model->index(0, 0)) & Qt::ItemIsDropEnabled);
 
