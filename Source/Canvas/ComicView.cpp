@@ -4,6 +4,7 @@
 #include "Canvas/GridSnapper.h"
 #include "Canvas/PanelEditor.h"
 #include "Canvas/SmartGuideLiner.h"
+#include "Foundation/DWPictureDecoder.h"
 #include "Foundation/DrawingContext.h"
 #include "Foundation/Object+DWAdditions.h"
 #include "Model/Element.h"
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -70,6 +72,12 @@ QVariant sheetKey(const Sheet* sheet)
 ComicView::ComicView(QWidget* parent, float dpi) : RZZoomView(parent, dpi)
 {
     _setUpEvents();
+    connect(&DWPictureDecoder::shared(), &DWPictureDecoder::pictureDecoded, this, [this] {
+        if (!_awaitingPictures)
+            return;
+        _awaitingPictures = false;
+        viewport()->update();
+    });
 }
 
 ComicView::~ComicView()
@@ -338,7 +346,15 @@ void ComicView::drawRect(QPainter& painter, const Rect& dirtyRect)
     const Rect clip = IntersectionRect(dirtyRect, documentVisibleRect());
     if (IsEmptyRect(clip))
         return;
+    // On the canvas a photo not yet decoded at the size shown draws a stand-in and is decoded
+    // in the background, so a sheet scrolled to shows at once; the canvas paints again as the
+    // photos come in.
+    std::optional<DWPictureDecoder::DeferringScope> deferring;
+    if (painter.device() == viewport())
+        deferring.emplace(painter);
     paintContents(painter, clip, PaintingState::isDrawingToScreen(painter));
+    if (deferring && deferring->standIns() > 0)
+        _awaitingPictures = true;
 }
 
 void ComicView::paintContents(QPainter& painter, const Rect& dirty, bool toScreen)

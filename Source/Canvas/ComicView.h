@@ -345,6 +345,7 @@ private:
     void _updateTrackingAreasForPointer(const CanvasEvent& event, bool pointerInside);
     std::vector<CursorRect> _cursorRects;
     bool _cursorRectsValid = false;
+    bool _awaitingPictures = false;   // the last paints drew stand-ins of photos still decoding
     bool _cursorRebuildQueued = false;
     // The left edge of every sheet and, last, the right end of the row (index = count): every
     // conversion between a sheet and the canvas asks, so one walk serves them all. Dropped on

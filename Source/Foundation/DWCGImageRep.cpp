@@ -1,5 +1,6 @@
 #include "Foundation/DWCGImageRep.h"
 
+#include "Foundation/DWPictureDecoder.h"
 #include "Platform/Coding/ClassRegistry.h"
 #include "Platform/Coding/Coder.h"
 #include "Platform/Geometry/DWGeometry.h"
@@ -230,33 +231,41 @@ Size DWCGImageRep::pointSize()
     return Size(pixels.width * 72 / _dpiX, pixels.height * 72 / _dpiY);
 }
 
-QImage DWCGImageRep::_imageForDrawingInRect(const QPainter& painter, const Rect& rect)
+QImage DWCGImageRep::_imageForDrawingInRect(const QPainter& painter, const Rect& rect, bool& standIn)
 {
+    standIn = false;
     if (_url.isEmpty() || !_imageRef.isNull())
         return _imageRef;
-    const QString key = _urlKey();
-    std::any entry = imagesCache().objectForKey(key);
-    if (const auto* image = std::any_cast<QImage>(&entry))
-        return *image;
     // A JPEG drawn at a half or less of its pixels (a photo in a panel on screen, a sheet's
     // contents image) is decoded at that fraction: a full decode of a camera's photo takes a
-    // tenth of a second and 48 MB, the reduced one a few milliseconds.
+    // tenth of a second and 48 MB, the reduced one a few milliseconds. The fraction depends only
+    // on the size drawn, never on what a table happens to hold, so a sheet renders the same
+    // pixels whenever and wherever it renders.
     std::shared_ptr<ImageSource> source = imageSource();
-    if (!source || !source->isJPEG())
-        return imageRef();
-    const QSizeF onDevice = painter.worldTransform().mapRect(rect.toQRectF()).size();
     const Size pixels = pixelSize();
     int divisor = 1;
-    while (divisor < kMaxReductionDivisor && onDevice.width() * divisor * 2 <= pixels.width
-           && onDevice.height() * divisor * 2 <= pixels.height)
-        divisor *= 2;
+    if (source && source->isJPEG()) {
+        const QSizeF onDevice = painter.worldTransform().mapRect(rect.toQRectF()).size();
+        while (divisor < kMaxReductionDivisor && onDevice.width() * divisor * 2 <= pixels.width
+               && onDevice.height() * divisor * 2 <= pixels.height)
+            divisor *= 2;
+    }
     if (divisor == 1)
         return imageRef();
+    const QString key = _urlKey();
     const QString reducedKey = reducedCacheKey(key, divisor);
-    entry = reducedImagesCache().objectForKey(reducedKey);
+    std::any entry = reducedImagesCache().objectForKey(reducedKey);
     if (const auto* image = std::any_cast<QImage>(&entry))
         return *image;
     const QSize reduced(int(std::ceil(pixels.width / float(divisor))), int(std::ceil(pixels.height / float(divisor))));
+    DWPictureDecoder& decoder = DWPictureDecoder::shared();
+    if (DWPictureDecoder::DeferringScope* scope = DWPictureDecoder::DeferringScope::current(painter);
+        scope && !decoder.hasFailed(reducedKey)) {
+        decoder.decode(source, key, reducedKey, reduced, reducedImagesCache());
+        scope->noteStandIn();
+        standIn = true;
+        return _decodedAtAnySize(key);
+    }
     QImage image;
     {
         std::lock_guard<std::mutex> guard(source->lock());
@@ -268,11 +277,31 @@ QImage DWCGImageRep::_imageForDrawingInRect(const QPainter& painter, const Rect&
     return image;
 }
 
+QImage DWCGImageRep::_decodedAtAnySize(const QString& key)
+{
+    std::any entry = imagesCache().objectForKey(key);
+    if (const auto* image = std::any_cast<QImage>(&entry))
+        return *image;
+    for (int divisor = 2; divisor <= kMaxReductionDivisor; divisor *= 2) {
+        entry = reducedImagesCache().objectForKey(reducedCacheKey(key, divisor));
+        if (const auto* image = std::any_cast<QImage>(&entry))
+            return *image;
+    }
+    return QImage();
+}
+
 void DWCGImageRep::drawInRect(QPainter& painter, const Rect& rect)
 {
-    const QImage image = _imageForDrawingInRect(painter, rect);
-    if (image.isNull() || IsEmptyRect(rect))
+    bool standIn = false;
+    const QImage image = _imageForDrawingInRect(painter, rect, standIn);
+    if (IsEmptyRect(rect))
         return;
+    if (image.isNull()) {
+        // A photo still decoding with nothing decoded of it yet: a quiet grey in its place.
+        if (standIn)
+            painter.fillRect(rect.toQRectF(), kStandInColor);
+        return;
+    }
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(rect.toQRectF(), image);

@@ -6,6 +6,7 @@
 
 #include "Foundation/DWImageRep.h"
 
+#include <QColor>
 #include <QImage>
 #include <QPainter>
 #include <QUrl>
@@ -68,6 +69,9 @@ public:
     // Whether a surface of w x h points (rounded up to whole pixels) stays within those bounds.
     static bool canCreateSurfaceWithSize(Size size);
 
+    // What a photo still decoding for the canvas shows when nothing of it is decoded yet.
+    static constexpr QColor kStandInColor = QColor(0xDD, 0xDD, 0xDD);
+
     // The drawing surface for a picture of w x h points: whole pixels, at least 1 x 1, rows
     // padded to a multiple of 16 bytes, cleared to transparent. Null beyond the bounds above or
     // when the memory cannot be had.
@@ -75,8 +79,12 @@ public:
 
 private:
     // What drawInRect draws: the picture, or for a JPEG drawn at a half or less of its size,
-    // the picture decoded at that fraction (kept in reducedImagesCache).
-    QImage _imageForDrawingInRect(const QPainter& painter, const Rect& rect);
+    // the picture decoded at that fraction (kept in reducedImagesCache). Where the painter may
+    // draw later (DWPictureDecoder) and that fraction is not decoded yet, its decode is queued
+    // and standIn set: the answer is then whatever size of the picture is decoded, or null.
+    QImage _imageForDrawingInRect(const QPainter& painter, const Rect& rect, bool& standIn);
+    // The file's picture at whatever size a table holds it, or null.
+    static QImage _decodedAtAnySize(const QString& key);
     QImage _loadImage();
     std::shared_ptr<ImageSource> _loadImageSource();
     void _setDPIFromSource(const std::shared_ptr<ImageSource>& source);

@@ -1,5 +1,6 @@
 #include "Foundation/DWImageRep.h"
 
+#include "Foundation/DWPictureDecoder.h"
 #include "Foundation/Screen+DWAdditions.h"
 #include "Platform/Coding/Coder.h"
 
@@ -90,6 +91,7 @@ void DWImageRep::removeCachedEntriesForURL(const QUrl& url)
     imageSourcesCache().removeObjectForKey(key);
     for (int divisor = 2; divisor <= kMaxReductionDivisor; divisor *= 2)
         reducedImagesCache().removeObjectForKey(reducedCacheKey(key, divisor));
+    DWPictureDecoder::shared().forgetURL(key);
     if (url.isLocalFile()) {
         const QString path = url.toLocalFile();
         imagesCache().removeObjectForKey(path);

@@ -3,6 +3,7 @@
 #include "Model/Element.h"
 
 #include "Foundation/DWLRUTable.h"
+#include "Foundation/DWPictureDecoder.h"
 #include "Foundation/DrawingContext.h"
 #include "Model/Comic.h"
 #include "Model/ElementContext.h"
@@ -29,6 +30,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -339,8 +341,15 @@ void Element::drawElementUsingCache(QPainter& painter, bool useCache)
             return;
         }
         rendering.fill(Qt::transparent);
+        bool showsStandIns = false;
         {
             QPainter layerPainter(&rendering);
+            // Made for a canvas paint that does not wait for photos, the rendering does not
+            // either; one showing stand-ins is drawn this once and not kept, so that the paint
+            // after the photos are decoded makes it again.
+            std::optional<DWPictureDecoder::DeferringScope> deferring;
+            if (DWPictureDecoder::DeferringScope::current(painter))
+                deferring.emplace(layerPainter);
             layerPainter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
             PaintingState::setDrawingToScreen(layerPainter, true);
             layerPainter.scale(width / double(bounds.size.width), height / double(bounds.size.height));
@@ -354,9 +363,12 @@ void Element::drawElementUsingCache(QPainter& painter, bool useCache)
                 drawCachableAspects(layerPainter);
             }
             PaintingState::forget(layerPainter);
+            showsStandIns = deferring && deferring->standIns() > 0;
         }
-        setCachedZoomLevel(viewScale);
-        setCachedRepresentation(rendering);
+        if (!showsStandIns) {
+            setCachedZoomLevel(viewScale);
+            setCachedRepresentation(rendering);
+        }
         madeNow = true;
     }
 

@@ -4,13 +4,16 @@
 // to sheets with photos rendering the sheet again, and quitting while the sheets of a comic just
 // opened still render.
 #include "Canvas/ComicView.h"
+#include "Canvas/CompoundEditor.h"
 #include "Canvas/ElementEditor.h"
 #include "Documents/AppController.h"
 #include "Documents/BlankTemplate.h"
 #include "Documents/ComicDocument.h"
 #include "Documents/DocumentCanvasSupport.h"
 #include "Documents/DocumentsTestSupport.h"
+#include "Foundation/DWCGImageRep.h"
 #include "Foundation/DWImage.h"
+#include "Foundation/DWPictureDecoder.h"
 #include "Model/Balloon.h"
 #include "Model/Caption.h"
 #include "Model/Comic.h"
@@ -38,14 +41,14 @@ namespace {
 constexpr int kSheets = 3;
 
 // A picture with something to see, as a photo file of the folder.
-QString writePhoto(const QTemporaryDir& folder, int index)
+QString writePhoto(const QTemporaryDir& folder, int index, QSize size = QSize(320, 240))
 {
-    QImage image(320, 240, QImage::Format_RGB32);
+    QImage image(size, QImage::Format_RGB32);
     image.fill(QColor::fromHsv((index * 47) % 360, 160, 200));
     {
         QPainter painter(&image);
         painter.setBrush(QColor::fromHsv((index * 47 + 180) % 360, 200, 120));
-        painter.drawEllipse(40, 30, 200, 150);
+        painter.drawEllipse(QRect(QPoint(size.width() / 8, size.height() / 8), size * 5 / 8));
     }
     const QString path = folder.filePath(u"photo-%1.jpg"_s.arg(index));
     EXPECT_TRUE(image.save(path, "JPEG", 90));
@@ -113,7 +116,7 @@ int differingPixels(const QImage& a, const QImage& b)
 // balloons and captions on every page.
 struct PhotoComicFixture
 {
-    PhotoComicFixture()
+    explicit PhotoComicFixture(QSize photoSize = QSize(320, 240))
     {
         ElementEditor::registerEditors();
         comic = makeModelObject<Comic>();
@@ -128,7 +131,8 @@ struct PhotoComicFixture
             sheets.push_back(sheet);
             for (const std::shared_ptr<Element>& panel : std::vector<std::shared_ptr<Element>>(sheet->elements())) {
                 const Rect frame = panel->frame();
-                EXPECT_TRUE(document.addImageAtPath(writePhoto(files, photos++), Point(MidX(frame), MidY(frame)), sheet.get(), false));
+                EXPECT_TRUE(document.addImageAtPath(writePhoto(files, photos++, photoSize), Point(MidX(frame), MidY(frame)),
+                                                    sheet.get(), false));
             }
         }
         for (const std::shared_ptr<Sheet>& sheet : sheets)
@@ -144,6 +148,34 @@ struct PhotoComicFixture
         EditorServices::unregisterFactory(u"Element"_s);
         EditorServices::unregisterFactory(u"GroupElement"_s);
         QCoreApplication::processEvents();
+    }
+    // What a sheet's render shows also depends on the in-place editing of text (which the
+    // editor draws, not the sheet; a balloon just added begins editing its text a moment later)
+    // and on the elements' renderings (a contents image reuses those made at nearly its scale,
+    // and the canvas makes them at its own zoom when it paints). For renders to compare, the
+    // editing that began ends, the canvas goes out of the way and every element gets its
+    // rendering at the contents image's scale.
+    void holdStill()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 1000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        view->hide();
+        for (const std::shared_ptr<Sheet>& sheet : sheets) {
+            for (const std::shared_ptr<Element>& element : sheet->elements()) {
+                auto* editor = dynamic_cast<CompoundEditor*>(element->editor().get());
+                if (editor && editor->isEditingText())
+                    editor->commitTextEditing();
+                if (auto* compound = qobject_cast<CompoundElement*>(element.get())) {
+                    for (const std::shared_ptr<TextPart>& part : compound->textParts())
+                        EXPECT_FALSE(compound->isEditingPart(part.get()));
+                }
+            }
+        }
+        Element::cleanContentCache();
+        for (const std::shared_ptr<Sheet>& sheet : sheets)
+            EXPECT_TRUE(sheet->generateFrameContentsCache());
     }
     void addLettering(Sheet& sheet)
     {
@@ -173,6 +205,7 @@ struct PhotoComicFixture
 TEST(PhotoComicRenderThreads, SheetsRenderedOnAnEndedThreadDrawTheSameOnTheMainThread)
 {
     PhotoComicFixture f;
+    f.holdStill();
     ASSERT_TRUE(settleRenders(*f.comic));
     std::vector<QImage> rendered;
     for (const std::shared_ptr<Sheet>& sheet : f.sheets)
@@ -191,13 +224,51 @@ TEST(PhotoComicRenderThreads, SheetsRenderedOnAnEndedThreadDrawTheSameOnTheMainT
     for (const std::shared_ptr<Sheet>& sheet : f.sheets)
         sheet->subElementsDidChange();
     ASSERT_TRUE(settleRenders(*f.comic));
-    // A render on a fresh thread may take its photos from a differently decoded size than the
-    // first one did, which moves a few edge pixels; a sheet drawn wrongly differs far more.
-    for (size_t i = 0; i < f.sheets.size(); ++i) {
-        const QImage again = contentsOf(*f.sheets[i]);
-        ASSERT_EQ(again.size(), rendered[i].size()) << i;
-        EXPECT_LE(differingPixels(again, rendered[i]), again.width() * again.height() / 100) << i;
+    for (size_t i = 0; i < f.sheets.size(); ++i)
+        EXPECT_EQ(differingPixels(contentsOf(*f.sheets[i]), rendered[i]), 0) << i;
+}
+
+// The canvas does not wait for photos: a paint finding them not yet decoded at the size shown
+// draws stand-ins, and the canvas paints again by itself once they are decoded.
+TEST(PhotoComicCanvas, PhotosStillDecodingShowStandInsUntilTheCanvasPaintsThemIn)
+{
+    PhotoComicFixture f(QSize(1600, 1200));
+    ASSERT_TRUE(settleRenders(*f.comic));
+    DWPictureDecoder::shared().waitUntilIdle();
+    DWImageRep::imagesCache().clear();
+    DWImageRep::reducedImagesCache().clear();
+    auto standInPixels = [](const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixel(x, y) == DWCGImageRep::kStandInColor.rgb() ? 1 : 0;
+        return count;
+    };
+    QWidget* viewport = f.view->viewport();
+    // Zoomed, the elements' renderings are made again for the new size.
+    f.view->zoomViewToAbsoluteScale(0.8f);
+    EXPECT_GT(standInPixels(viewport->grab().toImage()), 10000);
+
+    struct Paints : QObject
+    {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } paints;
+    viewport->installEventFilter(&paints);
+    QElapsedTimer timer;
+    timer.start();
+    while (paints.count == 0 && timer.elapsed() < 10000) {
+        DWPictureDecoder::shared().waitUntilIdle();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
+    viewport->removeEventFilter(&paints);
+    EXPECT_GT(paints.count, 0);
+    // (A few pixels of the canvas's own drawing may have the stand-ins' grey.)
+    EXPECT_LT(standInPixels(viewport->grab().toImage()), 100);
 }
 
 // Balloons and captions added to a sheet that holds photos render the sheet again, so its

@@ -1,5 +1,6 @@
 #include "Foundation/DWCGImageRep.h"
 #include "Foundation/DWImage.h"
+#include "Foundation/DWPictureDecoder.h"
 #include "Foundation/DWPDFImageRep.h"
 #include "Platform/Core/Bundle.h"
 #include "Platform/Drawing/GraphicsContext.h"
@@ -20,9 +21,11 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -219,6 +222,97 @@ TEST_F(DWImageTest, JPEGsDrawnSmallAreDecodedSmall)
         DWImageRep::removeCachedEntriesForURL(url(name));
         EXPECT_FALSE(DWImageRep::reducedImagesCache().objectForKey(DWImageRep::reducedCacheKey(key, 8)).has_value());
     }
+}
+
+// What a photo drawn small looks like depends on the size it is drawn at, never on which
+// decodes the tables happen to hold: a sheet rendered again shows the same pixels.
+TEST_F(DWImageTest, APhotoDrawnSmallLooksTheSameWhateverIsDecoded)
+{
+    writeTwoTone("photo.jpg", 1600, 1200, 300, "jpeg");
+    auto image = DWImage::initByReferencingURL(url("photo.jpg"));
+    const QImage fromReduced = drawnOnCanvas(*image, 200, 150);
+    const QImage whole = drawnOnCanvas(*image, 1600, 1200);
+    QImage fromWhole = canvas(200, 150);
+    {
+        QPainter painter(&fromWhole);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(0, 0, 200, 150), whole);
+    }
+    // The whole picture scaled down is not what the reduced decode gives...
+    ASSERT_NE(fromWhole, fromReduced);
+    // ...and with the whole picture decoded, and the reduced one dropped, drawing small still
+    // draws from the reduced decode.
+    ASSERT_TRUE(DWImageRep::imagesCache().objectForKey(DWImageRep::cacheKeyForURL(url("photo.jpg"))).has_value());
+    DWImageRep::reducedImagesCache().clear();
+    EXPECT_EQ(drawnOnCanvas(*image, 200, 150), fromReduced);
+}
+
+// On the canvas a photo not decoded at the size shown draws a stand-in at once, its decode runs
+// in the background and is announced; drawn again, it shows exactly what drawing it at once
+// shows. A painter of its own inside the paint (a layer, an image) never draws a stand-in, and
+// a decode that fails is not asked for again.
+TEST_F(DWImageTest, CanvasPaintsDrawAStandInWhileAPhotoDecodes)
+{
+    writeTwoTone("photo.jpg", 1600, 1200, 300, "jpeg");
+    const QString key = DWImageRep::cacheKeyForURL(url("photo.jpg"));
+    DWPictureDecoder& decoder = DWPictureDecoder::shared();
+    QSignalSpy decoded(&decoder, &DWPictureDecoder::pictureDecoded);
+    auto image = DWImage::initByReferencingURL(url("photo.jpg"));
+    const QImage atOnce = drawnOnCanvas(*image, 200, 150);
+    DWImageRep::reducedImagesCache().clear();
+
+    auto paint = [&](int width, int height, int* standIns, const std::function<void(QPainter&)>& inside = {}) {
+        QImage target = canvas(width, height);
+        QPainter painter(&target);
+        DWPictureDecoder::DeferringScope scope(painter);
+        image->drawInRect(painter, Rect(0, 0, float(width), float(height)), CompositingOperation::SourceOver, 1);
+        if (inside)
+            inside(painter);
+        *standIns = scope.standIns();
+        return target;
+    };
+    int standIns = -1;
+    QImage nested;
+    const QImage first = paint(200, 150, &standIns, [&](QPainter&) { nested = drawnOnCanvas(*image, 400, 300); });
+    EXPECT_EQ(standIns, 1);
+    EXPECT_EQ(first.pixel(100, 20), DWCGImageRep::kStandInColor.rgb());
+    EXPECT_EQ(first.pixel(100, 130), DWCGImageRep::kStandInColor.rgb());
+    EXPECT_NEAR(qRed(nested.pixel(200, 40)), 255, 8);
+
+    decoder.waitUntilIdle();
+    EXPECT_FALSE(decoder.isDecoding(DWImageRep::reducedCacheKey(key, 8)));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(decoded.count(), 1);
+    EXPECT_EQ(decoded.front().front().toString(), DWImageRep::reducedCacheKey(key, 8));
+    EXPECT_EQ(paint(200, 150, &standIns), atOnce);
+    EXPECT_EQ(standIns, 0);
+
+    // At a size not decoded yet, the decoded one stands in, scaled.
+    const QImage half = paint(800, 600, &standIns);
+    EXPECT_EQ(standIns, 1);
+    EXPECT_NEAR(qRed(half.pixel(400, 100)), 255, 8);
+    EXPECT_NEAR(qBlue(half.pixel(400, 500)), 255, 8);
+    decoder.waitUntilIdle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(decoded.count(), 2);
+
+    // The file gone, its decode fails once, announces nothing and is not queued again:
+    // drawing at once then finds nothing to draw.
+    ASSERT_TRUE(QFile::remove(path("photo.jpg")));
+    DWImageRep::reducedImagesCache().removeObjectForKey(DWImageRep::reducedCacheKey(key, 2));
+    LogCapture log;
+    paint(800, 600, &standIns);
+    EXPECT_EQ(standIns, 1);
+    decoder.waitUntilIdle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(decoded.count(), 2);
+    EXPECT_TRUE(decoder.hasFailed(DWImageRep::reducedCacheKey(key, 2)));
+    const QImage gone = paint(800, 600, &standIns);
+    EXPECT_EQ(standIns, 0);
+    EXPECT_EQ(gone.pixel(400, 300), qRgba(0, 0, 0, 0));
+    EXPECT_TRUE(log.contains("Couldn't decode picture file"));
+    DWImageRep::removeCachedEntriesForURL(url("photo.jpg"));
+    EXPECT_FALSE(decoder.hasFailed(DWImageRep::reducedCacheKey(key, 2)));
 }
 
 TEST_F(DWImageTest, FlippedPicturesAreMirroredWithinTheRectangle)
