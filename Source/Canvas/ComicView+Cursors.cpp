@@ -87,6 +87,11 @@ QCursor ComicView::cursorForPoint(Point point)
 
 void ComicView::_updateCursor()
 {
+    // A drag keeps the cursor it began with (or the one it pushed): rebuilding the rectangles
+    // of the elements it moves on every step would only find cursors nobody sees. They are
+    // rebuilt when the drag ends.
+    if (_dragSession && _cursorStack.empty())
+        return;
     const QCursor cursor = cursorForPoint(_lastPointerLocation);
     QWidget* target = viewport();
     if (target->testAttribute(Qt::WA_SetCursor) && target->cursor() == cursor)

@@ -113,6 +113,38 @@ TEST(ComicViewEvents, DragIntoAPanelIsOneUndoStepRestoringFrameAndContainer)
     EXPECT_EQ(f.document.undo.undoCount(), 0);
 }
 
+// A drag keeps its cursor: the cursor rectangles its steps invalidate are rebuilt once it ends,
+// not on every step.
+TEST(ComicViewEvents, CursorRectanglesAreRebuiltWhenADragEnds)
+{
+    EventsFixture f;
+    f.document.onCursorRects = [](ComicView* view) { view->addCursorRect(view->documentVisibleRect(), QCursor(Qt::CrossCursor)); };
+    f.document.onMouseDown = [](ComicView* view, Point, const CanvasEvent&) {
+        view->beginDragSession(std::make_unique<FunctionDragSession>(
+            [view](Point, const CanvasEvent&) { view->invalidateCursorRects(); }, nullptr));
+        return true;
+    };
+    QWidget* vp = f.view.viewport();
+    const QPoint start = f.viewportPoint(Point(70, 70));
+    f.mouse(QEvent::MouseMove, start, Qt::NoButton, Qt::NoButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(vp->cursor().shape(), Qt::CrossCursor);
+    f.view.invalidateCursorRects();
+    QTest::mousePress(vp, Qt::LeftButton, {}, start);
+    const int builds = f.document.cursorRectBuilds;
+    for (int step = 1; step <= 4; ++step) {
+        f.mouse(QEvent::MouseMove, start + QPoint(10 * step, 5 * step), Qt::NoButton, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(f.document.cursorRectBuilds, builds);
+    EXPECT_EQ(vp->cursor().shape(), Qt::CrossCursor);
+    f.document.onCursorRects = [](ComicView* view) { view->addCursorRect(view->documentVisibleRect(), QCursor(Qt::PointingHandCursor)); };
+    f.mouse(QEvent::MouseButtonRelease, start + QPoint(40, 20), Qt::LeftButton, Qt::NoButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.document.cursorRectBuilds, builds + 1);
+    EXPECT_EQ(vp->cursor().shape(), Qt::PointingHandCursor);
+}
+
 TEST(ComicViewEvents, PressesWithoutASessionGroupAtOnceAndAnIdlePressLeavesNoStep)
 {
     EventsFixture f;
