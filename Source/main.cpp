@@ -6,6 +6,7 @@
 #include "Kit/KitStyle.h"
 #include "Kit/PaletteWindowPlatform.h"
 #include "Palettes/SelectionManager.h"
+#include "Palettes/StyleManager.h"
 #include "Platform/Runtime/Application.h"
 #include "Platform/Runtime/UserDefaults.h"
 #include "Starters/ExportManager.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
     AppController::initialize();
     // The panes of the document windows that other parts of the program fill.
     SelectionManager::registerPane();
+    StyleManager::registerPane();
     // What runs that crashed left behind.
     AppController::removeStaleTempFolders();
     AppController& controller = AppController::sharedAppController();

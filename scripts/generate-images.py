@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Draws the application's small interface images: the four resize cursors, the count badges,
 the style-chooser handle, the editors' handles, the crosshair artwork of the tool cursors, the
-reshape tool bar's tool images, the shine of the ripple transition and the particle of the sparkle
-burst, written as PNG files to Resources/images/. Only Python's standard
-library is used;
+reshape tool bar's tool images, the shine of the ripple transition, the particle of the sparkle
+burst and the style inspector's tab pictures, written as PNG files to Resources/images/. Only
+Python's standard library is used;
 shapes are drawn by supersampling signed-distance tests, so the edges are anti-aliased.
 
 Run from anywhere: python3 scripts/generate-images.py
@@ -397,6 +397,45 @@ def sparkle():
     write_png(os.path.join(OUT, "sparkle.png"), size, size, rows)
 
 
+def style_tabs():
+    # The style inspector's tab pictures, 20 x 20, dark strokes on a light shape: a filled and
+    # outlined square; a "T" over lines of text; a square with its shadow; a square over its
+    # fading reflection; a framed photo with a hill and a sun.
+    dark = (40, 40, 45, 255)
+    size = 20
+    fill_stroke = [
+        (rounded_rect(3, 3, 17, 17, 2), dark),
+        (rounded_rect(5, 5, 15, 15, 1), (240, 150, 40, 255)),
+    ]
+    font_text = [
+        (rounded_rect(3, 2, 17, 5, 0.5), dark),
+        (rounded_rect(8.5, 2, 11.5, 12, 0.5), dark),
+        (rounded_rect(3, 14, 17, 15.4, 0.5), dark),
+        (rounded_rect(3, 17, 13, 18.4, 0.5), dark),
+    ]
+    shadow_3d = [
+        (rounded_rect(7, 7, 18, 18, 2), (0, 0, 0, 110)),
+        (rounded_rect(2, 2, 14, 14, 2), dark),
+        (rounded_rect(3.5, 3.5, 12.5, 12.5, 1), (245, 245, 245, 255)),
+    ]
+    reflection = [
+        (rounded_rect(4, 1, 16, 10, 1.5), dark),
+        (rounded_rect(5.5, 2.5, 14.5, 8.5, 1), (120, 170, 230, 255)),
+        (rounded_rect(4, 11, 16, 15, 1.5), (40, 40, 45, 110)),
+        (rounded_rect(4, 15, 16, 19, 1.5), (40, 40, 45, 50)),
+    ]
+    element_type = [
+        (rounded_rect(1, 3, 19, 17, 1.5), dark),
+        (rounded_rect(2.5, 4.5, 17.5, 15.5, 0.5), (190, 220, 250, 255)),
+        (polygon([(2.5, 15.5), (8, 8), (12, 12.5), (14, 10.5), (17.5, 15.5)]), (70, 140, 70, 255)),
+        (circle(14, 7.5, 1.8), (250, 200, 40, 255)),
+    ]
+    for name, layers in (("tab_fillstroke", fill_stroke), ("tab_fonttext", font_text),
+                         ("tab_shadow3d", shadow_3d), ("tab_reflectioneffects", reflection),
+                         ("tab_elementtype", element_type)):
+        write_png(os.path.join(OUT, name + ".png"), size, size, render(size, size, layers))
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     cursors()
@@ -411,3 +450,4 @@ if __name__ == "__main__":
     palette_resize_grips()
     ripple_shine()
     sparkle()
+    style_tabs()

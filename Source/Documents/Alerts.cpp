@@ -4,6 +4,7 @@
 #include "Platform/Threads/MainThread.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -75,19 +76,31 @@ int DialogAlerts::runAlert(const AlertRequest& request)
     const QStringList titles = request.buttons.isEmpty()
                                    ? QStringList{LocalizedString(QStringLiteral("OK"))}
                                    : request.buttons;
+    const int cancel = request.cancelButton >= 0 && request.cancelButton < titles.size()
+                           ? request.cancelButton
+                           : int(titles.size()) - 1;
     for (int i = 0; i < titles.size(); ++i) {
         QPushButton* button = box.addButton(titles[i], i == 0 ? QMessageBox::AcceptRole
                                                                : QMessageBox::RejectRole);
         if (i == 0)
             box.setDefaultButton(button);
+        if (i == cancel)
+            box.setEscapeButton(button);
         buttons.append(button);
+    }
+    if (request.suppressionButtonState) {
+        auto* suppression = new QCheckBox(LocalizedString(QStringLiteral("DoNotShowAgain")), &box);
+        suppression->setChecked(*request.suppressionButtonState);
+        box.setCheckBox(suppression);
     }
     if (request.anchor.isValid()) {
         box.adjustSize();
         box.move(request.anchor.center() - QPoint(box.width() / 2, box.height() / 2));
     }
     box.exec();
+    if (request.suppressionButtonState && box.checkBox())
+        *request.suppressionButtonState = box.checkBox()->isChecked();
     const int index = int(buttons.indexOf(box.clickedButton()));
-    // Closing the box without a button counts as the last button (the cancelling one).
-    return index < 0 ? int(titles.size()) - 1 : index;
+    // Closing the box without a button counts as the cancelling button.
+    return index < 0 ? cancel : index;
 }

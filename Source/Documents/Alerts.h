@@ -25,6 +25,11 @@ struct AlertRequest
     QWidget* window = nullptr;
     // When valid, the alert is centred over this rectangle (screen coordinates) instead.
     QRect anchor;
+    // The button that Escape or closing the alert chooses; the last one when -1.
+    int cancelButton = -1;
+    // When set, the alert shows a "Do not show this message again" box and writes its state
+    // here when it ends.
+    bool* suppressionButtonState = nullptr;
 };
 
 class Alerts

@@ -111,7 +111,8 @@ bool Element::shouldObserve(const QString& key)
     static const QSet<QString> excluded{u"smartShapeHasVarieties"_s, u"attractedElements"_s, u"editingOperation"_s,
                                         u"cachedZoomLevel"_s,        u"isElementContext"_s,  u"isGroup"_s,
                                         u"isImage"_s,                u"isLettering"_s,       u"isPanel"_s,
-                                        u"isSheet"_s,                u"panelizable"_s,       u"typeName"_s};
+                                        u"isSheet"_s,                u"panelizable"_s,       u"typeName"_s,
+                                        u"secondaryShapeID"_s};
     if (excluded.contains(key))
         return false;
     return StyledObject::shouldObserve(key);

@@ -110,9 +110,14 @@ class Element : public StyledObject
     Q_PROPERTY(bool canCacheShadow READ canCacheShadow)
     Q_PROPERTY(bool fastRedraw READ fastRedraw)
     Q_PROPERTY(bool panelizable READ panelizable)
-    // Written through setShapeID / setSecondaryShapeID (style values, not observed themselves).
+    // Written through setShapeID / setSecondaryShapeID (style values, not observed themselves;
+    // the inspector's second outline well writes secondaryShapeID by its name).
     Q_PROPERTY(QString shapeID READ shapeID)
-    Q_PROPERTY(QString secondaryShapeID READ secondaryShapeID)
+    Q_PROPERTY(QString secondaryShapeID READ secondaryShapeID WRITE setSecondaryShapeID)
+    // The resource types of the outlines, for the inspector's wells.
+    Q_PROPERTY(QString shapeType READ shapeType)
+    Q_PROPERTY(QString secondaryShapeType READ secondaryShapeType)
+    Q_PROPERTY(bool hasSecondaryShape READ hasSecondaryShape)
 
 public:
     // ---- Class operations ----

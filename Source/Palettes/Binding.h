@@ -3,7 +3,8 @@
 // Binding names: "value" (what the control shows and edits), "enabled", "enabled2", ... (the
 // control is enabled only while all of them are true), "hidden", "hidden2", ... (hidden
 // while any of them is true), and the name of any other property of the control with a notify
-// signal (a pad's "xOffsetValue" and "yOffsetValue"), which binds that property. A control whose value binding has nothing to show (nothing
+// signal (a pad's "xOffsetValue" and "yOffsetValue"), which binds that property both ways, or
+// without one (a well's "resourcesType"), which only shows the value. A control whose value binding has nothing to show (nothing
 // selected, a key the selection lacks) is disabled as well.
 //
 // The control's side is reached through an adaptor chosen by the control's class (check box,

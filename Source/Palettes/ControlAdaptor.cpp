@@ -352,7 +352,9 @@ public:
     {
         const QMetaObject* meta = control->metaObject();
         const QMetaObject& own = ControlAdaptor::staticMetaObject;
-        QObject::connect(control, property.notifySignal(), this, own.method(own.indexOfSlot("_notified()")));
+        // A property without a notify signal is shown only: the control never edits it.
+        if (property.hasNotifySignal())
+            QObject::connect(control, property.notifySignal(), this, own.method(own.indexOfSlot("_notified()")));
         if (const int started = meta->indexOfSignal("editingStarted()"); started >= 0)
             QObject::connect(control, meta->method(started), this, own.method(own.indexOfSignal("editBegan()")));
         if (const int finished = meta->indexOfSignal("editingFinished()"); finished >= 0)
@@ -436,11 +438,12 @@ std::unique_ptr<ControlAdaptor> ControlAdaptor::forControl(QObject* control, con
     if (!control)
         return nullptr;
     // A binding named after a property of the control (a pad's "xOffsetValue") binds that
-    // property; its mixed flag is the property's name followed by "Mixed".
+    // property; its mixed flag is the property's name followed by "Mixed". A property without
+    // a notify signal (a well's "resourcesType") only shows the selection's value.
     if (name != QStringLiteral("value")) {
         const QMetaObject* meta = control->metaObject();
         const int index = meta->indexOfProperty(name.toUtf8().constData());
-        if (index >= 0 && meta->property(index).isWritable() && meta->property(index).hasNotifySignal())
+        if (index >= 0 && meta->property(index).isWritable())
             return std::make_unique<PropertyAdaptor>(control, meta->property(index), (name + QStringLiteral("Mixed")).toUtf8().constData());
         return nullptr;
     }

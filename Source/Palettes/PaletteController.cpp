@@ -62,6 +62,7 @@ void PaletteController::load()
     }
     _applyBindings(frame.bindings);
     _applyBindings(form.bindings);
+    _didLoad();
 }
 
 void PaletteController::_applyBindings(const std::vector<PaletteBindingRow>& rows)

@@ -63,6 +63,9 @@ public:
     bool isClean() const { return _cleaned; }
 
 protected:
+    // Once both forms are built and bound: what a kind of palette wires beyond its forms.
+    virtual void _didLoad() {}
+
     QString _name;
     QString _type;
     QPointer<PaletteManager> _paletteManager;

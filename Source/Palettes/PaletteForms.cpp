@@ -1,13 +1,18 @@
 #include "Palettes/PaletteForms.h"
 
+#include "Palettes/PaletteController.h"
+#include "Palettes/PaletteManager.h"
 #include "Palettes/PaletteView.h"
+#include "Kit/DWSeparatorView.h"
+#include "Model/StyledObject.h"
 #include "Platform/Core/Bundle.h"
+#include "Styles/Stylesheet.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHash>
-#include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
@@ -29,31 +34,57 @@ PaletteFormObjects buildPaletteFrame(PaletteController&)
     return objects;
 }
 
-// The style palettes' frame: a header strip with the fragment's title, its enabled box and the
-// buttons that update the style from the selection or revert the selection to its style.
+// The style palettes' frame: a separator over a header strip with the fragment's enabled box,
+// its title (a button that switches the fragment on and off like the box) and the buttons that
+// update the style from the selection or revert the selection to its style. The box and the title
+// show "<fragment>_enabled", the buttons are enabled while the selection overrides the fragment.
 PaletteFormObjects buildStylePaletteFrame(PaletteController& owner)
 {
     PaletteFormObjects objects = buildPaletteFrame(owner);
     auto* header = new QWidget(objects.containerView);
     header->setObjectName(u"controlsView"_s);
     header->resize(kPaletteWidth, kHeaderHeight);
+    auto* separator = new DWSeparatorView(header);
+    separator->setObjectName(u"separator"_s);
+    separator->setGeometry(10, 0, kPaletteWidth - 10, 3);
     auto* layout = new QHBoxLayout(header);
-    layout->setContentsMargins(14, 2, 4, 2);
+    layout->setContentsMargins(14, 3, 4, 0);
     layout->setSpacing(4);
     auto* enabled = new QCheckBox(header);
     enabled->setObjectName(u"enabledBox"_s);
-    auto* title = new QLabel(header);
-    title->setObjectName(u"titleLabel"_s);
+    auto* title = new QPushButton(owner.localizedName(), header);
+    title->setObjectName(u"labelButton"_s);
+    title->setFlat(true);
+    title->setStyleSheet(u"QPushButton { font-weight: bold; text-align: left; border: none; padding: 0; }"_s);
     const Bundle& bundle = Bundle::mainBundle();
-    auto* update = new QPushButton(bundle.localizedStringForKey(u"Update"_s), header);
+    // Small buttons, so that the strip fits the narrow column.
+    auto* update = new QToolButton(header);
+    update->setText(bundle.localizedStringForKey(u"Update"_s));
     update->setObjectName(u"updateButton"_s);
-    auto* revert = new QPushButton(bundle.localizedStringForKey(u"Revert"_s), header);
+    update->setToolTip(bundle.localizedStringForKey(u"UpdateFragmentToolTip"_s));
+    auto* revert = new QToolButton(header);
+    revert->setText(bundle.localizedStringForKey(u"Revert"_s));
     revert->setObjectName(u"revertButton"_s);
+    revert->setToolTip(bundle.localizedStringForKey(u"RevertFragmentToolTip"_s));
     layout->addWidget(enabled);
     layout->addWidget(title, 1);
     layout->addWidget(update);
     layout->addWidget(revert);
     objects.controlsView = header;
+
+    const QString fragment = owner.type();
+    if (!fragment.isEmpty()) {
+        const QString enabledKey = u"%1_enabled"_s.arg(fragment);
+        const QString overriddenKey = fragment + kFragmentOverriddenSuffix;
+        objects.bindings.push_back({u"enabledBox"_s, u"value"_s, enabledKey});
+        // A fragment that cannot be switched off keeps a plain title.
+        if (Stylesheet::keysInFragment(fragment).contains(enabledKey)) {
+            title->setCheckable(true);
+            objects.bindings.push_back({u"labelButton"_s, u"value"_s, enabledKey});
+        }
+        objects.bindings.push_back({u"revertButton"_s, u"enabled"_s, overriddenKey});
+        objects.bindings.push_back({u"updateButton"_s, u"enabled"_s, overriddenKey});
+    }
     return objects;
 }
 

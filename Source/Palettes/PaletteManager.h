@@ -46,7 +46,7 @@ public:
     // Builds the palettes of these names, one per type registered for the name.
     void loadPalettes(const QStringList& names);
     // Refills the content from the selection and restacks the palettes.
-    void selectionChanged();
+    virtual void selectionChanged();
     // Places one palette at (−10, y) in view and answers the y below it.
     float addPalette(PaletteController* palette, float y, QWidget* view);
 
