@@ -77,6 +77,10 @@ MultiSelectionController::MultiSelectionController(PaletteController* paletteCon
         _tableView->horizontalHeader()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
         _tableView->setIconSize(QSize(kThumbnailSize, kThumbnailSize));
         _tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        connect(_tableView, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+            if (index.column() != DeselectColumn)
+                selectOnlyRow(index.row());
+        });
     }
     if (PaletteManager* manager = paletteController ? paletteController->paletteManager() : nullptr)
         connect(manager, &PaletteManager::contentChanged, this, &MultiSelectionController::reloadData);
@@ -238,6 +242,13 @@ Qt::ItemFlags MultiSelectionController::flags(const QModelIndex& index) const
     if (_arrayController->elementAtRow(index.row()))
         flags |= Qt::ItemIsDragEnabled;
     return flags;
+}
+
+void MultiSelectionController::selectOnlyRow(int row)
+{
+    Object* object = _arrayController->objectAtRow(row);
+    if (auto* manager = _paletteController ? qobject_cast<SelectionManager*>(_paletteController->paletteManager()) : nullptr)
+        manager->selectOnlyObject(object);
 }
 
 void MultiSelectionController::deselectRow(int row)

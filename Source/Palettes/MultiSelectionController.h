@@ -61,6 +61,8 @@ public:
     bool acceptDrop(const QMimeData* data, int row, DropOperation operation);
     // The object of the row leaves the document's selection.
     void deselectRow(int row);
+    // The object of the row becomes the whole selection (a double click on the row).
+    void selectOnlyRow(int row);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

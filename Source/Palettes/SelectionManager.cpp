@@ -271,6 +271,27 @@ void SelectionManager::resizeSubviews(PaneSplitView& splitView, const QList<int>
 
 // ---- Palettes ----
 
+void SelectionManager::selectOnlyObject(Object* object)
+{
+    if (!object || _cleaned)
+        return;
+    auto* element = qobject_cast<Element*>(object);
+    const bool isElement = element && !element->isSheet();
+    if (isElement && _comicDoc) {
+        _comicDoc->_changeFromState(_comicDoc->_currentState(), 1, element);
+        return;
+    }
+    if (!isElement && _comicDoc) {
+        _comicDoc->selectSheet(static_cast<Sheet*>(element));
+        return;
+    }
+    QItemSelectionModel* controller = isElement ? elementsController() : sheetsController();
+    auto* list = controller ? qobject_cast<ObjectListModel*>(controller->model()) : nullptr;
+    const int row = list ? list->indexOf(object) : -1;
+    if (row >= 0)
+        controller->select(list->index(row), QItemSelectionModel::ClearAndSelect);
+}
+
 void SelectionManager::deselectObject(Object* object)
 {
     if (!object || _cleaned)

@@ -69,6 +69,8 @@ public:
     // The object leaves the document's selection (an element through the document's selection
     // rules, so its editor follows); nothing for an object that is not selected.
     void deselectObject(Object* object);
+    // The object becomes the document's whole selection.
+    void selectOnlyObject(Object* object);
 
     // The first palette whose form holds the view or lies inside it; nil when none.
     PaletteController* _paletteControllerForView(QWidget* view) const;

@@ -393,6 +393,13 @@ PaletteFormObjects buildImage(PaletteController& owner)
     filterSlider(form, u"saturationSlider"_s, tr("Saturation"), StyleImageSaturation, 0, 2);
     filterSlider(form, u"exposureSlider"_s, tr("Exposure"), StyleImageExposure, 0, 1);
     filterSlider(form, u"sharpnessSlider"_s, tr("Sharpness"), StyleImageSharpness, 0, 2);
+    checkBox(form, u"invertBox"_s, tr("Invert colours"), StyleImageInvert);
+    form.place(new DWColorWell, u"tintWell"_s, kFieldRight - 44, 44);
+    form.bind(u"tintWell"_s, StyleImageColor);
+    form.bind(u"tintWell"_s, u"enabled"_s, StyleImageColorize, {});
+    form.place(new QCheckBox(tr("Tint")), u"tintBox"_s, kFieldX - 4, kFieldRight - kFieldX - 48);
+    form.bind(u"tintBox"_s, StyleImageColorize);
+    form.nextRow();
     QPointer<PaletteController> palette = &owner;
     QPushButton* reset = button(form, u"resetButton"_s, tr("Reset"), kFieldX, kHalfWidth, [palette] {
         if (palette && palette->arrayController())

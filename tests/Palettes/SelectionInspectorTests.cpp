@@ -28,6 +28,7 @@
 
 #include <QAbstractButton>
 #include <QDoubleSpinBox>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -310,6 +311,12 @@ TEST_F(TableFixture, UncheckingARowDeselectsThatElementOnly)
     EXPECT_EQ(names(document->selectedObjects()), (QStringList{u"e0"_s, u"e4"_s}));
     EXPECT_EQ(rows(), (QStringList{u"e4"_s, u"e0"_s}));
     // Down to one: the element's own palette, and its editor.
+    select({e(0), e(2), e(4)});
+    model = table();
+    model->selectOnlyRow(1);
+    EXPECT_EQ(names(document->selectedObjects()), QStringList{u"e2"_s});
+    select({e(0), e(4)});
+    model = table();
     model->setData(model->index(0, MultiSelectionController::DeselectColumn), Qt::Unchecked, Qt::CheckStateRole);
     EXPECT_EQ(names(document->selectedObjects()), QStringList{u"e0"_s});
     EXPECT_EQ(shown(), QStringList{u"SelectionPaletteElement/Panel"_s});
@@ -338,6 +345,37 @@ TEST_F(TableFixture, DraggingARowRestacksItAsOneUndoStep)
     // A row between two others.
     EXPECT_TRUE(drag(3, 1));
     EXPECT_EQ(rows(), (QStringList{u"e2"_s, u"e3"_s, u"e1"_s, u"e0"_s}));
+}
+
+TEST_F(TableFixture, TheTableViewHandsADropItsPlaceBetweenRows)
+{
+    column.resize(240, 600);
+    column.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&column));
+    select({e(0), e(1), e(2), e(3)});
+    auto* view = control<QTableView>(SelectionPaletteMultiple, u"selectionTable"_s);
+    ASSERT_TRUE(view && view->isVisible());
+    MultiSelectionController* model = table();
+    const auto dropAt = [&](int draggedRow, QPoint point) {
+        std::unique_ptr<QMimeData> data(model->mimeData({model->index(draggedRow, MultiSelectionController::DragColumn)}));
+        // As a drag arrives: it enters the table, moves over it, and is dropped.
+        QDragEnterEvent enter(point, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &enter);
+        QDragMoveEvent move(point, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &move);
+        QDropEvent drop(point, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &drop);
+        settle();
+        return drop.isAccepted();
+    };
+    // The back-most row dropped on the upper part of the first row: it goes to the front.
+    const QRect first = view->visualRect(model->index(0, MultiSelectionController::NameColumn));
+    EXPECT_TRUE(dropAt(3, QPoint(first.center().x(), first.top() + 2)));
+    EXPECT_EQ(rows(), (QStringList{u"e0"_s, u"e3"_s, u"e2"_s, u"e1"_s}));
+    // The middle of a row is no place to drop onto: its lower half means below it.
+    const QRect second = view->visualRect(model->index(1, MultiSelectionController::NameColumn));
+    EXPECT_TRUE(dropAt(0, QPoint(second.center().x(), second.center().y() + 3)));
+    EXPECT_EQ(rows(), (QStringList{u"e3"_s, u"e0"_s, u"e2"_s, u"e1"_s}));
 }
 
 TEST_F(TableFixture, ARowLandsNextToTheListedElementEvenPastUnlistedOnes)
