@@ -96,31 +96,30 @@ struct TableBenchFixture
 
 TableBenchFixture* gFixture = nullptr;
 
-// 500 other elements: the keys the forms show are observed anew on each of them.
-void BM_TableOf500RefilledOnSelectionChange(benchmark::State& state)
+// Switches the column between two selections, one change an iteration.
+void alternateSelections(benchmark::State& state, const QItemSelection& first, const QItemSelection& second)
 {
     TableBenchFixture& f = *gFixture;
-    const QItemSelection selections[2] = {f.selectionOf(0, kSelected), f.selectionOf(kElements - kSelected, kSelected)};
+    const QItemSelection* selections[2] = {&first, &second};
     int which = 0;
     for (auto _ : state) {
-        f.selection.select(selections[which], QItemSelectionModel::ClearAndSelect);
+        f.selection.select(*selections[which], QItemSelectionModel::ClearAndSelect);
         which = 1 - which;
     }
     state.counters["rows"] = f.table()->numberOfRowsInTableView();
+}
+
+// 500 other elements: the keys the forms show are observed anew on each of them.
+void BM_TableOf500RefilledOnSelectionChange(benchmark::State& state)
+{
+    alternateSelections(state, gFixture->selectionOf(0, kSelected), gFixture->selectionOf(kElements - kSelected, kSelected));
 }
 BENCHMARK(BM_TableOf500RefilledOnSelectionChange)->Unit(benchmark::kMillisecond);
 
 // A shift-click: one element more or less in a selection of 500.
 void BM_TableOf500RefilledWhenOneMoreIsSelected(benchmark::State& state)
 {
-    TableBenchFixture& f = *gFixture;
-    const QItemSelection selections[2] = {f.selectionOf(0, kSelected), f.selectionOf(0, kSelected + 1)};
-    int which = 0;
-    for (auto _ : state) {
-        f.selection.select(selections[which], QItemSelectionModel::ClearAndSelect);
-        which = 1 - which;
-    }
-    state.counters["rows"] = f.table()->numberOfRowsInTableView();
+    alternateSelections(state, gFixture->selectionOf(0, kSelected), gFixture->selectionOf(0, kSelected + 1));
 }
 BENCHMARK(BM_TableOf500RefilledWhenOneMoreIsSelected)->Unit(benchmark::kMillisecond);
 

@@ -11,10 +11,10 @@
 #include "Platform/Runtime/UndoManager.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QDataStream>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMetaObject>
 #include <QMimeData>
 
 using namespace Qt::StringLiterals;
@@ -23,8 +23,6 @@ const QString MultiSelectionController::kRowIndexesPBoardType = u"kRowIndexesPBo
 
 namespace {
 
-// What a drag writes: the process and the table it comes from, so that a drop can tell its own
-// rows from another table's, then the rows.
 // What the table calls an object: its label, else its kind (panels and groups have no label of
 // their own), a sheet by its page.
 QString nameOf(Object* object)
@@ -33,16 +31,21 @@ QString nameOf(Object* object)
     if (!element)
         return object->objectName();
     if (auto* sheet = qobject_cast<Sheet*>(element)) {
-        const unsigned page = sheet->numberOfLastPage();
-        return page == Comic::kPageNotFound ? LocalizedString(u"Page"_s)
-                                            : LocalizedString(u"Page %1"_s).arg(sheet->isTwoPageSpread() ? page - 1 : page);
+        const unsigned page = sheet->leftPage() ? sheet->numberOfPage(sheet->leftPage().get()) : Comic::kPageNotFound;
+        return page == Comic::kPageNotFound ? LocalizedString(u"Page"_s) : LocalizedString(u"Page %1"_s).arg(page);
     }
     const QString label = element->label();
     if (!label.isEmpty())
         return label;
-    return LocalizedString(element->isPanel() ? u"Panel"_s : element->isGroup() ? u"Group"_s : element->isImage() ? u"Photo"_s : u"Element"_s);
+    const QString kind = element->isPanel() ? u"Panel"_s
+                         : element->isGroup() ? u"Group"_s
+                         : element->isImage() ? u"Photo"_s
+                                              : u"Element"_s;
+    return LocalizedString(kind);
 }
 
+// What a drag writes: the process and the table it comes from, so that a drop can tell its own
+// rows from another table's, then the rows.
 QByteArray encodeRows(const void* table, const QList<int>& rows)
 {
     QByteArray bytes;

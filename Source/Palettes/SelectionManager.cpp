@@ -133,24 +133,31 @@ void SelectionManager::_setUp()
     selectionChanged();
 }
 
+namespace {
+
+// The column in the window's pane: a scroll view holding the stacked palettes.
+std::unique_ptr<WindowPaneController> makeColumn(ComicWindow&, QWidget* host, ComicDocument* document)
+{
+    if (!host)
+        return nullptr;
+    auto* scroll = new QScrollArea(host);
+    scroll->setObjectName(u"selectionScrollView"_s);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(false);
+    auto* column = new PaletteView;
+    column->setObjectName(u"selectionColumn"_s);
+    scroll->setWidget(column);
+    if (host->layout())
+        host->layout()->addWidget(scroll);
+    return std::make_unique<SelectionManager>(column, document);
+}
+
+}
+
 void SelectionManager::registerPane()
 {
-    ComicWindow::registerPaneFactory(WindowPane::SelectionInspector,
-                                     [](ComicWindow&, QWidget* host, ComicDocument* document) -> std::unique_ptr<WindowPaneController> {
-                                         if (!host)
-                                             return nullptr;
-                                         auto* scroll = new QScrollArea(host);
-                                         scroll->setObjectName(u"selectionScrollView"_s);
-                                         scroll->setFrameShape(QFrame::NoFrame);
-                                         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-                                         scroll->setWidgetResizable(false);
-                                         auto* column = new PaletteView;
-                                         column->setObjectName(u"selectionColumn"_s);
-                                         scroll->setWidget(column);
-                                         if (host->layout())
-                                             host->layout()->addWidget(scroll);
-                                         return std::make_unique<SelectionManager>(column, document);
-                                     });
+    ComicWindow::registerPaneFactory(WindowPane::SelectionInspector, makeColumn);
 }
 
 void SelectionManager::unregisterPane()

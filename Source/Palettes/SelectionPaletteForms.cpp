@@ -5,7 +5,6 @@
 #include "Palettes/PaletteController.h"
 #include "Palettes/PaletteForms.h"
 #include "Palettes/SelectionManager.h"
-#include "Palettes/SelectionPaletteController.h"
 #include "Palettes/SelectionSource.h"
 #include "Palettes/TextFieldWithUnits.h"
 #include "Documents/ComicDocument.h"
@@ -27,8 +26,8 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
-#include <QPainter>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
@@ -39,9 +38,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Every form is laid out on a fixed grid, as palettes are: a column of labels, then the
-// controls, rows of one height.
-// The column hangs its palettes 10 points left of its edge and the details pane is about 220
-// points wide inside its scroll bar.
+// controls, rows of one height. The column hangs its palettes 10 points left of its edge, and
+// the details pane is about 220 points wide inside its scroll bar.
 constexpr int kFormWidth = 220;
 constexpr int kLabelX = 14;
 constexpr int kLabelWidth = 64;
@@ -52,6 +50,7 @@ constexpr int kRowHeight = 22;
 constexpr int kRowStep = 28;
 constexpr int kTableRows = 5;
 
+// The text in the user's language (the English text itself where the table has none).
 QString tr(const char* text)
 {
     return LocalizedString(QString::fromUtf8(text));
@@ -137,6 +136,20 @@ TextFieldWithUnits* unitsField(FormBuilder& form, const QString& name, const QSt
     return field;
 }
 
+// A labelled row with a number field.
+QDoubleSpinBox* numberRow(FormBuilder& form, const QString& title, const QString& name, const QString& key,
+                          double minimum, double maximum, const QString& suffix = QString())
+{
+    form.label(title);
+    auto* field = form.place(new QDoubleSpinBox, name, kFieldX, kHalfWidth);
+    field->setRange(minimum, maximum);
+    field->setDecimals(1);
+    field->setSuffix(suffix);
+    field->setKeyboardTracking(false);
+    form.bind(name, key);
+    return field;
+}
+
 // A check box on a row of its own.
 QCheckBox* checkBox(FormBuilder& form, const QString& name, const QString& title, const QString& key)
 {
@@ -157,13 +170,7 @@ void elementGeometry(FormBuilder& form)
     unitsField(form, u"widthField"_s, u"width"_s, kFieldX, kElementMinimumSize, kElementMaximumSize);
     unitsField(form, u"heightField"_s, u"height"_s, kFieldX + kHalfWidth + 4, kElementMinimumSize, kElementMaximumSize);
     form.nextRow();
-    form.label(tr("Rotation"));
-    auto* angle = form.place(new QDoubleSpinBox, u"angleField"_s, kFieldX, kHalfWidth);
-    angle->setRange(-360, 360);
-    angle->setDecimals(1);
-    angle->setSuffix(u"°"_s);
-    angle->setKeyboardTracking(false);
-    form.bind(u"angleField"_s, u"angle"_s);
+    numberRow(form, tr("Rotation"), u"angleField"_s, u"angle"_s, -360, 360, u"°"_s);
     form.bind(u"angleField"_s, u"enabled"_s, u"locked"_s, unlocked());
     form.nextRow();
     checkBox(form, u"lockedBox"_s, tr("Locked"), u"locked"_s);
@@ -555,19 +562,9 @@ PaletteFormObjects buildLettering(PaletteController& owner)
     orientation->addItem(tr("Stacked"), 1);
     form.bind(u"orientationPopUp"_s, u"orientation"_s);
     form.nextRow();
-    form.label(tr("Spacing"));
-    auto* spacing = form.place(new QDoubleSpinBox, u"spacingField"_s, kFieldX, kHalfWidth);
-    spacing->setRange(-50, 200);
-    spacing->setDecimals(1);
-    spacing->setKeyboardTracking(false);
-    form.bind(u"spacingField"_s, StyleLetteringSpacing);
+    numberRow(form, tr("Spacing"), u"spacingField"_s, StyleLetteringSpacing, -50, 200);
     form.nextRow();
-    form.label(tr("Baseline"));
-    auto* baseline = form.place(new QDoubleSpinBox, u"baselineField"_s, kFieldX, kHalfWidth);
-    baseline->setRange(-50, 50);
-    baseline->setDecimals(1);
-    baseline->setKeyboardTracking(false);
-    form.bind(u"baselineField"_s, StyleLetteringBaseline);
+    numberRow(form, tr("Baseline"), u"baselineField"_s, StyleLetteringBaseline, -50, 50);
     form.nextRow();
     form.label(tr("Outlines"));
     auto* outlines = form.place(new QSpinBox, u"outlineCountField"_s, kFieldX, kHalfWidth);
