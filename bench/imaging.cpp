@@ -209,6 +209,24 @@ void BM_BuiltInFilter(benchmark::State& state)
 // The CPU column is the whole process's (all threads): steadier than the time on a busy machine.
 BENCHMARK(BM_BuiltInFilter)->DenseRange(0, int(std::size(kBuiltIns)) - 1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
+// The zoom blur and the Gaussian reference on one thread: their work without the machine's load.
+void BM_OnOneThread(benchmark::State& state)
+{
+    RenderEngine& engine = RenderEngine::shared();
+    const int threads = engine.threadCount();
+    engine.setThreadCount(1);
+    const FilterImage picture = FilterImage::imageWithQImage(photo());
+    if (state.range(0) == 0) {
+        state.SetLabel("CIGaussianBlur 10");
+        render(state, picture.imageByGaussianBlur(10));
+    } else {
+        state.SetLabel("CIZoomBlur");
+        render(state, applied("CIZoomBlur", picture, {}).imageByCroppingToRect(kPicture));
+    }
+    engine.setThreadCount(threads);
+}
+BENCHMARK(BM_OnOneThread)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
 int64_t nanosecondsNow()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 inline float clamp01(float v)
@@ -76,7 +80,24 @@ void readPixels(QImage::Format format, const uchar* line, int column, int count,
     case QImage::Format_ARGB32_Premultiplied: {
         const uint32_t* src = reinterpret_cast<const uint32_t*>(line) + column;
         const float k = 1.0f / 255.0f;
-        for (int i = 0; i < count; ++i) {
+        int i = 0;
+#if defined(__SSE2__)
+        // Four pixels at a time: bytes widened to integers, converted and scaled; the stored
+        // byte order (blue, green, red, alpha) is turned to red, green, blue, alpha.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128 scale = _mm_set1_ps(k);
+        for (; i + 4 <= count; i += 4) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+            const __m128i low = _mm_unpacklo_epi8(bytes, zero), high = _mm_unpackhi_epi8(bytes, zero);
+            const __m128i words[4] = {_mm_unpacklo_epi16(low, zero), _mm_unpackhi_epi16(low, zero),
+                                      _mm_unpacklo_epi16(high, zero), _mm_unpackhi_epi16(high, zero)};
+            for (int n = 0; n < 4; ++n) {
+                const __m128i rgba = _mm_shuffle_epi32(words[n], _MM_SHUFFLE(3, 0, 1, 2));
+                _mm_storeu_ps(out + 4 * (i + n), _mm_mul_ps(_mm_cvtepi32_ps(rgba), scale));
+            }
+        }
+#endif
+        for (; i < count; ++i) {
             const uint32_t p = src[i];
             out[4 * i + 0] = float(int((p >> 16) & 0xff)) * k;
             out[4 * i + 1] = float(int((p >> 8) & 0xff)) * k;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -118,35 +120,190 @@ void ZoomBlurNode::renderBlock(const PixelBuffer& out) const
         span = high - low;
     }
     // Rays at most a pixel apart at the farthest pixel; all the way round, the last is the first.
-    const int gaps = std::max(1, int(std::ceil(span * std::max(farthest, 1.0))));
+    // A block seen across at most a right angle (all but those next to the centre) spaces its
+    // rays evenly in the tangent of their angle from its middle direction, so that a pixel's
+    // place among them is a division rather than an arc tangent; the spacing is widest in the
+    // middle, where it is a pixel at the farthest distance.
+    const bool tangents = !around && span <= kPi / 2;
+    const double middleX = std::cos(from + span / 2), middleY = std::sin(from + span / 2);
+    const double reach = std::tan(span / 2);
+    const double width = tangents ? 2 * reach : span;
+    const int gaps = std::max(1, int(std::ceil(width * std::max(farthest, 1.0))));
     const double angleStep = around ? span / gaps : 1.0 / std::max(farthest, 1.0);
     const int rays = gaps + (around ? 1 : 2);
     const double innermost = std::max(0.0, std::floor(nearest - streak(nearest)) - 1);
     const int steps = int(std::ceil(farthest - innermost)) + 2;
 
-    // The input at distance innermost + k along ray j, and its running integral (trapezoids)
-    // along the ray up to there, both by distance first: neighbouring rays lie side by side in
-    // the input, so a distance's reads are close together.
-    const std::size_t gridFloats = std::size_t(rays) * std::size_t(steps) * 4;
-    const ScratchMemory valueMemory(gridFloats), sumMemory(gridFloats), directionMemory(std::size_t(rays) * 2);
-    float* const values = valueMemory.data();
-    float* const sums = sumMemory.data();
-    float* const directions = directionMemory.data();
-    for (int j = 0; j < rays; ++j) {
-        const double angle = from + j * angleStep;
-        directions[2 * j] = float(std::cos(angle));
-        directions[2 * j + 1] = float(std::sin(angle));
+    // A pixel's mean is the difference of the running integrals (trapezoids) along its two
+    // neighbouring rays at the streak's two ends, divided by its length. The pixels are sorted by
+    // the step of the rays at each end, and each end is read while the sampling passes that
+    // step: only two steps of the rays are kept at any time, however long the streaks.
+    struct Reading
+    {
+        std::int32_t ray;     // the ray before the pixel's direction; -1 at the centre itself
+        float across;         // the weight of the ray after it
+        float outer, inner;   // the ends' positions past their steps
+        float scale;          // 1 / length, 0 when the streak is shorter than a sample
+    };
+    static_assert(sizeof(Reading) == 5 * sizeof(float));
+    const int pixels = out.rect.w * out.rect.h;
+    const auto stepAt = [&](double r, float& fraction) {
+        const double t = std::clamp(r - innermost, 0.0, double(steps - 1));
+        const int k = std::min(int(t), steps - 2);
+        fraction = float(t - k);
+        return k;
+    };
+    // A streak's end as read at its step, sorted by step: the rays, the weights, and where the
+    // result goes (the pixel for an outer end, the outer end's place for an inner one).
+    struct End
+    {
+        std::int32_t ray;
+        float across;
+        float fraction;
+        float scale;
+        std::uint32_t index;
+    };
+    static_assert(sizeof(End) == 5 * sizeof(float));
+    const ScratchMemory readingMemory(std::size_t(pixels) * 5), endMemory(std::size_t(pixels) * 10),
+        stepMemory(std::size_t(pixels) * 2), bucketMemory((std::size_t(steps) + 1) * 2),
+        innerValueMemory(std::size_t(pixels) * 4);
+    auto* const readings = reinterpret_cast<Reading*>(readingMemory.data());
+    auto* const outerEnds = reinterpret_cast<End*>(endMemory.data());
+    auto* const innerEnds = outerEnds + pixels;
+    auto* const outerStep = reinterpret_cast<std::int32_t*>(stepMemory.data());
+    auto* const innerStep = outerStep + pixels;
+    auto* const outerBucket = reinterpret_cast<std::uint32_t*>(bucketMemory.data());  // starts, by step
+    auto* const innerBucket = outerBucket + steps + 1;
+    float* const innerValues = innerValueMemory.data();  // by the outer end's place
+    std::fill(outerBucket, outerBucket + 2 * (steps + 1), 0u);
+
+    // Otherwise directions are measured from the first ray, so that angles near it keep their
+    // precision and the rays may cross the line where angles jump from pi to -pi.
+    const double firstX = std::cos(from), firstY = std::sin(from);
+    const double raysPerRadian = 1 / angleStep;  // or per unit of tangent
+    int lastStep = 0;
+    for (int y = out.rect.y, n = 0; y < out.rect.maxY(); ++y) {
+        const double dy = double(y) + 0.5 - cy;
+        for (int x = out.rect.x; x < out.rect.maxX(); ++x, ++n) {
+            const double dx = double(x) + 0.5 - cx;
+            const double r = std::sqrt(dx * dx + dy * dy);
+            Reading& reading = readings[n];
+            if (r < 1e-9) {
+                // The pixel at the centre has no streak.
+                reading.ray = -1;
+                outerStep[n] = innerStep[n] = -1;
+                continue;
+            }
+            double a;
+            if (tangents) {
+                a = ((middleX * dy - middleY * dx) / (middleX * dx + middleY * dy) + reach) * raysPerRadian;
+            } else {
+                // Single precision is ample: the error is a thousandth of the rays' spacing.
+                a = double(std::atan2(float(firstX * dy - firstY * dx), float(firstX * dx + firstY * dy))) * raysPerRadian;
+                if (around)
+                    a = std::fmod(a + double(gaps), double(gaps));
+            }
+            const int j = std::clamp(int(a), 0, rays - 2);
+            reading.ray = j;
+            reading.across = float(std::clamp(a - j, 0.0, 1.0));
+            const double length = streak(r);
+            if (length < 1) {
+                // Shorter than the sample spacing: the value at the streak's middle.
+                outerStep[n] = stepAt(r - length / 2, reading.outer);
+                innerStep[n] = -1;
+                reading.scale = 0;
+            } else {
+                outerStep[n] = stepAt(r, reading.outer);
+                innerStep[n] = stepAt(r - length, reading.inner);
+                reading.scale = 1.0f / float(length);
+                ++innerBucket[innerStep[n] + 1];
+            }
+            ++outerBucket[outerStep[n] + 1];
+            lastStep = std::max(lastStep, outerStep[n]);
+        }
     }
-    const std::size_t row = std::size_t(rays) * 4;
+    for (int k = 0; k < steps; ++k) {
+        outerBucket[k + 1] += outerBucket[k];
+        innerBucket[k + 1] += innerBucket[k];
+    }
+    for (int n = 0; n < pixels; ++n) {
+        if (outerStep[n] < 0)
+            continue;
+        const Reading& reading = readings[n];
+        const std::uint32_t place = outerBucket[outerStep[n]]++;
+        outerEnds[place] = {reading.ray, reading.across, reading.outer, reading.scale, std::uint32_t(n)};
+        if (innerStep[n] >= 0)
+            innerEnds[innerBucket[innerStep[n]]++] = {reading.ray, reading.across, reading.inner, 0, place};
+    }
+    // Each bucket now starts where the one before it started.
+    for (int k = steps; k > 0; --k) {
+        outerBucket[k] = outerBucket[k - 1];
+        innerBucket[k] = innerBucket[k - 1];
+    }
+    outerBucket[0] = innerBucket[0] = 0;
+
+    // Two steps of the rays, each ray's integral and value together: a pixel's reads of two
+    // neighbouring rays at one step share a cache line.
+    const std::size_t row = std::size_t(rays) * 8;
+    const ScratchMemory rowMemory(2 * row), directionMemory(std::size_t(rays) * 2);
+    float* previous = rowMemory.data();
+    float* current = previous + row;
+    float* const directionsX = directionMemory.data();  // the rays' unit directions
+    float* const directionsY = directionsX + rays;
+    for (int j = 0; j < rays; ++j) {
+        if (tangents) {
+            const double q = j * angleStep - reach, norm = 1 / std::sqrt(1 + q * q);
+            directionsX[j] = float((middleX - middleY * q) * norm);
+            directionsY[j] = float((middleY + middleX * q) * norm);
+        } else {
+            const double angle = from + j * angleStep;
+            directionsX[j] = float(std::cos(angle));
+            directionsY[j] = float(std::sin(angle));
+        }
+    }
+
+    // The integral up to step + fraction (or, for `value`, the input there) along rays j and
+    // j + 1, between them by `across` (linear between the samples along a ray, so the integral
+    // of that is exact); `at` holds the step, `next` the step after it.
+    const auto read = [](const float* at, const float* next, const End& end, bool value, float result[4]) {
+        const float fraction = end.fraction;
+        const float* p = at + std::size_t(end.ray) * 8;
+        const float* q = next + std::size_t(end.ray) * 8;
+#if defined(__SSE2__)
+        // The four channels at once.
+        __m128 along[2];
+        for (int side = 0; side < 2; ++side) {
+            const __m128 v = _mm_loadu_ps(p + 8 * side + 4), v1 = _mm_loadu_ps(q + 8 * side + 4);
+            const __m128 slope = _mm_sub_ps(v1, v);
+            along[side] = value ? _mm_add_ps(v, _mm_mul_ps(slope, _mm_set1_ps(fraction)))
+                                : _mm_add_ps(_mm_add_ps(_mm_loadu_ps(p + 8 * side), _mm_mul_ps(v, _mm_set1_ps(fraction))),
+                                             _mm_mul_ps(slope, _mm_set1_ps(0.5f * fraction * fraction)));
+        }
+        _mm_storeu_ps(result, _mm_add_ps(along[0], _mm_mul_ps(_mm_sub_ps(along[1], along[0]), _mm_set1_ps(end.across))));
+#else
+        for (int ch = 0; ch < 4; ++ch) {
+            float along[2];
+            for (int side = 0; side < 2; ++side) {
+                const float c = p[8 * side + ch], v = p[8 * side + 4 + ch], v1 = q[8 * side + 4 + ch];
+                along[side] = value ? v + (v1 - v) * fraction : c + fraction * v + 0.5f * fraction * fraction * (v1 - v);
+            }
+            result[ch] = along[0] + (along[1] - along[0]) * end.across;
+        }
+#endif
+    };
+    const auto pixel = [&](std::uint32_t n) { return out.row(out.rect.y + int(n) / out.rect.w) + std::ptrdiff_t(n % std::uint32_t(out.rect.w)) * 4; };
+
     const ImageNode& input = *inputs().front();
-    for (int k0 = 0; k0 < steps; k0 += kBand) {
-        const int k1 = std::min(steps, k0 + kBand);
+    std::vector<double> slabLeft, slabRight;
+    const int sampledSteps = std::min(steps, lastStep + 2);
+    for (int k0 = 0; k0 < sampledSteps; k0 += kBand) {
+        const int k1 = std::min(sampledSteps, k0 + kBand);
         // The input over the band's box: the arcs at its nearest and farthest distances bound it
         // (along each ray, positions move steadily with the distance).
         double left = INFINITY, right = -INFINITY, bottom = INFINITY, top = -INFINITY;
         for (const double r : {innermost + k0, innermost + (k1 - 1)})
             for (int j = 0; j < rays; ++j) {
-                const double x = cx + r * directions[2 * j], y = cy + r * directions[2 * j + 1];
+                const double x = cx + r * directionsX[j], y = cy + r * directionsY[j];
                 left = std::min(left, x);
                 right = std::max(right, x);
                 bottom = std::min(bottom, y);
@@ -157,88 +314,123 @@ void ZoomBlurNode::renderBlock(const PixelBuffer& out) const
                                                    float(top - bottom + 3)));
         ScratchBuffer scratch(area);
         const PixelBuffer& in = scratch.buffer();
-        input.render(in);
+        // Only the band itself is rendered, in slabs of rows: its box is mostly empty when the
+        // rays run diagonally. A slab's reach across is found from the band's outline (its two
+        // arcs and its first and last rays, sampled at most a pixel apart), which holds the
+        // extremes of every row; the margins cover the bilinear neighbours and that spacing.
+        const int slabs = (area.h + kSlab - 1) / kSlab;
+        slabLeft.assign(std::size_t(slabs), INFINITY);
+        slabRight.assign(std::size_t(slabs), -INFINITY);
+        const auto outline = [&](double r, int j) {
+            const double x = cx + r * directionsX[j], y = cy + r * directionsY[j];
+            const int s0 = std::max(0, int(std::floor(y - 2.5)) - area.y) / kSlab;
+            const int s1 = std::min(area.h - 1, int(std::floor(y + 2.5)) - area.y) / kSlab;
+            for (int slab = s0; slab <= s1; ++slab) {
+                slabLeft[std::size_t(slab)] = std::min(slabLeft[std::size_t(slab)], x);
+                slabRight[std::size_t(slab)] = std::max(slabRight[std::size_t(slab)], x);
+            }
+        };
+        for (int j = 0; j < rays; ++j) {
+            outline(innermost + k0, j);
+            outline(innermost + (k1 - 1), j);
+        }
+        for (int k = k0; k < k1; ++k) {
+            outline(innermost + k, 0);
+            outline(innermost + k, rays - 1);
+        }
+        for (int slab = 0; slab < slabs; ++slab) {
+            if (slabLeft[std::size_t(slab)] > slabRight[std::size_t(slab)])
+                continue;
+            const int x0 = std::max(area.x, int(std::floor(slabLeft[std::size_t(slab)] - 2.5)));
+            const int x1 = std::min(area.maxX(), int(std::floor(slabRight[std::size_t(slab)] + 2.5)) + 1);
+            const int y0 = area.y + slab * kSlab;
+            if (x0 < x1)
+                input.render(in.sub(PixelRect(x0, y0, x1 - x0, std::min(kSlab, area.maxY() - y0))));
+        }
         const double bufferX = double(in.rect.x) + 0.5 - cx, bufferY = double(in.rect.y) + 0.5 - cy;
         for (int k = k0; k < k1; ++k) {
             const double r = innermost + k;
-            float* v = values + std::size_t(k) * row;
-            for (int j = 0; j < rays; ++j)
-                sampleAt(in, float(r * directions[2 * j] - bufferX), float(r * directions[2 * j + 1] - bufferY), v + 4 * j);
-            float* c = sums + std::size_t(k) * row;
-            if (k == 0) {
-                std::fill(c, c + row, 0.0f);
-                continue;
-            }
-            const float* previousValue = v - row;
-            const float* previousSum = c - row;
-            for (std::size_t n = 0; n < row; ++n)
-                c[n] = previousSum[n] + 0.5f * (previousValue[n] + v[n]);
-        }
-    }
-    // The value, or the integral from innermost, at distance r along rays j and j + 1 (linear
-    // between the samples, so the integral of that is exact).
-    auto valueAt = [&](int j, double r, float result[8]) {
-        const double t = std::clamp(r - innermost, 0.0, double(steps - 1));
-        const int k = std::min(int(t), steps - 2);
-        const float f = float(t - k);
-        const float* v = values + std::size_t(k) * row + std::size_t(j) * 4;
-        for (int n = 0; n < 8; ++n)
-            result[n] = v[n] + (v[n + row] - v[n]) * f;
-    };
-    auto integralAt = [&](int j, double r, float result[8]) {
-        const double t = std::clamp(r - innermost, 0.0, double(steps - 1));
-        const int k = std::min(int(t), steps - 2);
-        const float f = float(t - k);
-        const std::size_t at = std::size_t(k) * row + std::size_t(j) * 4;
-        const float* v = values + at;
-        const float* c = sums + at;
-        for (int n = 0; n < 8; ++n)
-            result[n] = c[n] + f * v[n] + 0.5f * f * f * (v[n + row] - v[n]);
-    };
-
-    for (int y = out.rect.y; y < out.rect.maxY(); ++y) {
-        float* o = out.row(y);
-        const double dy = double(y) + 0.5 - cy;
-        for (int i = 0; i < out.rect.w; ++i, o += 4) {
-            const double dx = double(out.rect.x + i) + 0.5 - cx;
-            const double r = std::sqrt(dx * dx + dy * dy);
-            if (r < 1e-9) {
-                // The pixel at the centre has no streak.
-                input.render(PixelBuffer{PixelRect(out.rect.x + i, y, 1, 1), o, 4});
-                continue;
-            }
-            // The direction from the first ray, taken the right way round (the rays may cross the
-            // line where angles jump from pi to -pi).
-            double turn = std::atan2(dy, dx) - from;
-            if (turn < span / 2 - kPi)
-                turn += 2 * kPi;
-            else if (turn > span / 2 + kPi)
-                turn -= 2 * kPi;
-            double a = turn / angleStep;
-            if (around)
-                a = std::fmod(a + double(gaps), double(gaps));
-            const int j = std::clamp(int(a), 0, rays - 2);
-            const float wa = float(std::clamp(a - j, 0.0, 1.0));
-            const double length = streak(r);
-            float mean[4];
-            if (length < 1) {
-                // Shorter than the sample spacing: the value at the streak's middle.
-                float v[8];
-                valueAt(j, r - length / 2, v);
-                for (int ch = 0; ch < 4; ++ch)
-                    mean[ch] = v[ch] + (v[ch + 4] - v[ch]) * wa;
-            } else {
-                float high[8], low[8];
-                integralAt(j, r, high);
-                integralAt(j, r - length, low);
-                const float scale = float(1 / length);
-                for (int ch = 0; ch < 4; ++ch) {
-                    const float m0 = (high[ch] - low[ch]) * scale, m1 = (high[ch + 4] - low[ch + 4]) * scale;
-                    mean[ch] = m0 + (m1 - m0) * wa;
+            int j = 0;
+#if defined(__SSE2__)
+            // Four rays at a time: their positions in single precision (a few ten-thousandths
+            // of a pixel off at the farthest distances), then each ray's bilinear sample.
+            const __m128 distance = _mm_set1_ps(float(r));
+            const __m128 originX = _mm_set1_ps(float(bufferX)), originY = _mm_set1_ps(float(bufferY));
+            const __m128 zero = _mm_setzero_ps();
+            const __m128 lastX = _mm_set1_ps(float(in.rect.w - 1)), lastY = _mm_set1_ps(float(in.rect.h - 1));
+            for (; j + 4 <= rays; j += 4) {
+                const __m128 xs = _mm_sub_ps(_mm_mul_ps(distance, _mm_loadu_ps(directionsX + j)), originX);
+                const __m128 ys = _mm_sub_ps(_mm_mul_ps(distance, _mm_loadu_ps(directionsY + j)), originY);
+                const __m128 inside = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(xs, zero), _mm_cmplt_ps(xs, lastX)),
+                                                 _mm_and_ps(_mm_cmpge_ps(ys, zero), _mm_cmplt_ps(ys, lastY)));
+                alignas(16) float fx[4], fy[4];
+                _mm_store_ps(fx, xs);
+                _mm_store_ps(fy, ys);
+                if (_mm_movemask_ps(inside) != 15) {
+                    for (int lane = 0; lane < 4; ++lane)
+                        sampleAt(in, fx[lane], fy[lane], current + 8 * (j + lane) + 4);
+                } else {
+                    const __m128i whole = _mm_cvttps_epi32(xs), wholeY = _mm_cvttps_epi32(ys);
+                    alignas(16) std::int32_t ix[4], iy[4];
+                    alignas(16) float tx[4], ty[4];
+                    _mm_store_si128(reinterpret_cast<__m128i*>(ix), whole);
+                    _mm_store_si128(reinterpret_cast<__m128i*>(iy), wholeY);
+                    _mm_store_ps(tx, _mm_sub_ps(xs, _mm_cvtepi32_ps(whole)));
+                    _mm_store_ps(ty, _mm_sub_ps(ys, _mm_cvtepi32_ps(wholeY)));
+                    for (int lane = 0; lane < 4; ++lane) {
+                        const float* a = in.data + std::ptrdiff_t(iy[lane]) * in.stride + std::ptrdiff_t(ix[lane]) * 4;
+                        const float* b = a + in.stride;
+                        const __m128 wx = _mm_set1_ps(tx[lane]), wy = _mm_set1_ps(ty[lane]);
+                        const __m128 a0 = _mm_loadu_ps(a), a1 = _mm_loadu_ps(a + 4);
+                        const __m128 b0 = _mm_loadu_ps(b), b1 = _mm_loadu_ps(b + 4);
+                        const __m128 bottom = _mm_add_ps(a0, _mm_mul_ps(_mm_sub_ps(a1, a0), wx));
+                        const __m128 top = _mm_add_ps(b0, _mm_mul_ps(_mm_sub_ps(b1, b0), wx));
+                        _mm_storeu_ps(current + 8 * (j + lane) + 4, _mm_add_ps(bottom, _mm_mul_ps(_mm_sub_ps(top, bottom), wy)));
+                    }
                 }
             }
-            for (int ch = 0; ch < 4; ++ch)
-                o[ch] = mean[ch];
+#endif
+            for (; j < rays; ++j)
+                sampleAt(in, float(r * directionsX[j] - bufferX), float(r * directionsY[j] - bufferY), current + 8 * j + 4);
+            for (j = 0; j < rays; ++j) {
+                float* sum = current + 8 * j;
+                if (k == 0) {
+                    std::fill(sum, sum + 4, 0.0f);
+                    continue;
+                }
+#if defined(__SSE2__)
+                _mm_storeu_ps(sum, _mm_add_ps(_mm_loadu_ps(previous + 8 * j),
+                                              _mm_mul_ps(_mm_set1_ps(0.5f), _mm_add_ps(_mm_loadu_ps(previous + 8 * j + 4), _mm_loadu_ps(sum + 4)))));
+#else
+                for (int ch = 0; ch < 4; ++ch)
+                    sum[ch] = previous[8 * j + ch] + 0.5f * (previous[8 * j + 4 + ch] + sum[4 + ch]);
+#endif
+            }
+            if (k > 0) {
+                // The ends between the step before and this one: inner ends first, as a pixel's
+                // two ends may share a step.
+                for (std::uint32_t m = innerBucket[k - 1]; m < innerBucket[k]; ++m) {
+                    const End& end = innerEnds[m];
+                    read(previous, current, end, false, innerValues + 4 * std::size_t(end.index));
+                }
+                for (std::uint32_t m = outerBucket[k - 1]; m < outerBucket[k]; ++m) {
+                    const End& end = outerEnds[m];
+                    float* o = pixel(end.index);
+                    if (end.scale == 0) {
+                        read(previous, current, end, true, o);
+                        continue;
+                    }
+                    float high[4];
+                    read(previous, current, end, false, high);
+                    const float* low = innerValues + 4 * std::size_t(m);
+                    for (int ch = 0; ch < 4; ++ch)
+                        o[ch] = (high[ch] - low[ch]) * end.scale;
+                }
+            }
+            std::swap(previous, current);
         }
     }
+    for (int n = 0; n < pixels; ++n)
+        if (readings[n].ray < 0)
+            input.render(PixelBuffer{PixelRect(out.rect.x + n % out.rect.w, out.rect.y + n / out.rect.w, 1, 1), pixel(std::uint32_t(n)), 4});
 }

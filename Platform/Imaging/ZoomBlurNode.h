@@ -23,9 +23,11 @@ public:
 private:
     // Blocks of a tile each get rays of their own: a tile around the centre would otherwise need
     // rays all the way round at its farthest pixel's spacing, and smaller grids stay in cache.
-    static constexpr int kBlockSide = 128;
+    static constexpr int kBlockSide = 256;
     // Distances along the rays whose input is rendered at once.
     static constexpr int kBand = 64;
+    // Rows of the input rendered at once within a band.
+    static constexpr int kSlab = 16;
     void renderBlock(const PixelBuffer& out) const;
 
     const Point _center;
