@@ -13,6 +13,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -305,6 +306,83 @@ TEST(BuiltInFilters, ZoomBlurIsTheMeanTowardsTheCentre)
     const Rgba c = pixelAt(apply("CIZoomBlur", constant, {{"inputCenter", vector(20, 20)}, {"inputAmount", 50.0}}), 37, 3);
     EXPECT_NEAR(c[0], 0.2f, 1e-5f);
     EXPECT_NEAR(c[3], 0.8f, 1e-5f);
+}
+
+TEST(BuiltInFilters, ZoomBlurStreaksStopAtTheLongest)
+{
+    // A centre 2000 px to the left: every streak is capped at 1000 px, so the mean along it is
+    // the ramp 500 px towards the centre. Tiles far from the centre keep the two ends of their
+    // streaks apart, with a long stretch between them that only adds to the sums.
+    const FilterImage in = ramp(1200);
+    const double cx = -2000, cy = 600.5;
+    const Pixels p = render(apply("CIZoomBlur", in, {{"inputCenter", vector(cx, cy)}, {"inputAmount", 100.0}}),
+                            Rect(1000, 0, 200, 1200));
+    // (Pixels off the picture's edge, where the rays take in a trace of the transparent outside.)
+    for (const auto& [x, y] : {std::pair{1100, 600}, {1197, 2}, {1150, 1197}, {1040, 300}, {1197, 901}, {1064, 777}}) {
+        const double px = x + 0.5, py = y + 0.5, d = std::hypot(cx - px, cy - py);
+        EXPECT_NEAR(p.at(x, y)[0] * 64, px + (cx - px) / d * 500, 0.02) << x << ", " << y;
+        EXPECT_NEAR(p.at(x, y)[1] * 64, py + (cy - py) / d * 500, 0.02) << x << ", " << y;
+    }
+}
+
+TEST(BuiltInFilters, ZoomBlurIsTheStreakMeanOnAPicture)
+{
+    // Sharp squares of three colours, where the interpolation between the rays shows: the mean of
+    // many bilinear samples along each streak, against the filter, for centres inside the picture
+    // (tiles all round it, tiles seen across more or less than a right angle) and outside it.
+    // Between rays a pixel apart, a streak along an edge may be off by a hundredth or so.
+    constexpr int kWidth = 600, kHeight = 400;
+    FloatBitmap bitmap(kWidth, kHeight);
+    for (int row = 0; row < kHeight; ++row)
+        for (int c = 0; c < kWidth; ++c) {
+            const int square = (c / 7 + 2 * (row / 5)) % 3;
+            float* p = bitmap.pixel(c, row);
+            p[0] = square == 0 ? 1.0f : 0.1f;
+            p[1] = square == 1 ? 0.8f : 0.0f;
+            p[2] = square == 2 ? 0.6f : 0.2f;
+            p[3] = 1;
+        }
+    const FilterImage in = FilterImage::imageWithFloatBitmap(bitmap);
+    // Bilinear, pixel centres at +0.5, y up like image space.
+    const auto sample = [&](double x, double y, int channel) {
+        const double u = std::clamp(x - 0.5, 0.0, kWidth - 1.0), v = std::clamp(kHeight - 0.5 - y, 0.0, kHeight - 1.0);
+        const int u0 = std::min(int(u), kWidth - 2), v0 = std::min(int(v), kHeight - 2);
+        const double tu = u - u0, tv = v - v0;
+        const auto at = [&](int c, int r) { return double(bitmap.pixel(c, r)[channel]); };
+        return (at(u0, v0) * (1 - tu) + at(u0 + 1, v0) * tu) * (1 - tv) + (at(u0, v0 + 1) * (1 - tu) + at(u0 + 1, v0 + 1) * tu) * tv;
+    };
+    const struct
+    {
+        double cx, cy, amount;
+    } cases[] = {{310.5, 190.5, 40}, {-250, 130, 60}, {300, 900, 25}};
+    for (const auto& c : cases) {
+        const Pixels p = render(apply("CIZoomBlur", in, {{"inputCenter", vector(c.cx, c.cy)}, {"inputAmount", c.amount}}),
+                                Rect(0, 0, kWidth, kHeight));
+        int checked = 0;
+        double total = 0;
+        for (int y = 3; y < kHeight; y += 37)
+            for (int x = 5; x < kWidth; x += 41) {
+                const double px = x + 0.5, py = y + 0.5, length = c.amount / 100 * std::hypot(c.cx - px, c.cy - py);
+                const double ex = px + (c.cx - px) * c.amount / 100, ey = py + (c.cy - py) * c.amount / 100;
+                // Streaks long enough that a sample spacing is a small part of them, inside the picture.
+                if (length < 20 || ex < 1 || ey < 1 || ex > kWidth - 1 || ey > kHeight - 1)
+                    continue;
+                ++checked;
+                for (int channel = 0; channel < 3; ++channel) {
+                    constexpr int kSamples = 4000;
+                    double sum = 0;
+                    for (int s = 0; s < kSamples; ++s) {
+                        const double t = (s + 0.5) / kSamples;
+                        sum += sample(px + (ex - px) * t, py + (ey - py) * t, channel);
+                    }
+                    const double error = std::abs(p.at(x, y)[channel] - sum / kSamples);
+                    EXPECT_LT(error, 0.025) << c.cx << ", " << c.cy << " at " << x << ", " << y;
+                    total += error;
+                }
+            }
+        EXPECT_GT(checked, 40) << c.cx << ", " << c.cy;
+        EXPECT_LT(total / (3 * checked), 0.003) << c.cx << ", " << c.cy;
+    }
 }
 
 TEST(BuiltInFilters, DistortionsSampleWhereTheirFormulasSay)
