@@ -135,106 +135,91 @@ void ZoomBlurNode::renderBlock(const PixelBuffer& out) const
     const int steps = int(std::ceil(farthest - innermost)) + 2;
 
     // A pixel's mean is the difference of the running integrals (trapezoids) along its two
-    // neighbouring rays at the streak's two ends, divided by its length. The pixels are sorted by
-    // the step of the rays at each end, and each end is read while the sampling passes that
-    // step: only two steps of the rays are kept at any time, however long the streaks.
-    struct Reading
+    // neighbouring rays at the streak's two ends, divided by its length. The pixels' ends are
+    // sorted by the step of the rays they fall in, and each is read while the sampling passes
+    // that step: only two steps of the rays are kept at any time, however long the streaks.
+    // The inner end's integral waits in the pixel itself for the outer end.
+    struct End
     {
-        std::int32_t ray;     // the ray before the pixel's direction; -1 at the centre itself
+        std::uint16_t ray;    // the ray before the pixel's direction (a block has a few thousand at most)
+        std::uint16_t pixel;  // within the block, row by row
         float across;         // the weight of the ray after it
-        float outer, inner;   // the ends' positions past their steps
-        float scale;          // 1 / length, 0 when the streak is shorter than a sample
+        float fraction;       // the end's position past its step
+        float scale;          // 1 / length for an outer end, 0 when the streak is shorter than a sample
     };
-    static_assert(sizeof(Reading) == 5 * sizeof(float));
+    static_assert(sizeof(End) == 16 && kBlockSide * kBlockSide <= 65536);
     const int pixels = out.rect.w * out.rect.h;
+    // Positions along the rays: the step, and the fraction past it.
     const auto stepAt = [&](double r, float& fraction) {
         const double t = std::clamp(r - innermost, 0.0, double(steps - 1));
         const int k = std::min(int(t), steps - 2);
         fraction = float(t - k);
         return k;
     };
-    // A streak's end as read at its step, sorted by step: the rays, the weights, and where the
-    // result goes (the pixel for an outer end, the outer end's place for an inner one).
-    struct End
-    {
-        std::int32_t ray;
-        float across;
-        float fraction;
-        float scale;
-        std::uint32_t index;
-    };
-    static_assert(sizeof(End) == 5 * sizeof(float));
-    const ScratchMemory readingMemory(std::size_t(pixels) * 5), endMemory(std::size_t(pixels) * 10),
-        stepMemory(std::size_t(pixels) * 2), bucketMemory((std::size_t(steps) + 1) * 2),
-        innerValueMemory(std::size_t(pixels) * 4);
-    auto* const readings = reinterpret_cast<Reading*>(readingMemory.data());
+    const ScratchMemory endMemory(std::size_t(pixels) * 8), bucketMemory((std::size_t(steps) + 1) * 2);
     auto* const outerEnds = reinterpret_cast<End*>(endMemory.data());
     auto* const innerEnds = outerEnds + pixels;
-    auto* const outerStep = reinterpret_cast<std::int32_t*>(stepMemory.data());
-    auto* const innerStep = outerStep + pixels;
-    auto* const outerBucket = reinterpret_cast<std::uint32_t*>(bucketMemory.data());  // starts, by step
+    auto* const outerBucket = reinterpret_cast<std::uint32_t*>(bucketMemory.data());  // by step
     auto* const innerBucket = outerBucket + steps + 1;
-    float* const innerValues = innerValueMemory.data();  // by the outer end's place
     std::fill(outerBucket, outerBucket + 2 * (steps + 1), 0u);
 
     // Otherwise directions are measured from the first ray, so that angles near it keep their
     // precision and the rays may cross the line where angles jump from pi to -pi.
     const double firstX = std::cos(from), firstY = std::sin(from);
     const double raysPerRadian = 1 / angleStep;  // or per unit of tangent
-    int lastStep = 0;
-    for (int y = out.rect.y, n = 0; y < out.rect.maxY(); ++y) {
-        const double dy = double(y) + 0.5 - cy;
-        for (int x = out.rect.x; x < out.rect.maxX(); ++x, ++n) {
-            const double dx = double(x) + 0.5 - cx;
-            const double r = std::sqrt(dx * dx + dy * dy);
-            Reading& reading = readings[n];
-            if (r < 1e-9) {
-                // The pixel at the centre has no streak.
-                reading.ray = -1;
-                outerStep[n] = innerStep[n] = -1;
-                continue;
+    // Calls place(n, outer, inner) for each pixel but the centre's, with its ends (inner.scale
+    // < 0 when it has no inner end); a first pass counts the ends of each step, a second sorts
+    // them, which is cheaper than keeping every pixel's ends in between.
+    const auto forEachPixel = [&](auto place) {
+        for (int y = out.rect.y, n = 0; y < out.rect.maxY(); ++y) {
+            const double dy = double(y) + 0.5 - cy;
+            for (int x = out.rect.x; x < out.rect.maxX(); ++x, ++n) {
+                const double dx = double(x) + 0.5 - cx;
+                const double r = std::sqrt(dx * dx + dy * dy);
+                if (r < 1e-9)
+                    continue;  // the pixel at the centre has no streak
+                double a;
+                if (tangents) {
+                    a = ((middleX * dy - middleY * dx) / (middleX * dx + middleY * dy) + reach) * raysPerRadian;
+                } else {
+                    // Single precision is ample: the error is a thousandth of the rays' spacing.
+                    a = double(std::atan2(float(firstX * dy - firstY * dx), float(firstX * dx + firstY * dy))) * raysPerRadian;
+                    if (around)
+                        a = std::fmod(a + double(gaps), double(gaps));
+                }
+                const int j = std::clamp(int(a), 0, rays - 2);
+                End outer{std::uint16_t(j), std::uint16_t(n), float(std::clamp(a - j, 0.0, 1.0)), 0, 0};
+                End inner = outer;
+                const double length = streak(r);
+                int outerStep, innerStep = -1;
+                if (length < 1) {
+                    // Shorter than the sample spacing: the value at the streak's middle.
+                    outerStep = stepAt(r - length / 2, outer.fraction);
+                } else {
+                    outerStep = stepAt(r, outer.fraction);
+                    innerStep = stepAt(r - length, inner.fraction);
+                    outer.scale = 1.0f / float(length);
+                }
+                place(outerStep, outer, innerStep, inner);
             }
-            double a;
-            if (tangents) {
-                a = ((middleX * dy - middleY * dx) / (middleX * dx + middleY * dy) + reach) * raysPerRadian;
-            } else {
-                // Single precision is ample: the error is a thousandth of the rays' spacing.
-                a = double(std::atan2(float(firstX * dy - firstY * dx), float(firstX * dx + firstY * dy))) * raysPerRadian;
-                if (around)
-                    a = std::fmod(a + double(gaps), double(gaps));
-            }
-            const int j = std::clamp(int(a), 0, rays - 2);
-            reading.ray = j;
-            reading.across = float(std::clamp(a - j, 0.0, 1.0));
-            const double length = streak(r);
-            if (length < 1) {
-                // Shorter than the sample spacing: the value at the streak's middle.
-                outerStep[n] = stepAt(r - length / 2, reading.outer);
-                innerStep[n] = -1;
-                reading.scale = 0;
-            } else {
-                outerStep[n] = stepAt(r, reading.outer);
-                innerStep[n] = stepAt(r - length, reading.inner);
-                reading.scale = 1.0f / float(length);
-                ++innerBucket[innerStep[n] + 1];
-            }
-            ++outerBucket[outerStep[n] + 1];
-            lastStep = std::max(lastStep, outerStep[n]);
         }
-    }
+    };
+    int lastStep = 0;
+    forEachPixel([&](int outerStep, const End&, int innerStep, const End&) {
+        ++outerBucket[outerStep + 1];
+        if (innerStep >= 0)
+            ++innerBucket[innerStep + 1];
+        lastStep = std::max(lastStep, outerStep);
+    });
     for (int k = 0; k < steps; ++k) {
         outerBucket[k + 1] += outerBucket[k];
         innerBucket[k + 1] += innerBucket[k];
     }
-    for (int n = 0; n < pixels; ++n) {
-        if (outerStep[n] < 0)
-            continue;
-        const Reading& reading = readings[n];
-        const std::uint32_t place = outerBucket[outerStep[n]]++;
-        outerEnds[place] = {reading.ray, reading.across, reading.outer, reading.scale, std::uint32_t(n)};
-        if (innerStep[n] >= 0)
-            innerEnds[innerBucket[innerStep[n]]++] = {reading.ray, reading.across, reading.inner, 0, place};
-    }
+    forEachPixel([&](int outerStep, const End& outer, int innerStep, const End& inner) {
+        outerEnds[outerBucket[outerStep]++] = outer;
+        if (innerStep >= 0)
+            innerEnds[innerBucket[innerStep]++] = inner;
+    });
     // Each bucket now starts where the one before it started.
     for (int k = steps; k > 0; --k) {
         outerBucket[k] = outerBucket[k - 1];
@@ -409,28 +394,28 @@ void ZoomBlurNode::renderBlock(const PixelBuffer& out) const
             if (k > 0) {
                 // The ends between the step before and this one: inner ends first, as a pixel's
                 // two ends may share a step.
-                for (std::uint32_t m = innerBucket[k - 1]; m < innerBucket[k]; ++m) {
-                    const End& end = innerEnds[m];
-                    read(previous, current, end, false, innerValues + 4 * std::size_t(end.index));
-                }
+                for (std::uint32_t m = innerBucket[k - 1]; m < innerBucket[k]; ++m)
+                    read(previous, current, innerEnds[m], false, pixel(innerEnds[m].pixel));
                 for (std::uint32_t m = outerBucket[k - 1]; m < outerBucket[k]; ++m) {
                     const End& end = outerEnds[m];
-                    float* o = pixel(end.index);
+                    float* o = pixel(end.pixel);
                     if (end.scale == 0) {
                         read(previous, current, end, true, o);
                         continue;
                     }
                     float high[4];
                     read(previous, current, end, false, high);
-                    const float* low = innerValues + 4 * std::size_t(m);
                     for (int ch = 0; ch < 4; ++ch)
-                        o[ch] = (high[ch] - low[ch]) * end.scale;
+                        o[ch] = (high[ch] - o[ch]) * end.scale;
                 }
             }
             std::swap(previous, current);
         }
     }
-    for (int n = 0; n < pixels; ++n)
-        if (readings[n].ray < 0)
-            input.render(PixelBuffer{PixelRect(out.rect.x + n % out.rect.w, out.rect.y + n / out.rect.w, 1, 1), pixel(std::uint32_t(n)), 4});
+    // The centre's own pixel, if the block has it, keeps its value.
+    const double column = cx - 0.5, line = cy - 0.5;
+    if (column == std::floor(column) && line == std::floor(line) && column >= x0 && column < x1 && line >= y0 && line < y1) {
+        const int x = int(column), y = int(line);
+        input.render(PixelBuffer{PixelRect(x, y, 1, 1), out.row(y) + std::ptrdiff_t(x - out.rect.x) * 4, 4});
+    }
 }

@@ -21,8 +21,9 @@ public:
     static constexpr float kMaxStreak = 1000;
 
 private:
-    // Blocks of a tile each get rays of their own: a tile around the centre would otherwise need
-    // rays all the way round at its farthest pixel's spacing, and smaller grids stay in cache.
+    // Larger tiles are cut into blocks with rays of their own: a block's working memory grows with
+    // its pixels, and a tile around the centre would otherwise need rays all the way round at its
+    // farthest pixel's spacing. Larger blocks share more of the input they read along the rays.
     static constexpr int kBlockSide = 256;
     // Distances along the rays whose input is rendered at once.
     static constexpr int kBand = 64;
