@@ -11,7 +11,8 @@
 // defaults on the same picture, beside the Gaussian blur of radius 10 in the same run: each under
 // 100 ms and under three times that blur (the counter "per_gaussian_10"). And a render cancelled
 // half-way: the counter "ms_after_cancel" is how long it took to return after the cancel (aim:
-// under 50 ms).
+// under 50 ms). The zoom blur (the slowest) and that Gaussian also run on one thread
+// (BM_OnOneThread): their work, less disturbed by a busy machine than the times on all threads.
 #include "Platform/Imaging/Filter.h"
 #include "Platform/Imaging/FilterImage.h"
 #include "Platform/Imaging/RenderContext.h"
