@@ -2,6 +2,7 @@
 
 #include "Palettes/DWColorWell.h"
 #include "Palettes/MultiSelectionController.h"
+#include "Palettes/PaletteBinders.h"
 #include "Palettes/PaletteController.h"
 #include "Palettes/PaletteForms.h"
 #include "Palettes/SelectionManager.h"
@@ -9,6 +10,7 @@
 #include "Palettes/TextFieldWithUnits.h"
 #include "Documents/ComicDocument.h"
 #include "Kit/DWCollectionViews.h"
+#include "Kit/DWResourceWell.h"
 #include "Model/Comic.h"
 #include "Model/Element.h"
 #include "Model/Lettering.h"
@@ -395,6 +397,12 @@ PaletteFormObjects buildImage(PaletteController& owner)
     elementGeometry(form);
     checkBox(form, u"horizontalFlipBox"_s, tr("Flip left to right"), u"horizontallyFlipped"_s);
     checkBox(form, u"verticalFlipBox"_s, tr("Flip upside down"), u"verticallyFlipped"_s);
+    // The look (a filter of the registry) with the picture's own values, and their reset.
+    form.label(tr("Look"));
+    auto* look = form.place(new DWResourceWell, u"filterWell"_s, kFieldX, 48, 48);
+    auto* binder = new ImagePaletteBinder(&owner, look);
+    form.keep(binder);
+    form.skip(56);
     filterSlider(form, u"brightnessSlider"_s, tr("Brightness"), StyleImageBrightness, -1, 1);
     filterSlider(form, u"contrastSlider"_s, tr("Contrast"), StyleImageContrast, 0, 4);
     filterSlider(form, u"saturationSlider"_s, tr("Saturation"), StyleImageSaturation, 0, 2);
@@ -407,10 +415,10 @@ PaletteFormObjects buildImage(PaletteController& owner)
     form.place(new QCheckBox(tr("Tint")), u"tintBox"_s, kFieldX - 4, kFieldRight - kFieldX - 48);
     form.bind(u"tintBox"_s, StyleImageColorize);
     form.nextRow();
-    QPointer<PaletteController> palette = &owner;
-    QPushButton* reset = button(form, u"resetButton"_s, tr("Reset"), kFieldX, kHalfWidth, [palette] {
-        if (palette && palette->arrayController())
-            SelectionPaletteForms::resetImageFilters(*palette->arrayController());
+    QPointer<ImagePaletteBinder> resetter = binder;
+    QPushButton* reset = button(form, u"resetButton"_s, tr("Reset"), kFieldX, kHalfWidth, [resetter] {
+        if (resetter)
+            resetter->reset();
     });
     form.bind(reset->objectName(), u"enabled"_s, u"image_valid"_s, {});
     commandButton(form, owner, u"editPhotoButton"_s, tr("Edit Photo…"), kFieldX + kHalfWidth + 4, kHalfWidth,
@@ -578,25 +586,6 @@ PaletteFormObjects buildLettering(PaletteController& owner)
     return form.finish();
 }
 
-}
-
-const std::vector<std::pair<QString, float>>& SelectionPaletteForms::imageResetValues()
-{
-    static const std::vector<std::pair<QString, float>> values{
-        {StyleImageBrightness, 0.0f}, {StyleImageSaturation, 1.0f}, {StyleImageContrast, 1.0f},
-        {StyleImageExposure, 0.5f},   {StyleImageSharpness, 0.0f},
-    };
-    return values;
-}
-
-void SelectionPaletteForms::resetImageFilters(SelectionSource& source)
-{
-    source.beginContinuousEdit();
-    for (const auto& [key, value] : imageResetValues())
-        source.setValueForKey(QVariant(value), key);
-    if (UndoManager* undo = source.undoManager())
-        undo->setActionName(LocalizedString(u"Reset Picture"_s));
-    source.endContinuousEdit();
 }
 
 void SelectionPaletteForms::registerForms()

@@ -7,7 +7,6 @@
 #include "Palettes/PaletteView.h"
 #include "Palettes/SelectionManager.h"
 #include "Palettes/SelectionPaletteController.h"
-#include "Palettes/SelectionPaletteForms.h"
 #include "Palettes/SelectionSource.h"
 #include "Palettes/TextFieldWithUnits.h"
 
@@ -553,7 +552,10 @@ TEST_F(SelectionForms, ThePhotoResetWritesTheStyleDefaultsAsOneStep)
     const int steps = undo().undoCount();
     control<QPushButton>(SelectionPaletteImage, u"resetButton"_s, u"Image"_s)->click();
     settle();
-    for (const auto& [key, value] : SelectionPaletteForms::imageResetValues())
+    const std::pair<QString, float> defaults[] = {{StyleImageBrightness, 0.0f}, {StyleImageSaturation, 1.0f},
+                                                  {StyleImageContrast, 1.0f},   {StyleImageExposure, 0.5f},
+                                                  {StyleImageSharpness, 0.0f}};
+    for (const auto& [key, value] : defaults)
         EXPECT_FLOAT_EQ(image->valueForKey(key).toFloat(), value) << key.toStdString();
     EXPECT_EQ(brightness->value(), 0);
     EXPECT_FLOAT_EQ(other->valueForKey(StyleImageContrast).toFloat(), 3.0f);
