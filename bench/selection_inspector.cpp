@@ -153,6 +153,22 @@ void BM_ReferenceSortByPairwiseComparison(benchmark::State& state)
 }
 BENCHMARK(BM_ReferenceSortByPairwiseComparison)->Unit(benchmark::kMillisecond);
 
+// The undo steps of the moves go now and then, outside the timing, so the stack stays small.
+void forgetUndo()
+{
+    QCoreApplication::processEvents();
+    gFixture->document.undo.removeAllActions();
+}
+
+void forgetUndoNowAndThen(benchmark::State& state, int step)
+{
+    if (step % 200 != 0)
+        return;
+    state.PauseTiming();
+    forgetUndo();
+    state.ResumeTiming();
+}
+
 void BM_RestackingDropAmong50Rows(benchmark::State& state)
 {
     TableBenchFixture& f = *gFixture;
@@ -165,15 +181,9 @@ void BM_RestackingDropAmong50Rows(benchmark::State& state)
         const int row = down ? 0 : kDragged - 1;
         std::unique_ptr<QMimeData> data(table->mimeData({table->index(row, MultiSelectionController::DragColumn)}));
         benchmark::DoNotOptimize(table->dropMimeData(data.get(), Qt::MoveAction, down ? kDragged : 0, 0, QModelIndex()));
-        if (step % 200 == 0) {
-            state.PauseTiming();
-            QCoreApplication::processEvents();
-            f.document.undo.removeAllActions();
-            state.ResumeTiming();
-        }
+        forgetUndoNowAndThen(state, step);
     }
-    QCoreApplication::processEvents();
-    f.document.undo.removeAllActions();
+    forgetUndo();
 }
 BENCHMARK(BM_RestackingDropAmong50Rows)->Unit(benchmark::kMicrosecond);
 
@@ -185,15 +195,9 @@ void BM_ReferenceMoveOnTheSheet(benchmark::State& state)
     for (auto _ : state) {
         Element* element = f.elements[std::size_t(step % kDragged)].get();
         f.sheet->moveElement(element, step % 2 == 0 ? 0 : kElements - 1);
-        if (++step % 200 == 0) {
-            state.PauseTiming();
-            QCoreApplication::processEvents();
-            f.document.undo.removeAllActions();
-            state.ResumeTiming();
-        }
+        forgetUndoNowAndThen(state, ++step);
     }
-    QCoreApplication::processEvents();
-    f.document.undo.removeAllActions();
+    forgetUndo();
 }
 BENCHMARK(BM_ReferenceMoveOnTheSheet)->Unit(benchmark::kMicrosecond);
 
