@@ -10,6 +10,7 @@
 #include "Platform/Runtime/Application.h"
 #include "Platform/Runtime/UserDefaults.h"
 #include "Starters/ExportManager.h"
+#include "Starters/SiteManager.h"
 
 #include <QStringList>
 
@@ -39,6 +40,8 @@ int main(int argc, char** argv)
     AppController& controller = AppController::sharedAppController();
     // The document's Export command opens the export sheet with the plug-ins.
     ExportManager::install();
+    // The web-site command shows the site manager.
+    SiteManager::install();
     controller.applicationWillFinishLaunching();
     // Closing the last window does not quit by itself: the controller decides.
     QApplication::setQuitOnLastWindowClosed(false);

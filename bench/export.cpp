@@ -1,4 +1,5 @@
-// Export: a page with three photos rendered at 300 dpi and encoded as PNG, a 24-page export's
+// Export: the image-files plug-in writing 24 pages, a web site of 200 comics discovered and its
+// page generated, a page with three photos rendered at 300 dpi and encoded as PNG, a 24-page export's
 // memory, the export sheet opened on 24 pages and one progress step.
 //
 // The comic: 24 pages of the blank template's size, each with a grid of three panels holding a
@@ -9,15 +10,20 @@
 #include "Documents/BlankTemplate.h"
 #include "Documents/ComicDocument.h"
 #include "Exporter/Exporter.h"
+#include "ImageFilesExporter/ImageFilesExporter.h"
 #include "Model/Comic.h"
 #include "Model/Element.h"
 #include "Model/Sheet.h"
+#include "Platform/Coding/PropertyList.h"
 #include "Platform/Core/Bundle.h"
+#include "Platform/Runtime/UserDefaults.h"
 #include "Starters/ExportManager.h"
+#include "Starters/SiteManager.h"
 
 #include "PhotoComic.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -188,6 +194,78 @@ void BM_ProgressStep(benchmark::State& state)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 BENCHMARK(BM_ProgressStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Goal: under 10 s for 24 pages as PNG files at 150 dpi, through the image-files plug-in.
+void BM_ImageFilesExport24PagesPng150(benchmark::State& state)
+{
+    QTemporaryDir out;
+    std::unique_ptr<ImageFilesExporter> exporter = ImageFilesExporter::instantiate();
+    exporter->setFormat(Exporter::PNG);
+    exporter->setResolution(150);
+    exporter->setFolderChooser([&](QWidget*, const QString&) { return out.path(); });
+    // Each run replaces the last one's files without asking.
+    Exporter::setAlertHandler([](const ExporterAlert&) { return 0; });
+    for (auto _ : state)
+        exporter->exportComic(gComic->document.comic(), u"Bench"_s, nullptr, 1, kPages, gComic->exporter.view(),
+                              &gComic->manager);
+    Exporter::setAlertHandler({});
+}
+BENCHMARK(BM_ImageFilesExport24PagesPng150)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// A site folder of 200 exported comics, 12 pages each, half of them already ordered.
+struct SiteFixture
+{
+    SiteFixture()
+    {
+        site = folder.path() + u"/site"_s;
+        QStringList ordered;
+        for (int n = 0; n < 200; ++n) {
+            const QString comic = u"Comic %1"_s.arg(n);
+            QDir().mkpath(site + u'/' + comic);
+            QStringList pages;
+            for (int p = 1; p <= 12; ++p)
+                pages.append(u"page_%1.jpg"_s.arg(p));
+            const QString path = site + u'/' + comic + u"/site.plist"_s;
+            PropertyList::writePropertyList(QVariantMap{{u"comic"_s, comic},
+                                                        {u"description"_s, u"The adventures of <%1> & co."_s.arg(n)},
+                                                        {u"thumbnail"_s, u"thumbnail.jpg"_s},
+                                                        {u"pages"_s, pages},
+                                                        {u"inmaster"_s, true}},
+                                            path);
+            if (n % 2 == 0)
+                ordered.append(path);
+        }
+        PropertyList::writePropertyList(QVariantMap{{u"name"_s, u"Bench Site"_s}, {u"orderedComics"_s, ordered}},
+                                        site + u"/site.plist"_s);
+        UserDefaults::standardUserDefaults().setString(site, SiteManager::kSiteFolderDefaultsKey);
+    }
+    ~SiteFixture() { UserDefaults::standardUserDefaults().removeObjectForKey(SiteManager::kSiteFolderDefaultsKey); }
+    QTemporaryDir folder;
+    QString site;
+};
+
+// Goal: under 100 ms.
+void BM_DiscoverSite200(benchmark::State& state)
+{
+    SiteFixture site;
+    SiteManager manager;
+    for (auto _ : state)
+        manager.discoverComics();
+    state.counters["comics"] = double(manager.exportedComics().size());
+}
+BENCHMARK(BM_DiscoverSite200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Goal: under 50 ms.
+void BM_GenerateSitePage200(benchmark::State& state)
+{
+    SiteFixture site;
+    SiteManager manager;
+    manager.discoverComics();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(manager.siteHTML());
+    state.counters["bytes"] = double(manager.siteHTML().toUtf8().size());
+}
+BENCHMARK(BM_GenerateSitePage200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -8,6 +8,8 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImageWriter>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPainter>
 #include <QPdfDocument>
 
@@ -19,6 +21,12 @@ using namespace Qt::StringLiterals;
 const QString ExporterDirectoryPreferenceKey = u"ExporterDirectory"_s;
 
 namespace {
+
+std::function<int(const ExporterAlert&)>& alertHandler()
+{
+    static std::function<int(const ExporterAlert&)> handler;
+    return handler;
+}
 
 bool& savePanelFolderInitialized()
 {
@@ -107,6 +115,31 @@ bool Exporter::initializedSavePanelFolder()
 void Exporter::initializeSavePanelFolder()
 {
     savePanelFolderInitialized() = true;
+}
+
+int Exporter::runAlert(QWidget* parent, const ExporterAlert& alert)
+{
+    if (alertHandler())
+        return alertHandler()(alert);
+    QMessageBox box(parent);
+    box.setIcon(QMessageBox::Warning);
+    box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    box.setText(alert.title);
+    box.setInformativeText(alert.message);
+    const QStringList buttons = alert.buttons.isEmpty() ? QStringList{u"OK"_s} : alert.buttons;
+    QList<QAbstractButton*> made;
+    for (qsizetype i = 0; i < buttons.size(); ++i)
+        made.append(box.addButton(buttons[i], i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
+    box.setDefaultButton(qobject_cast<QPushButton*>(made.front()));
+    box.exec();
+    const qsizetype index = made.indexOf(box.clickedButton());
+    // Closing the box counts as the last button (Cancel, where there is one).
+    return int(index >= 0 ? index : made.size() - 1);
+}
+
+void Exporter::setAlertHandler(std::function<int(const ExporterAlert&)> handler)
+{
+    alertHandler() = std::move(handler);
 }
 
 // ---- What the host sends ----

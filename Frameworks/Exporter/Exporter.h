@@ -21,13 +21,24 @@
 
 #include <QByteArray>
 #include <QPointer>
+#include <QStringList>
 #include <QString>
 #include <QWidget>
 
 #include <any>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
+
+// A question or warning a plug-in puts to the user: the answer is the index of the button
+// pressed (the first button is the default one).
+struct ExporterAlert
+{
+    QString title;
+    QString message;
+    QStringList buttons;
+};
 
 // The user-defaults key of the folder last chosen in a plug-in's save dialog.
 extern const QString ExporterDirectoryPreferenceKey;  // "ExporterDirectory"
@@ -68,6 +79,10 @@ public:
     // Whether a save dialog of this process has been pointed at the remembered folder yet.
     static bool initializedSavePanelFolder();
     static void initializeSavePanelFolder();
+    // Shows the alert modally over parent and answers the button's index.
+    static int runAlert(QWidget* parent, const ExporterAlert& alert);
+    // Answers alerts in place of the user (tests); an empty handler restores the dialog.
+    static void setAlertHandler(std::function<int(const ExporterAlert&)> handler);
 
     // ---- What the host sends ----
 

@@ -1,6 +1,7 @@
 // The Exporter library: pages rendered and encoded at a resolution, file extensions, temporary
 // folders, the save-dialog folder, the lent objects and the page scope.
-#include "Canvas/CanvasTestSupport.h"
+#include "ExporterTestSupport.h"
+
 #include "Exporter/BitmapImageRep+DWAdditions.h"
 #include "Exporter/Exporter.h"
 #include "Exporter/ExporterPluginClass.h"
@@ -18,74 +19,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-const QColor kRed(220, 30, 30);
-
-// A US Letter page with a red block in its upper left quarter, rendered through a real canvas.
-struct PageFixture
-{
-    PageFixture()
-    {
-        sheet = f.document.addSheet(Size(612, 792));
-        const Point origin = sheet->frame().origin;
-        f.document.addElement(sheet.get(), Rect(origin.x, origin.y, 306, 396), kRed);
-        f.view.adjustBoundsIfNeeded();
-        exporter.setView(std::shared_ptr<ExporterSDK::ExportView>(&f.view, [](ExporterSDK::ExportView*) {}));
-        exporter.setComic(&f.document.comic);
-    }
-    ExporterSDK::ExportPage* page() const { return f.document.comic.pages().front().get(); }
-
-    CanvasFixture f{QSize(300, 300)};
-    std::shared_ptr<Sheet> sheet;
-    Exporter exporter;
-};
-
-QImage decode(const QByteArray& data, QByteArray* format = nullptr)
-{
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    if (format)
-        *format = reader.format();
-    return reader.read();
-}
-
-// The temporary folder points at path while it lives.
-class TemporaryFolderOverride
-{
-public:
-    explicit TemporaryFolderOverride(const QString& path) : _old(qgetenv("TMPDIR"))
-    {
-        qputenv("TMPDIR", path.toLocal8Bit());
-    }
-    ~TemporaryFolderOverride()
-    {
-        if (_old.isEmpty())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", _old);
-    }
-
-private:
-    QByteArray _old;
-};
-
-class FakeManager : public ExporterSDK::ExportManager
-{
-public:
-    void beginProgress() override { calls << u"beginProgress"_s; }
-    void showProgressForPageNumber(int page) override { calls << u"page %1"_s.arg(page); }
-    void endProgress() override { calls << u"endProgress"_s; }
-    void endExport() override { calls << u"endExport"_s; }
-    Rect printBounds() const override { return ZeroRect; }
-    Rect printFrame() const override { return ZeroRect; }
-    QPageLayout printInfo() const override { return QPageLayout(); }
-    QStringList calls;
-};
-
-} // namespace
 
 TEST(Exporter, PagesRenderAtTheResolutionAndCarryIt)
 {

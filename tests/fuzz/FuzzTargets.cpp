@@ -29,6 +29,8 @@
 #include "Styles/DWGradient.h"
 #include "Styles/iFilterImageFilterResource.h"
 #include "Platform/Runtime/Application.h"
+#include "Platform/Runtime/UserDefaults.h"
+#include "Starters/SiteManager.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -38,7 +40,10 @@
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QUrl>
+
+#include <tinyxml2.h>
 
 #include <cmath>
 #include <cstdio>
@@ -488,6 +493,35 @@ void pastedSheets(const uint8_t* data, size_t size)
         FUZZ_CHECK(ok && index >= 0);
 }
 
+// A web-site folder whose "site.plist" and one comic's "site.plist" hold the input: every comic
+// listed is a folder of the site with a name, and the page made of them is well-formed XML.
+void siteFolder(const uint8_t* data, size_t size)
+{
+    using namespace Qt::StringLiterals;
+    LogCapture quiet;
+    QTemporaryDir dir;
+    const QString site = dir.path() + u"/site"_s;
+    QDir().mkpath(site + u"/comic"_s);
+    for (const QString& path : {site + u"/site.plist"_s, site + u"/comic/site.plist"_s}) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write(bytes(data, size));
+    }
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    defaults.setString(site, SiteManager::kSiteFolderDefaultsKey);
+    SiteManager manager;
+    manager.discoverComics();
+    defaults.removeObjectForKey(SiteManager::kSiteFolderDefaultsKey);
+    for (const QVariantMap& comic : manager.exportedComics()) {
+        FUZZ_CHECK(!comic.value(u"comic"_s).toString().isEmpty());
+        FUZZ_CHECK(!SiteManager::comicFolderInSite(comic.value(u"path"_s).toString()).isEmpty());
+    }
+    const QByteArray page = manager.siteHTML().toUtf8();
+    tinyxml2::XMLDocument document;
+    FUZZ_CHECK(document.Parse(page.constData(), size_t(page.size())) == tinyxml2::XML_SUCCESS);
+}
+
 } // namespace
 
 const std::vector<FuzzTarget>& fuzzTargets()
@@ -514,6 +548,7 @@ const std::vector<FuzzTarget>& fuzzTargets()
         {"legacy-document", legacyDocument},
         {"pasted-elements", pastedElements},
         {"scripting", scriptingCommands},
+        {"site-folder", siteFolder},
     };
     return targets;
 }
