@@ -1,7 +1,10 @@
 #include "Starters/SiteManager.h"
 
+#include "Canvas/Overview.h"
 #include "Documents/Alerts.h"
 #include "Documents/AppController.h"
+#include "Documents/ComicDocument.h"
+#include "Documents/ComicWindow.h"
 #include "Platform/Coding/PropertyList.h"
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/Log.h"
@@ -211,6 +214,12 @@ SiteManager& SiteManager::sharedSiteManager()
 void SiteManager::install()
 {
     AppController::setSiteManagerAction([] { sharedSiteManager().show(); });
+    static const bool menuAdded = [] {
+        ComicWindow::addMenuRow({u"File"_s, LocalizedString(u"SiteManagerMenu"_s), {}, u"showSiteManager:"_s},
+                                [](ComicWindow&) { AppController::sharedAppController().showSiteManager(); });
+        return true;
+    }();
+    Q_UNUSED(menuAdded);
 }
 
 SiteManager::SiteManager()
