@@ -512,11 +512,11 @@ void siteFolder(const uint8_t* data, size_t size)
     defaults.setString(site, SiteManager::kSiteFolderDefaultsKey);
     SiteManager manager;
     manager.discoverComics();
-    defaults.removeObjectForKey(SiteManager::kSiteFolderDefaultsKey);
     for (const QVariantMap& comic : manager.exportedComics()) {
         FUZZ_CHECK(!comic.value(u"comic"_s).toString().isEmpty());
         FUZZ_CHECK(!SiteManager::comicFolderInSite(comic.value(u"path"_s).toString()).isEmpty());
     }
+    defaults.removeObjectForKey(SiteManager::kSiteFolderDefaultsKey);
     const QByteArray page = manager.siteHTML().toUtf8();
     tinyxml2::XMLDocument document;
     FUZZ_CHECK(document.Parse(page.constData(), size_t(page.size())) == tinyxml2::XML_SUCCESS);
