@@ -46,35 +46,13 @@ QString localized(const QString& key)
     return LocalizedString(key);
 }
 
+// Text for the page: markup characters escaped (attributes are quoted either way), and the
+// control characters XML does not allow left out.
 QString escapeHTML(const QString& text)
 {
-    QString escaped;
-    escaped.reserve(text.size() + text.size() / 8);
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&':
-            escaped += u"&amp;"_s;
-            break;
-        case '<':
-            escaped += u"&lt;"_s;
-            break;
-        case '>':
-            escaped += u"&gt;"_s;
-            break;
-        case '"':
-            escaped += u"&quot;"_s;
-            break;
-        case '\'':
-            escaped += u"&#39;"_s;
-            break;
-        default:
-            // Characters XML does not allow are left out.
-            if (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
-                break;
-            escaped += c;
-        }
-    }
-    return escaped;
+    QString kept = text;
+    kept.removeIf([](QChar c) { return c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r'; });
+    return kept.toHtmlEscaped().replace(u'\'', u"&#39;"_s);
 }
 
 // "comic/file", each segment percent-encoded, ready for an attribute.
@@ -401,17 +379,24 @@ void SiteManager::tableViewDidReceiveDeleteKey(DeleteKeyTableView* tableView)
         _handleDeletionAtIndex(current.row());
 }
 
+int SiteManager::_runAlert(const QString& messageKey, const QStringList& buttonKeys)
+{
+    AlertRequest request;
+    request.identifier = messageKey;
+    request.messageText = localized(u"SiteManager"_s);
+    request.informativeText = localized(messageKey);
+    for (const QString& key : buttonKeys)
+        request.buttons.append(localized(key));
+    request.window = _window;
+    return Alerts::run(request);
+}
+
 void SiteManager::_handleDeletionAtIndex(int row)
 {
     if (row < 0 || size_t(row) >= _exportedComics.size())
         return;
-    AlertRequest request;
-    request.identifier = u"RemoveFilesToo"_s;
-    request.messageText = localized(u"SiteManager"_s);
-    request.informativeText = localized(u"RemoveFilesToo"_s);
-    request.buttons = {localized(u"NoJustRemoveReferences"_s), localized(u"YesAlsoDelete"_s), localized(u"Cancel"_s)};
-    request.window = _window;
-    const int answer = Alerts::run(request);
+    const int answer =
+        _runAlert(u"RemoveFilesToo"_s, {u"NoJustRemoveReferences"_s, u"YesAlsoDelete"_s, u"Cancel"_s});
     if (answer != 0 && answer != 1)
         return;
     QVariantMap& comic = _exportedComics[size_t(row)];
@@ -433,26 +418,14 @@ void SiteManager::_handleDeletionAtIndex(int row)
 
 void SiteManager::_displayCreationError()
 {
-    AlertRequest request;
-    request.identifier = u"ProblemCreatingNewSite"_s;
-    request.messageText = localized(u"SiteManager"_s);
-    request.informativeText = localized(u"ProblemCreatingNewSite"_s);
-    request.buttons = {localized(u"OK"_s)};
-    request.window = _window;
-    Alerts::run(request);
+    _runAlert(u"ProblemCreatingNewSite"_s, {u"OK"_s});
 }
 
 void SiteManager::apply()
 {
     if (_exportedComics.empty()) {
         // Nothing to put on a page: nothing is written and the window stays.
-        AlertRequest request;
-        request.identifier = u"NothingToExport"_s;
-        request.messageText = localized(u"SiteManager"_s);
-        request.informativeText = localized(u"NothingToExport"_s);
-        request.buttons = {localized(u"OK"_s)};
-        request.window = _window;
-        Alerts::run(request);
+        _runAlert(u"NothingToExport"_s, {u"OK"_s});
         return;
     }
     if (_nameField)
@@ -468,13 +441,7 @@ void SiteManager::apply()
         written = _writeComic(comic) && written;
 
     if (written && generateSiteHTML()) {
-        AlertRequest request;
-        request.identifier = u"AllDoneWantToView"_s;
-        request.messageText = localized(u"SiteManager"_s);
-        request.informativeText = localized(u"AllDoneWantToView"_s);
-        request.buttons = {localized(u"No"_s), localized(u"Yes"_s)};
-        request.window = _window;
-        if (Alerts::run(request) == 1)
+        if (_runAlert(u"AllDoneWantToView"_s, {u"No"_s, u"Yes"_s}) == 1)
             QDesktopServices::openUrl(QUrl::fromLocalFile(siteFolder() + u"/index.html"_s));
     } else {
         _displayCreationError();

@@ -132,6 +132,8 @@ private:
     // Writes the comic back to where it was read, atomically; only inside the site folder.
     static bool _writeComic(const QVariantMap& comic);
     void _endWindow();
+    // The alert titled with the manager's name: the message and button texts of the keys.
+    int _runAlert(const QString& messageKey, const QStringList& buttonKeys);
 
     std::vector<QVariantMap> _exportedComics;
     QVariantMap _siteProperties;
