@@ -13,7 +13,6 @@
 #include "Styles/StyleDef.h"
 
 #include <QDir>
-#include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QImageReader>
@@ -57,39 +56,15 @@ void addPage(QStackedWidget* tab, QWidget* page)
 // FillImageView
 // ============================================================================================
 
-FillImageView::FillImageView(QWidget* parent) : DWImageCell(parent)
+FillImageView::FillImageView(QWidget* parent) : DWDroppableImageView(parent)
 {
-    setAcceptDrops(true);
 }
 
 void FillImageView::setImageID(const QVariant& imageID)
 {
     _imageID = imageID;
-    setObjectValue(imageID.typeId() == QMetaType::QString ? imageID : QVariant());
-}
-
-void FillImageView::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (validateDrop && validateDrop(event->mimeData()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
-
-void FillImageView::dragMoveEvent(QDragMoveEvent* event)
-{
-    if (validateDrop && validateDrop(event->mimeData()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
-
-void FillImageView::dropEvent(QDropEvent* event)
-{
-    if (acceptDrop && acceptDrop(event->mimeData()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    const bool id = imageID.typeId() == QMetaType::QString && _iconProvider;
+    setImage(id ? _iconProvider->iconForImageCellWithID(imageID.toString()) : QImage());
 }
 
 // ============================================================================================
@@ -113,8 +88,7 @@ FillPaletteBinder::FillPaletteBinder(PaletteController* controller, const Outlet
         if (!view)
             continue;
         view->setIconProvider(this);
-        view->validateDrop = [this](const QMimeData* data) { return imageViewValidateDrop(data); };
-        view->acceptDrop = [this](const QMimeData* data) { return imageViewAcceptDrop(data); };
+        view->setDelegate(this);
     }
 }
 
@@ -187,7 +161,7 @@ bool FillPaletteBinder::_useImageFile(const QString& path)
     return true;
 }
 
-bool FillPaletteBinder::imageViewValidateDrop(const QMimeData* data) const
+bool FillPaletteBinder::_isPictureDrop(const QMimeData* data)
 {
     if (!data || !data->hasUrls() || data->urls().isEmpty())
         return false;
@@ -195,11 +169,16 @@ bool FillPaletteBinder::imageViewValidateDrop(const QMimeData* data) const
     return first.isLocalFile() && DWImage::isImageURL(first);
 }
 
-bool FillPaletteBinder::imageViewAcceptDrop(const QMimeData* data)
+Qt::DropAction FillPaletteBinder::imageViewValidateDrop(DWDroppableImageView*, QDropEvent* event)
 {
-    if (!imageViewValidateDrop(data))
+    return event && _isPictureDrop(event->mimeData()) ? Qt::CopyAction : Qt::IgnoreAction;
+}
+
+bool FillPaletteBinder::imageViewAcceptDrop(DWDroppableImageView*, QDropEvent* event)
+{
+    if (!event || !_isPictureDrop(event->mimeData()))
         return false;
-    return _useImageFile(data->urls().front().toLocalFile());
+    return _useImageFile(event->mimeData()->urls().front().toLocalFile());
 }
 
 // ============================================================================================

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Kit/DWGradientPopUpButton.h"
+#include "Kit/DWDroppableViews.h"
 #include "Kit/DWImageCell.h"
 
 #include <QObject>
@@ -18,13 +19,14 @@
 class DWGradientWell;
 class DWResourceWell;
 class PaletteController;
+class QDropEvent;
 class QMimeData;
 class QStackedWidget;
 class ResourcesManager;
 
-// The picture of a fill: shows the resource id it is bound to ("value", the user property
-// "imageID") and takes picture files dropped on it, as its delegate decides.
-class FillImageView : public DWImageCell
+// The picture of a fill: shows the picture of the resource id it is bound to ("value", the user
+// property "imageID"), from its icon provider, and hands drops to its delegate.
+class FillImageView : public DWDroppableImageView
 {
     Q_OBJECT
     Q_PROPERTY(QVariant imageID READ imageID WRITE setImageID NOTIFY imageIDChanged USER true)
@@ -35,27 +37,21 @@ public:
     QVariant imageID() const { return _imageID; }
     // Shows the id's picture; no edit is reported (the view never changes the id itself).
     void setImageID(const QVariant& imageID);
-
-    // Whether a drop would be taken; taking it. Without a delegate nothing is taken.
-    std::function<bool(const QMimeData*)> validateDrop;
-    std::function<bool(const QMimeData*)> acceptDrop;
+    // Not owned.
+    void setIconProvider(ImageCellIconProvider* provider) { _iconProvider = provider; }
 
 signals:
     void imageIDChanged();
 
-protected:
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-
 private:
     QVariant _imageID;
+    ImageCellIconProvider* _iconProvider = nullptr;
 };
 
 // The fill palette: the pages of the fill types (colour, gradient, picture, colourised picture,
 // tinted picture, in the order of "fill_type"), the gradient well, and choosing or dropping a
 // picture for the fill.
-class FillPaletteBinder : public QObject, public ImageCellIconProvider
+class FillPaletteBinder : public QObject, public ImageCellIconProvider, public DroppableImageViewDelegate
 {
     Q_OBJECT
 
@@ -83,13 +79,15 @@ public:
     // The chooser's end: with 1 and at least one file, the first file becomes a picture of the
     // document and the fill picture of every selected object; anything else changes nothing.
     void imageChooserDidEnd(int returnCode, const QStringList& files);
-    // A drop on a picture: taken when it carries files and the first is a picture.
-    bool imageViewValidateDrop(const QMimeData* data) const;
-    bool imageViewAcceptDrop(const QMimeData* data);
+    // A drop on a picture: copied when it carries files and the first is a picture; taking it
+    // makes that file a picture of the document and the fill picture of every selected object.
+    Qt::DropAction imageViewValidateDrop(DWDroppableImageView* view, QDropEvent* event) override;
+    bool imageViewAcceptDrop(DWDroppableImageView* view, QDropEvent* event) override;
 
     Q_INVOKABLE void clean();
 
 private:
+    static bool _isPictureDrop(const QMimeData* data);
     bool _useImageFile(const QString& path);
 
     QPointer<PaletteController> _controller;

@@ -9,6 +9,8 @@
 #include "Styles/ResourcesManager.h"
 
 #include <QFile>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMimeData>
 #include <QStackedWidget>
 #include <QUrl>
@@ -60,15 +62,19 @@ struct BindersFixture : StyleColumnFixture
     std::unique_ptr<StylePaletteController> balloonPalette;
 };
 
-std::unique_ptr<QMimeData> filesDrag(const QStringList& paths)
+// A drag of files, as the window system delivers it.
+struct FilesDrop
 {
-    auto data = std::make_unique<QMimeData>();
-    QList<QUrl> urls;
-    for (const QString& path : paths)
-        urls << QUrl::fromLocalFile(path);
-    data->setUrls(urls);
-    return data;
-}
+    explicit FilesDrop(const QStringList& paths)
+    {
+        QList<QUrl> urls;
+        for (const QString& path : paths)
+            urls << QUrl::fromLocalFile(path);
+        data.setUrls(urls);
+    }
+    QMimeData data;
+    QDropEvent event{QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier};
+};
 
 }
 
@@ -167,20 +173,26 @@ TEST(PaletteBinders, OnlyPictureFilesAreTakenWhenDropped)
     auto* binder = f.binder<FillPaletteBinder>(StyleFragmentFill);
     ASSERT_NE(binder, nullptr);
     const QString before = panel->valueForKey(StyleFillImageID).toString();
-    const auto text = filesDrag({f.writeFile(u"notes.txt"_s, false)});
-    EXPECT_FALSE(binder->imageViewValidateDrop(text.get()));
-    EXPECT_FALSE(binder->imageViewAcceptDrop(text.get()));
+    auto* view = f.control<FillImageView>(StyleFragmentFill, StyleFillImageID);
+    ASSERT_EQ(view->delegate(), binder);
+    FilesDrop text({f.writeFile(u"notes.txt"_s, false)});
+    EXPECT_EQ(binder->imageViewValidateDrop(view, &text.event), Qt::IgnoreAction);
+    EXPECT_FALSE(binder->imageViewAcceptDrop(view, &text.event));
     EXPECT_EQ(panel->valueForKey(StyleFillImageID).toString(), before);
     // The first file decides.
-    const auto mixed = filesDrag({f.writeFile(u"notes2.txt"_s, false), f.writeFile(u"after.png"_s, true)});
-    EXPECT_FALSE(binder->imageViewValidateDrop(mixed.get()));
-    QMimeData words;
-    words.setText(u"photo.png"_s);
-    EXPECT_FALSE(binder->imageViewValidateDrop(&words));
+    FilesDrop mixed({f.writeFile(u"notes2.txt"_s, false), f.writeFile(u"after.png"_s, true)});
+    EXPECT_EQ(binder->imageViewValidateDrop(view, &mixed.event), Qt::IgnoreAction);
+    FilesDrop none({});
+    EXPECT_EQ(binder->imageViewValidateDrop(view, &none.event), Qt::IgnoreAction);
 
-    const auto picture = filesDrag({f.writeFile(u"dropped.png"_s, true)});
-    EXPECT_TRUE(binder->imageViewValidateDrop(picture.get()));
-    EXPECT_TRUE(binder->imageViewAcceptDrop(picture.get()));
+    FilesDrop picture({f.writeFile(u"dropped.png"_s, true)});
+    EXPECT_EQ(binder->imageViewValidateDrop(view, &picture.event), Qt::CopyAction);
+    // Dropped on the picture as the window system delivers it.
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &picture.data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QCoreApplication::sendEvent(view, &picture.event);
+    EXPECT_TRUE(picture.event.isAccepted());
     EXPECT_NE(panel->valueForKey(StyleFillImageID).toString(), before);
 }
 

@@ -400,3 +400,28 @@ TEST(StyleColumn, TheFontChooserOpensOnTheTabOfTheSelectedClass)
     }
     StyleManager::setFontPaletteOpener({});
 }
+
+// ---- The column's life ----
+
+TEST(StyleColumn, ARevertedDocumentGivesTheColumnItsNewStylesheet)
+{
+    StyleColumnFixture f;
+    EXPECT_EQ(f.column->stylesheet(), f.comic->stylesheet().get());
+    const auto reread = std::make_shared<Stylesheet>();
+    f.comic->setStylesheet(reread);
+    emit f.document->documentReverted();
+    EXPECT_EQ(f.column->stylesheet(), reread.get());
+}
+
+TEST(StyleColumn, ACleanedColumnHoldsNothingAndNoLongerFollowsTheSelection)
+{
+    ColumnFixture f;
+    f.selectElements({f.a.get()});
+    ASSERT_EQ(f.column->selectedObjects().size(), 1u);
+    f.column->clean();
+    EXPECT_TRUE(f.column->selectedObjects().empty());
+    EXPECT_EQ(f.column->tabView(), nullptr);
+    f.selectElements({f.a.get(), f.b.get()});
+    EXPECT_TRUE(f.column->selectedObjects().empty());
+    f.column->updateStyleForFragment(QString());
+}
