@@ -151,6 +151,11 @@ void StyleManager::registerPane()
                                      });
 }
 
+void StyleManager::unregisterPane()
+{
+    ComicWindow::unregisterPaneFactory(WindowPane::StyleInspector);
+}
+
 void StyleManager::_setUp(Stylesheet* stylesheet)
 {
     registerStylePaletteForms();

@@ -51,8 +51,9 @@ public:
                  QItemSelectionModel* sheetsController, Stylesheet* stylesheet, UndoManager* undoManager);
     ~StyleManager() override;
 
-    // Registers the column as the document window's style-inspector pane.
+    // Registers the column as the document window's style-inspector pane, and takes it back.
     static void registerPane();
+    static void unregisterPane();
 
     PaletteFactory paletteControllerFactory() const override;
     QString paletteNameOfType(const QString& type) const override;

@@ -4,12 +4,18 @@
 #include "StyleInspectorSupport.h"
 
 #include "Documents/AppController.h"
+#include "Documents/BlankTemplate.h"
+#include "Documents/ComicWindow.h"
+#include "Model/ViewSettings.h"
 #include "Kit/DWSeparatorView.h"
 #include "Kit/DWTabView.h"
 #include "Kit/DWTabViewItem.h"
 #include "Platform/Runtime/UserDefaults.h"
 
 #include <QAbstractButton>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QCheckBox>
 
 #include <gtest/gtest.h>
@@ -424,4 +430,67 @@ TEST(StyleColumn, ACleanedColumnHoldsNothingAndNoLongerFollowsTheSelection)
     f.selectElements({f.a.get(), f.b.get()});
     EXPECT_TRUE(f.column->selectedObjects().empty());
     f.column->updateStyleForFragment(QString());
+}
+
+// ---- In the document window ----
+
+TEST(StyleInspectorWindow, TheWindowsPaneIsTheColumnAndItsButtonsReachTheStyle)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString blank = scratch.path() + u"/Blank.fyntpl"_s;
+    ASSERT_TRUE(BlankTemplate::write(blank));
+    AppController::setComicChooserActions([] {}, [] {});
+    StyleManager::registerPane();
+    auto document = std::make_unique<ComicDocument>();
+    ASSERT_TRUE(document->openURL(QUrl::fromLocalFile(blank)));
+    document->waitForPictureRestore();
+    document->comic()->viewSettings()->setDetailsShown(true);
+    auto window = std::make_unique<ComicWindow>(document.get());
+    window->resize(1200, 800);
+    window->windowControllerDidLoadNib();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+
+    auto* column = dynamic_cast<StyleManager*>(window->paneController(WindowPane::StyleInspector));
+    ASSERT_TRUE(column);
+    QWidget* host = window->paneHost(WindowPane::StyleInspector);
+    EXPECT_EQ(column->containerView(), host);
+    EXPECT_EQ(column->stylesheet(), document->comic()->stylesheet().get());
+
+    // A balloon with a fill of its own, selected in the document; a click on the fill palette's
+    // update makes that fill its style's.
+    auto sheet = document->comic()->sheetAtIndex(0);
+    const auto style = document->comic()->stylesheet()->styleWithName(StyleNameDefault, u"Balloon"_s);
+    auto balloon = makeModelObject<Balloon>(Rect(40, 40, 120, 60), sheet.get(), style);
+    balloon->setInitialized(true);
+    sheet->addElement(balloon);
+    document->comic()->addElement(balloon);
+    balloon->setValueForKey(QVariant::fromValue(kRed), StyleFillColor);
+    document->_changeFromState(document->_currentState(), 1, balloon.get());
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    // The palettes reach the column's right edge.
+    StylePaletteController* fill = column->paletteForFragment(StyleFragmentFill);
+    ASSERT_TRUE(fill);
+    EXPECT_EQ(fill->view()->width(), host->width() + 10);
+    QAbstractButton* update = fill->updateButton();
+    ASSERT_TRUE(update->isEnabled());
+    auto* scroll = window->findChild<QScrollArea*>(u"styleScrollView"_s);
+    ASSERT_TRUE(scroll);
+    scroll->ensureWidgetVisible(update);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(update->isVisible());
+    QTest::mouseClick(update, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(style->valueForKey(StyleFillColor).value<Color>(), kRed);
+    EXPECT_TRUE(balloon->styleOverrides().isEmpty());
+
+    window->close();
+    window.reset();
+    document->close();
+    document.reset();
+    StyleManager::unregisterPane();
+    AppController::setComicChooserActions({}, {});
+    AppController::sharedAppController().setCurrentDocument(nullptr);
 }
