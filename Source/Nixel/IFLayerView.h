@@ -107,6 +107,8 @@ public:
     // The next picture slides in: from the right for direction > 0, from the left for < 0.
     void startTransition(int direction);
     bool isSliding() const;
+    // The direction of the slide waiting for its picture or running; 0 when none.
+    int transitionDirection() const { return _transitionPending ? _direction : isSliding() ? _slideDirection : 0; }
 
     // Renders started so far, and whether one runs (tests, benchmarks).
     int renderCount() const { return _renderCount; }
