@@ -300,3 +300,38 @@ TEST(IFDocument, OpeningAPictureFileOrOneThatCannotBeRead)
         EXPECT_EQ(unreadable.sourceFilename(), QFileInfo(path).fileName());
     }
 }
+
+TEST(IFDocument, TheResetActionsRemoveFromTheSelectedLayerUndoably)
+{
+    DocumentFixture f;
+    IFLayer* warp = f.layer(2);
+    f.document.setSelectedLayer(warp);
+    auto second = std::make_shared<TintElement>(warp->tools().back().get());
+    auto loose = std::make_shared<InfiniteElement>();
+    warp->addElement(second);
+    warp->addElement(loose);
+    DWUndoManager* undo = f.document.undoManager();
+    undo->removeAllActions();
+    QCoreApplication::processEvents();
+    struct Case
+    {
+        const char* what;
+        std::function<void()> reset;
+        qsizetype left;
+    };
+    // The loose element is selected; the tool's elements are the two tints. Each case is undone.
+    const Case cases[] = {
+        {"element", [&] { f.document.resetElement(); }, 2},
+        {"tool", [&] { warp->editor()->setSelectedElement(second.get()); f.document.resetToolContent(); }, 1},
+        {"layer", [&] { f.document.resetLayerContent(); }, 0},
+    };
+    for (const Case& c : cases) {
+        const qsizetype before = warp->countOfElements();
+        undo->beginUndoGrouping();
+        c.reset();
+        undo->endUndoGrouping();
+        EXPECT_EQ(warp->countOfElements(), c.left) << c.what;
+        undo->undo();
+        EXPECT_EQ(warp->countOfElements(), before) << c.what;
+    }
+}

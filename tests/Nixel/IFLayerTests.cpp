@@ -256,6 +256,16 @@ TEST(IFElement, CodingKeepsTheToolByNameAndNotTheSelection)
     fixture.layer->addElement(copy);
     EXPECT_EQ(copy->tool(), fixture.tool);
 
+    // The layer's data holds its elements; read back into another layer, they come back bound.
+    QVariantList archived;
+    for (const QVariant& element : fixture.layer->data().value(IFLayer::kElementsKey).toList())
+        archived << variantFromObject(copyByArchiving(*objectFromVariant(element)));
+    LayerFixture other;
+    other.layer->setData({{IFLayer::kElementsKey, archived}});
+    ASSERT_EQ(other.layer->countOfElements(), 2);
+    EXPECT_EQ(other.layer->elements()[0]->tool(), other.tool);
+    EXPECT_EQ(other.layer->editor()->selectedElement(), other.layer->elements()[1].get());
+
     // Without a tool it is saved without a name and comes back without a tool.
     IFElement loose;
     const auto looseCopy = copyObjectByArchiving<IFElement>(loose);
