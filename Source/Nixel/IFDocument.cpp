@@ -1,7 +1,5 @@
 #include "Nixel/IFDocument.h"
 
-#include "Platform/Coding/ClassRegistry.h"
-
 #include "Canvas/CanvasEvent.h"
 #include "Kit/View+DWFullscreen.h"
 #include "Nixel/IFElement.h"
@@ -16,6 +14,7 @@
 #include "Nixel/IFTool.h"
 #include "Nixel/IFWarpLayer.h"
 #include "Nixel/Nixel.h"
+#include "Platform/Coding/ClassRegistry.h"
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Drawing/ImageSource.h"

@@ -1,8 +1,7 @@
 #include "Nixel/IFEditor.h"
 
-#include "Platform/Coding/ClassRegistry.h"
-
 #include "Nixel/IFElement.h"
+#include "Platform/Coding/ClassRegistry.h"
 
 using namespace Qt::StringLiterals;
 

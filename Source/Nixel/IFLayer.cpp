@@ -1,12 +1,11 @@
 #include "Nixel/IFLayer.h"
 
-#include "Platform/Coding/ClassRegistry.h"
-
 #include "Foundation/Object+DWAdditions.h"
 #include "Nixel/IFDocument.h"
 #include "Nixel/IFElement.h"
 #include "Nixel/IFLayerEditor.h"
 #include "Nixel/IFTool.h"
+#include "Platform/Coding/ClassRegistry.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Imaging/FilterColor.h"
 #include "Platform/Runtime/UndoManager.h"

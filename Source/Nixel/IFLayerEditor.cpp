@@ -1,7 +1,5 @@
 #include "Nixel/IFLayerEditor.h"
 
-#include "Platform/Coding/ClassRegistry.h"
-
 #include "Canvas/CanvasEvent.h"
 #include "Nixel/IFEditor.h"
 #include "Nixel/IFElement.h"
@@ -9,6 +7,7 @@
 #include "Nixel/IFLayerView.h"
 #include "Nixel/IFTool.h"
 #include "Nixel/IFToolEditor.h"
+#include "Platform/Coding/ClassRegistry.h"
 
 #include <QLayout>
 #include <QPainter>

@@ -1,10 +1,9 @@
 #include "Nixel/IFTool.h"
 
-#include "Platform/Coding/ClassRegistry.h"
-
 #include "Nixel/IFElement.h"
 #include "Nixel/IFLayer.h"
 #include "Nixel/IFToolEditor.h"
+#include "Platform/Coding/ClassRegistry.h"
 #include "Platform/Core/Bundle.h"
 
 #include <QPainter>

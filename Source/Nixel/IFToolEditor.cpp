@@ -1,9 +1,8 @@
 #include "Nixel/IFToolEditor.h"
 
-#include "Platform/Coding/ClassRegistry.h"
-
 #include "Kit/View+DWFullscreen.h"
 #include "Nixel/IFTool.h"
+#include "Platform/Coding/ClassRegistry.h"
 
 #include <QHash>
 
