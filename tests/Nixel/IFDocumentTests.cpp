@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -134,9 +135,13 @@ TEST(IFDocument, ChangesReachTheSelectedLayerAndNeverAbove)
 TEST(IFDocument, SelectionSlidesTheRightWayAndTheSameLayerDoesNothing)
 {
     DocumentFixture f;
-    f.document.mainWindow();
+    QDialog* window = f.document.mainWindow();
     IFLayerView* view = f.document.layerView();
     ASSERT_TRUE(view);
+    const QTabBar* tabs = window->findChild<QTabBar*>();
+    ASSERT_TRUE(tabs);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Adjust"));
+    EXPECT_EQ(tabs->tabText(5), QStringLiteral("Paint"));
     SelectionLog log(f.document);
     struct Case
     {
