@@ -7,6 +7,7 @@
 // - PhotoDrop: a photo dropped into an empty panel, on the main thread (aim: 20 ms);
 // - ScrolledToSheetFirstPaint: the first paint of a sheet just scrolled to (aim: 100 ms), with
 //   the resident memory after paging through the whole comic (aim: under 1.5 GB);
+//   ScrolledToSheetPhotosIn: the same until its photos, decoded in the background, are painted;
 // - ReadIndexXML: the document reader on the package's "index.xml" beside tinyxml2's plain parse
 //   of the same file, ParseIndexXML (aim: within 10 times).
 // FRAMBLY_BENCH_FULL_PHOTOS=1 makes the photos 12 MP (see PhotoComic.h).
@@ -15,8 +16,10 @@
 #include "Documents/AppController.h"
 #include "Documents/ComicDocument.h"
 #include "Documents/ComicWindow.h"
+#include "Foundation/DWPictureDecoder.h"
 #include "Foundation/DWXMLFormat.h"
 #include "Foundation/DWXMLUnarchiver.h"
+#include "Model/Element.h"
 #include "Model/Panel.h"
 #include "Platform/Runtime/UndoManager.h"
 
@@ -233,6 +236,38 @@ void BM_ScrolledToSheetFirstPaint(benchmark::State& state)
     state.counters["resident_MB"] = residentMegabytes();
 }
 BENCHMARK(BM_ScrolledToSheetFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
+
+// The same, timed until the photos of the sheet scrolled to are in: the first paint shows
+// stand-ins for photos not yet decoded at the size shown, and the canvas paints again once their
+// decodes (in the background) are done. Nothing decoded or rendered before is kept.
+void BM_ScrolledToSheetPhotosIn(benchmark::State& state)
+{
+    Session& s = Session::shared();
+    if (!s.document) {
+        state.SkipWithError("the comic did not open");
+        return;
+    }
+    Comic* comic = s.document->comic();
+    const qsizetype count = comic->countOfSheets();
+    qsizetype next = 3;
+    for (auto _ : state) {
+        state.PauseTiming();
+        DWPictureDecoder::shared().waitUntilIdle();
+        DWImageRep::imagesCache().clear();
+        DWImageRep::reducedImagesCache().clear();
+        Element::cleanContentCache();
+        state.ResumeTiming();
+        const std::shared_ptr<Sheet> sheet = comic->sheetAtIndex(next);
+        next = (next + 7) % count;
+        s.showSheet(sheet.get());
+        s.view->viewport()->repaint();
+        DWPictureDecoder::shared().waitUntilIdle();
+        // The decodes announce themselves through the event loop; the canvas paints them in.
+        QCoreApplication::processEvents();
+        s.view->viewport()->repaint();
+    }
+}
+BENCHMARK(BM_ScrolledToSheetPhotosIn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 
 // The document reader on the comic's own "index.xml".
 void BM_ReadIndexXML(benchmark::State& state)
