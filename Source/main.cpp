@@ -9,6 +9,7 @@
 #include "Palettes/StyleManager.h"
 #include "Platform/Runtime/Application.h"
 #include "Platform/Runtime/UserDefaults.h"
+#include "Starters/ComicChooserController.h"
 #include "Starters/ExportManager.h"
 #include "Starters/SiteManager.h"
 
@@ -43,6 +44,8 @@ int main(int argc, char** argv)
     // The web-site command shows the site manager.
     SiteManager::install();
     controller.applicationWillFinishLaunching();
+    // The start window, shown at launch when no file is named.
+    ComicChooserController::install();
     // Closing the last window does not quit by itself: the controller decides.
     QApplication::setQuitOnLastWindowClosed(false);
     // The documents close and their temporary folders go whichever way the event loop ends.

@@ -513,10 +513,17 @@ QString AppController::shippedTemplatePath(const QString& name)
         const QString canonicalFolder = folder.isEmpty() ? QString() : QFileInfo(folder).canonicalFilePath();
         if (canonicalFolder.isEmpty())
             continue;
-        const QString path = folder + u'/' + name + u'.' + FYTemplateExtension;
-        const QFileInfo info(path);
-        if (info.isDir() && info.canonicalFilePath().startsWith(canonicalFolder + u'/'))
-            return path;
+        // Directly in the folder, else in its categories (by name).
+        QStringList places{folder};
+        for (const QString& category : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+            if (!category.endsWith(FYTemplateExtension))
+                places.append(folder + u'/' + category);
+        for (const QString& place : std::as_const(places)) {
+            const QString path = place + u'/' + name + u'.' + FYTemplateExtension;
+            const QFileInfo info(path);
+            if (info.isDir() && info.canonicalFilePath().startsWith(canonicalFolder + u'/'))
+                return path;
+        }
     }
     return QString();
 }
@@ -685,6 +692,7 @@ namespace {
 
 AppController::WindowAction gShowChooser;
 AppController::WindowAction gHideChooser;
+AppController::TemplateQuery gChooserTemplate;
 AppController::WindowAction gShowSiteManager;
 std::function<int(ComicDocument*)> gSaveQuestionHook;
 std::function<QString(ComicDocument*)> gSavePathHook;
@@ -693,10 +701,11 @@ const QString kRecentDocumentsKey = u"RecentDocuments"_s;
 
 }
 
-void AppController::setComicChooserActions(WindowAction show, WindowAction hide)
+void AppController::setComicChooserActions(WindowAction show, WindowAction hide, TemplateQuery blankTemplate)
 {
     gShowChooser = std::move(show);
     gHideChooser = std::move(hide);
+    gChooserTemplate = std::move(blankTemplate);
 }
 
 void AppController::setSiteManagerAction(WindowAction show)
@@ -747,6 +756,11 @@ void AppController::applicationWillBecomeActive()
 
 QString AppController::blankComicTemplatePath()
 {
+    if (gChooserTemplate) {
+        const QString chosen = gChooserTemplate();
+        if (!chosen.isEmpty())
+            return chosen;
+    }
     return shippedTemplatePath(u"Blank"_s);
 }
 
@@ -811,6 +825,14 @@ ComicDocument* AppController::openDocumentWithContentsOfURL(const QUrl& url, boo
     } else {
         document->setFileType(FYDocumentType);
     }
+    return _showDocument(std::move(document), display);
+}
+
+ComicDocument* AppController::showNewDocument(std::unique_ptr<ComicDocument> document, bool display)
+{
+    if (!document)
+        return nullptr;
+    hideComicChooser();
     return _showDocument(std::move(document), display);
 }
 

@@ -97,8 +97,10 @@ public:
 
     // The start window and the web-site manager come from another part of the program; until it
     // registers them, the start window's place is taken by a new comic from the blank template.
+    // The start window also names the template of new blank comics (empty: the shipped one).
     using WindowAction = std::function<void()>;
-    static void setComicChooserActions(WindowAction show, WindowAction hide);
+    using TemplateQuery = std::function<QString()>;
+    static void setComicChooserActions(WindowAction show, WindowAction hide, TemplateQuery blankTemplate = {});
     static void setSiteManagerAction(WindowAction show);
     void showComicChooser();
     void hideComicChooser();
@@ -108,7 +110,8 @@ public:
     // Becoming active with no document open shows the start window.
     void applicationWillBecomeActive();
 
-    // The blank template shipped with the application (new comics, converted older ones).
+    // The template of new comics and converted older ones: the start window's choice, else the
+    // blank template shipped with the application.
     static QString blankComicTemplatePath();
     // A new untitled comic from the blank template; nullptr (logged) on failure.
     ComicDocument* newDocument();
@@ -117,6 +120,8 @@ public:
     // Opens the file (or brings its window forward when it is open) by its type; nullptr and
     // *error when it cannot be read.
     ComicDocument* openDocumentWithContentsOfURL(const QUrl& url, bool display, QString* error = nullptr);
+    // Takes a document made elsewhere (a quick comic) and gives it its window.
+    ComicDocument* showNewDocument(std::unique_ptr<ComicDocument> document, bool display = true);
     ComicWindow* windowForDocument(ComicDocument* document) const;
     // Save asks for a place when the document has none.
     bool saveDocument(ComicDocument* document, QWidget* parent = nullptr);
@@ -225,8 +230,9 @@ public:
     static QString localTemplatesPath();
     static QString bundledTemplatesPath();
     static QString userTemplatesPath();
-    // The shipped template package of that name ("Blank"): the moved copy, else the program's;
-    // empty when neither is a folder inside its template folder.
+    // The shipped template package of that name ("Blank"), directly in the template folder or in
+    // one of its category folders: the moved copy, else the program's; empty when neither is a
+    // folder inside its template folder.
     static QString shippedTemplatePath(const QString& name);
 
     // Chooses the feed address and whether to check at launch from the application's version

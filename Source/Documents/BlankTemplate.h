@@ -1,6 +1,6 @@
 // The blank template the application ships ("Blank.fyntpl": one empty page of the default
 // paper with the default styles), made by the package writer itself. The generator tool writes
-// it into Resources/Templates/; tests make their template fixtures the same way.
+// it into Resources/Templates/Basic/; tests make their template fixtures the same way.
 #pragma once
 
 #include <QString>

@@ -467,7 +467,7 @@ TEST(AppControllerTemplates, OneLookUpForTheBlankTemplate)
     const QString shipped = AppController::blankComicTemplatePath();
     ASSERT_FALSE(shipped.isEmpty());
     EXPECT_TRUE(QFileInfo(shipped).isDir());
-    EXPECT_TRUE(shipped.endsWith(u"/Templates/Blank.fyntpl"_s)) << shipped.toStdString();
+    EXPECT_TRUE(shipped.endsWith(u"/Templates/Basic/Blank.fyntpl"_s)) << shipped.toStdString();
     EXPECT_EQ(AppController::shippedTemplatePath(u"Blank"_s), shipped);
     EXPECT_TRUE(AppController::shippedTemplatePath(u"No Such Template"_s).isEmpty());
 }

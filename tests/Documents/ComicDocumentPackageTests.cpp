@@ -465,7 +465,7 @@ TEST_F(PackageFixture, TemplateOpensUntitledWithItsFirstSheetAndThePageSetup)
 TEST(PackageTemplates, ShippedBlankTemplateOpens)
 {
     RecordingAlerts alerts;
-    const QString shipped = QStringLiteral(FRAMBLY_RESOURCES_DIR) + u"/Templates/Blank.fyntpl"_s;
+    const QString shipped = QStringLiteral(FRAMBLY_RESOURCES_DIR) + u"/Templates/Basic/Blank.fyntpl"_s;
     ASSERT_TRUE(ComicDocument::_isValidFYNDocFile(shipped));
     auto doc = openAndRestore(shipped);
     ASSERT_TRUE(doc);
