@@ -199,6 +199,27 @@ def main():
              ("Images/dev", tarfile.CHRTYPE, b"", ""),
              ("Images/fifo", tarfile.FIFOTYPE, b"", "")]))
     put("picture-header", "jfif-dpcm.jpg", bytes.fromhex("FFD8FFE000104A46494600010102006400640000FFD9"))
+    # Photo libraries' album lists (both kinds in one file) and templates' "info.plist".
+    master = {"1": {"ImagePath": "/photos/a.jpg"}, "2": {"ImagePath": "/photos/b.mov", "MediaType": "Video"},
+              "3": {"Caption": "no path"}}
+    albums = {"Master Image List": master,
+              "List of Albums": [{"AlbumName": "Trip", "AlbumId": 2, "KeyList": ["1", "2", "9"]},
+                                 {"AlbumName": "Nested", "AlbumId": 3, "Parent": 2, "KeyList": ["1"]},
+                                 {"AlbumId": 4, "KeyList": ["1"]},
+                                 {"AlbumName": "Special", "Album Type": "99", "KeyList": []},
+                                 {"AlbumName": "Top", "AlbumId": 1},
+                                 "not an album"],
+              "List of Rolls": [{"RollName": "Monday", "KeyList": ["1", 3]}, {"KeyList": ["1"]}]}
+    put("photo-album-lists", "albums.xml", plistlib.dumps(albums, fmt=plistlib.FMT_XML))
+    put("photo-album-lists", "albums.bin", plistlib.dumps(albums, fmt=plistlib.FMT_BINARY))
+    put("photo-album-lists", "parent-cycle.xml", plistlib.dumps({"List of Albums": [
+        {"AlbumName": "A", "AlbumId": 2, "Parent": 3}, {"AlbumName": "B", "AlbumId": 3, "Parent": 2},
+        {"AlbumName": "C", "AlbumId": 4, "Parent": 2}, {"AlbumName": "Self", "AlbumId": "5", "Parent": "5"},
+        {"AlbumName": "D", "Parent": 5}]}, fmt=plistlib.FMT_XML))
+    put("photo-album-lists", "wrong-kinds.xml", plistlib.dumps({"Master Image List": [1],
+        "List of Albums": {"AlbumName": "x"}, "List of Rolls": "none"}, fmt=plistlib.FMT_XML))
+    put("photo-album-lists", "has-panels.xml", plistlib.dumps({"hasPanels": True}, fmt=plistlib.FMT_XML))
+    put("photo-album-lists", "not-a-dictionary.xml", plistlib.dumps([{"hasPanels": "YES"}], fmt=plistlib.FMT_XML))
 
 
 if __name__ == "__main__":

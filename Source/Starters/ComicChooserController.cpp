@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -605,8 +606,15 @@ void ComicChooserController::setSelectedTabIndex(int index)
     _selectedTabIndex = index;
     if (_tabView)
         _tabView->setCurrentIndex(index);
-    if (_tabMatrix && _tabMatrix->button(index))
+    if (_tabMatrix && _tabMatrix->button(index)) {
         _tabMatrix->button(index)->setChecked(true);
+        // The chosen tab's title stands out.
+        for (QAbstractButton* button : _tabMatrix->buttons()) {
+            QFont font = button->font();
+            font.setBold(button == _tabMatrix->button(index));
+            button->setFont(font);
+        }
+    }
     tabViewDidSelectTabViewItem(index);
     if (changed)
         emit selectedTabIndexChanged(index);
@@ -767,6 +775,14 @@ void ComicChooserController::_buildWindow()
     connect(_chooseButton, &QPushButton::clicked, this, [this] { chooseComic(); });
     bottom->addWidget(_chooseButton);
     layout->addWidget(_bottomBackground);
+
+    // The application's keys for new, open and quit work here too: the window has no menu.
+    auto* newComic = new QShortcut(QKeySequence::New, window);
+    connect(newComic, &QShortcut::activated, this, [] { AppController::sharedAppController().newDocument(); });
+    auto* open = new QShortcut(QKeySequence::Open, window);
+    connect(open, &QShortcut::activated, this, [this] { AppController::sharedAppController().openDocument(_window); });
+    auto* quit = new QShortcut(QKeySequence::Quit, window);
+    connect(quit, &QShortcut::activated, this, [] { AppController::sharedAppController().terminate(); });
 
     _chooseButton->setEnabled(_chooseButtonEnabled);
     _quickButton->setEnabled(_quickButtonEnabled);

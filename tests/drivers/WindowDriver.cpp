@@ -1,6 +1,6 @@
 // A user at the keyboard and mouse of the real application, for the tests that run the program
-// itself: preloaded into it (LD_PRELOAD), it waits for the comic window to show and then works
-// it as a user would. FRAMBLY_DRIVE says what the user does:
+// itself: preloaded into it (LD_PRELOAD), it starts a new comic from the start window with
+// Ctrl+N, waits for the comic window to show and then works it as a user would. FRAMBLY_DRIVE says what the user does:
 //   "quit"       presses Ctrl+Q;
 //   "edit-quit"  presses Ctrl+Shift+N (a new page, so the comic has unsaved changes), chooses
 //                File > Quit with the mouse and clicks "Don't Save" when the save question comes.
@@ -50,6 +50,14 @@ void answerDontSave()
         }
 }
 
+QWidget* shownStartWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->objectName() == QLatin1String("ComicChooser"))
+            return widget;
+    return nullptr;
+}
+
 QAction* actionTitled(const QList<QAction*>& actions, const QString& title)
 {
     for (QAction* action : actions)
@@ -96,8 +104,15 @@ void drive()
     auto* wait = new QTimer(qApp);
     QObject::connect(wait, &QTimer::timeout, wait, [wait, edit = mode == "edit-quit"] {
         QWidget* window = shownComicWindow();
-        if (!window)
+        if (!window) {
+            if (QWidget* start = shownStartWindow()) {
+                if (!start->isActiveWindow())
+                    start->activateWindow();
+                else
+                    QTest::keyClick(start, Qt::Key_N, Qt::ControlModifier);
+            }
             return;
+        }
         if (!window->isActiveWindow()) {
             window->activateWindow();
             return;

@@ -26,6 +26,10 @@
 #include "Platform/Imaging/FilterColor.h"
 #include "Platform/Imaging/FilterVector.h"
 #include "Platform/Imaging/RenderContext.h"
+#include "Starters/ApertureCollectionSource.h"
+#include "Starters/ComicChooserController.h"
+#include "Starters/iPhotoAlbumCollectionSource.h"
+#include "Starters/iPhotoEventCollectionSource.h"
 #include "Styles/DWGradient.h"
 #include "Styles/iFilterImageFilterResource.h"
 #include "Platform/Runtime/Application.h"
@@ -249,6 +253,33 @@ void propertyList(const uint8_t* data, size_t size)
     if (!xml.isEmpty()) {
         const QVariant fromXml = PropertyList::propertyListFromData(xml);
         FUZZ_CHECK(fromXml.isValid());
+    }
+}
+
+// A photo library's album list, read by the three readers, and a template's "info.plist":
+// every collection listed has a name, and nesting is never deeper than the albums listed.
+void photoAlbumLists(const uint8_t* data, size_t size)
+{
+    LogCapture quiet;
+    const QString list = writeInput(QStringLiteral("AlbumData.xml"), data, size);
+    const QString library = QFileInfo(list).absolutePath();
+    const auto check = [](const ImageCollectionSource& source) {
+        for (const auto& collection : source.collections()) {
+            FUZZ_CHECK(!collection->name().isEmpty());
+            FUZZ_CHECK(collection->indentLevel() >= 0);
+            FUZZ_CHECK(size_t(collection->indentLevel()) < source.collections().size() + 1);
+        }
+    };
+    check(iPhotoAlbumCollectionSource(library));
+    check(iPhotoEventCollectionSource(library));
+    check(ApertureCollectionSource(QStringList{list}));
+    const QString package = library + QStringLiteral("/Fuzz.fyntpl");
+    QDir().mkpath(package);
+    QFile info(package + QStringLiteral("/info.plist"));
+    if (info.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        info.write(reinterpret_cast<const char*>(data), qint64(size));
+        info.close();
+        ComicChooserController::templateHasPanels(package);
     }
 }
 
@@ -549,6 +580,7 @@ const std::vector<FuzzTarget>& fuzzTargets()
         {"pasted-elements", pastedElements},
         {"scripting", scriptingCommands},
         {"site-folder", siteFolder},
+        {"photo-album-lists", photoAlbumLists},
     };
     return targets;
 }
