@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void _addPanelRows(Comic& comic, Sheet& sheet, const std::vector<int>& rows)
+void addPanelRows(Comic& comic, Sheet& sheet, const std::vector<int>& rows)
 {
     if (rows.empty())
         return;
@@ -59,7 +59,7 @@ bool BlankTemplate::writeWithPanels(const QString& packagePath, const std::vecto
         comic->setDocument(&document);
         auto sheet = comic->newBlankOnePageSheet();
         comic->insertSheet(sheet, 0);
-        _addPanelRows(*comic, *sheet, rows);
+        addPanelRows(*comic, *sheet, rows);
         // Written as a template: no link to a template of its own, no template thumbnails.
         comic->setIsTheme(true);
         comic->setIsPosingAsTheme(true);
