@@ -26,8 +26,6 @@ constexpr std::uint8_t kTerminalParent = 4;
 constexpr std::uint8_t kOrphanParent = 5;
 constexpr std::uint8_t kNoParent = 6;
 
-constexpr std::int32_t kInfiniteDistance = INT_MAX;
-
 // Work units (nodes scanned, orphans examined, path links walked) after which single_iter
 // returns: a millisecond or so on pixel grids, like a step of the preparation.
 constexpr long kStepBudget = 1L << 15;
@@ -62,8 +60,8 @@ struct alignas(kCacheLine) BKCutGraph::Node
     std::uint32_t sinkCap;      // residual capacity to the sink terminal
     std::int32_t nextActive;    // kNone when not queued; its own index at the tail
     std::int32_t nextOrphan;    // kNone at the tail
-    std::int32_t stamp;         // time at which `distance` was last known right
-    std::int32_t distance;      // links to the terminal, 1 at a root
+    std::int32_t orphans;       // the first orphan whose label is this node's index + 1
+    std::int32_t label;         // 1 at a root, larger than its parent's label in a tree
     std::uint8_t edgeCount;
     std::uint8_t sisters;       // bits 2k and 2k+1: slot of edge k at its other end
     std::uint8_t tree;
@@ -85,8 +83,8 @@ struct BKCutGraph::Records
     std::uint32_t& sinkCap(int u) { return nodes[u].sinkCap; }
     std::int32_t& nextActive(int u) { return nodes[u].nextActive; }
     std::int32_t& nextOrphan(int u) { return nodes[u].nextOrphan; }
-    std::int32_t& stamp(int u) { return nodes[u].stamp; }
-    std::int32_t& distance(int u) { return nodes[u].distance; }
+    std::int32_t& orphans(int label) { return nodes[label - 1].orphans; }
+    std::int32_t& label(int u) { return nodes[u].label; }
     std::uint8_t& tree(int u) { return nodes[u].tree; }
     std::uint8_t& parent(int u) { return nodes[u].parent; }
 };
@@ -112,8 +110,8 @@ struct BKCutGraph::Grid
     std::uint32_t* sinkCaps = nullptr;
     std::int32_t* nextActives = nullptr;
     std::int32_t* nextOrphans = nullptr;
-    std::int32_t* stamps = nullptr;
-    std::int32_t* distances = nullptr;
+    std::int32_t* orphanLists = nullptr;  // by label
+    std::int32_t* labels = nullptr;
     std::uint8_t* trees = nullptr;
     std::uint8_t* parents = nullptr;
 
@@ -160,9 +158,9 @@ struct BKCutGraph::Grid
         sinkCaps = words + 5 * count;
         nextActives = reinterpret_cast<std::int32_t*>(words + 6 * count);
         nextOrphans = nextActives + count;
-        stamps = nextOrphans + count;
-        distances = stamps + count;
-        trees = reinterpret_cast<std::uint8_t*>(distances + count);
+        orphanLists = nextOrphans + count;
+        labels = orphanLists + count;
+        trees = reinterpret_cast<std::uint8_t*>(labels + count);
         parents = trees + count;
         return true;
     }
@@ -193,8 +191,8 @@ struct BKCutGraph::Grid
     std::uint32_t& sinkCap(int p) { return sinkCaps[p]; }
     std::int32_t& nextActive(int p) { return nextActives[p]; }
     std::int32_t& nextOrphan(int p) { return nextOrphans[p]; }
-    std::int32_t& stamp(int p) { return stamps[p]; }
-    std::int32_t& distance(int p) { return distances[p]; }
+    std::int32_t& orphans(int label) { return orphanLists[label - 1]; }
+    std::int32_t& label(int p) { return labels[p]; }
     std::uint8_t& tree(int p) { return trees[p]; }
     std::uint8_t& parent(int p) { return parents[p]; }
 };
@@ -222,8 +220,7 @@ public:
         _flow += direct;
         s.nextActive(u) = kNone;
         s.nextOrphan(u) = kNone;
-        s.stamp(u) = 0;
-        s.distance(u) = 1;
+        s.label(u) = 1;
         s.parent(u) = kTerminalParent;
         if (s.sourceCap(u)) {
             s.tree(u) = kSourceTree;
@@ -265,10 +262,6 @@ public:
                     augment(u, slot, work);
                 else
                     augment(s.neighbour(u, slot), s.sister(u, slot), work);
-                if (q.time == INT_MAX)
-                    restartStamps();
-                else
-                    ++q.time;
                 adopt(work);
                 return true;
             }
@@ -277,15 +270,19 @@ public:
         }
     }
 
-private:
-    // Stamps only need to order the adoption rounds; when the clock would overflow, every stamp
-    // becomes older than the new time.
-    void restartStamps()
+    // Empties the lists of orphans by label (before the first root).
+    void clearOrphans()
     {
-        for (int u = 0; u < s.size(); ++u)
-            s.stamp(u) = 0;
-        q.time = 1;
+        for (int label = 1; label <= s.size(); ++label)
+            s.orphans(label) = kNone;
+        q.orphanCount = 0;
+        q.lowestOrphanLabel = INT_MAX;
     }
+
+private:
+    // Labels stop at the number of nodes (the lists' count); below that they grow strictly from
+    // parent to child. Nodes at the limit are checked by walking up their way.
+    std::int32_t childLabel(std::int32_t label) const { return std::min(label + 1, std::int32_t(s.size())); }
 
     void activate(int u)
     {
@@ -315,24 +312,27 @@ private:
         return kNone;
     }
 
-    void pushOrphanFront(int u)
+    // Orphans wait in lists by label and are adopted lowest label first.
+    void pushOrphan(int u)
     {
+        const std::int32_t label = s.label(u);
         s.parent(u) = kOrphanParent;
-        s.nextOrphan(u) = q.orphanHead;
-        q.orphanHead = u;
-        if (q.orphanTail == kNone)
-            q.orphanTail = u;
+        s.nextOrphan(u) = s.orphans(label);
+        s.orphans(label) = u;
+        ++q.orphanCount;
+        q.lowestOrphanLabel = std::min(q.lowestOrphanLabel, label);
     }
 
-    void pushOrphanBack(int u)
+    int popOrphan()
     {
-        s.parent(u) = kOrphanParent;
+        while (s.orphans(q.lowestOrphanLabel) == kNone)
+            ++q.lowestOrphanLabel;
+        const int u = s.orphans(q.lowestOrphanLabel);
+        s.orphans(q.lowestOrphanLabel) = s.nextOrphan(u);
         s.nextOrphan(u) = kNone;
-        if (q.orphanTail == kNone)
-            q.orphanHead = u;
-        else
-            s.nextOrphan(q.orphanTail) = u;
-        q.orphanTail = u;
+        if (--q.orphanCount == 0)
+            q.lowestOrphanLabel = INT_MAX;
+        return u;
     }
 
     // Scans the edges of u: free neighbours join u's tree, and the first neighbour of the other
@@ -340,7 +340,7 @@ private:
     int growFrom(int u, long& work)
     {
         const int count = s.degree(u);
-        const std::int32_t stamp = s.stamp(u), distance = s.distance(u);
+        const std::int32_t label = childLabel(s.label(u));
         ++work;
         if (s.tree(u) == kSourceTree) {
             for (int k = 0; k < count; ++k) {
@@ -353,13 +353,13 @@ private:
                 if (tree == kFree) {
                     s.tree(v) = kSourceTree;
                     activate(v);
-                } else if (s.stamp(v) > stamp || s.distance(v) <= distance) {
+                } else if (s.label(v) <= label) {
                     continue;
                 }
-                // A new member, or a shorter way to the root through u.
+                // A new member, or a shorter way to the root through u (never one of u's own
+                // ancestors, whose labels are lower than u's).
                 s.parent(v) = std::uint8_t(s.sister(u, k));
-                s.stamp(v) = stamp;
-                s.distance(v) = distance + 1;
+                s.label(v) = label;
             }
         } else {
             for (int k = 0; k < count; ++k) {
@@ -373,12 +373,11 @@ private:
                 if (tree == kFree) {
                     s.tree(v) = kSinkTree;
                     activate(v);
-                } else if (s.stamp(v) > stamp || s.distance(v) <= distance) {
+                } else if (s.label(v) <= label) {
                     continue;
                 }
                 s.parent(v) = std::uint8_t(back);
-                s.stamp(v) = stamp;
-                s.distance(v) = distance + 1;
+                s.label(v) = label;
             }
         }
         return -1;
@@ -425,26 +424,26 @@ private:
             const int p = s.parent(x);
             if (p == kTerminalParent) {
                 if (!(s.sourceCap(x) -= bottleneck))
-                    pushOrphanFront(x);
+                    pushOrphan(x);
                 break;
             }
             const int up = s.neighbour(x, p);
             giveBack(s.residual(x, p), bottleneck);
             if (!(s.residual(up, s.sister(x, p)) -= bottleneck))
-                pushOrphanFront(x);
+                pushOrphan(x);
             x = up;
         }
         for (int x = b;;) {
             const int p = s.parent(x);
             if (p == kTerminalParent) {
                 if (!(s.sinkCap(x) -= bottleneck))
-                    pushOrphanFront(x);
+                    pushOrphan(x);
                 break;
             }
             const int up = s.neighbour(x, p);
             giveBack(s.residual(up, s.sister(x, p)), bottleneck);
             if (!(s.residual(x, p) -= bottleneck))
-                pushOrphanFront(x);
+                pushOrphan(x);
             x = up;
         }
         _flow += bottleneck;
@@ -453,76 +452,88 @@ private:
     // Processes orphans until none is left (true) or the budget is spent (false).
     bool adopt(long& work)
     {
-        while (q.orphanHead != kNone) {
+        while (q.orphanCount > 0) {
             if (work >= kStepBudget)
                 return false;
-            const int u = q.orphanHead;
-            q.orphanHead = s.nextOrphan(u);
-            if (q.orphanHead == kNone)
-                q.orphanTail = kNone;
-            s.nextOrphan(u) = kNone;
-            processOrphan(u, work);
+            processOrphan(popOrphan(), work);
         }
         return true;
     }
 
-    // The number of links from v to its tree's terminal, kInfiniteDistance when its way ends at
-    // an orphan. The way is walked only up to a node whose distance was confirmed in this round
-    // (its stamp is the current time), and the nodes walked get their distance confirmed in turn.
-    std::int32_t confirmedDistance(int v, long& work)
+    // Whether v's way up its tree reaches a node labelled below `label` (or a root) without
+    // meeting an orphan or u. Orphans are adopted lowest label first, so a tree node labelled
+    // below the orphan at hand has no orphan above it: its way to the terminal is sound.
+    bool soundWay(int v, int u, std::int32_t label, long& work)
     {
-        std::int32_t d = 0;
-        for (int j = v;;) {
+        for (int j = v;; ) {
             ++work;
-            if (s.stamp(j) == q.time) {
-                d += s.distance(j);
-                break;
-            }
-            ++d;
             const int p = s.parent(j);
-            if (p == kTerminalParent) {
-                s.stamp(j) = q.time;
-                s.distance(j) = 1;
-                break;
-            }
-            if (p == kOrphanParent)
-                return kInfiniteDistance;
+            if (j == u || p == kOrphanParent)
+                return false;
+            if (s.label(j) < label || p == kTerminalParent)
+                return true;
             j = s.neighbour(j, p);
         }
-        std::int32_t distance = d;
-        for (int j = v; s.stamp(j) != q.time; j = s.neighbour(j, s.parent(j))) {
-            s.stamp(j) = q.time;
-            s.distance(j) = distance--;
-        }
-        return d;
     }
 
     // Looks for a new parent among the neighbours of the orphan's tree that are joined to it by
     // a link with residual capacity in the tree's direction (towards u in the source tree, away
-    // from it in the sink tree), taking the one closest to the terminal.
+    // from it in the sink tree). A neighbour labelled below u is taken at once, the lowest; its
+    // children stay. Otherwise a neighbour whose way up is sound is taken and u is labelled
+    // below it, and u's children that no longer lie below u become orphans in turn.
     void processOrphan(int u, long& work)
     {
         const std::uint8_t tree = s.tree(u);
         const int count = s.degree(u);
+        const std::int32_t label = s.label(u);
         const auto linked = [&](int k) {
             return tree == kSourceTree ? s.residual(s.neighbour(u, k), s.sister(u, k)) != 0 : s.residual(u, k) != 0;
         };
         int best = -1;
-        std::int32_t bestDistance = kInfiniteDistance;
+        std::int32_t bestLabel = INT_MAX;
+        int others[kMaxEdgesPerNode];
+        int otherCount = 0;
+        ++work;
         for (int k = 0; k < count; ++k) {
-            const int v = s.neighbour(u, k);
-            if (s.tree(v) != tree || s.parent(v) == kOrphanParent || !linked(k))
+            if (!linked(k))
                 continue;
-            const std::int32_t d = confirmedDistance(v, work);
-            if (d < bestDistance) {
-                best = k;
-                bestDistance = d;
+            const int v = s.neighbour(u, k);
+            if (s.tree(v) != tree || s.parent(v) == kOrphanParent)
+                continue;
+            const std::int32_t vLabel = s.label(v);
+            if (vLabel < label) {
+                if (vLabel < bestLabel) {
+                    best = k;
+                    bestLabel = vLabel;
+                }
+            } else if (best < 0) {
+                others[otherCount++] = k;
             }
         }
         if (best >= 0) {
             s.parent(u) = std::uint8_t(best);
-            s.stamp(u) = q.time;
-            s.distance(u) = bestDistance + 1;
+            return;
+        }
+        // The others, lowest label first: at u's own label u keeps it; higher, u takes the
+        // parent's and its children below that become orphans.
+        for (int n = 1; n < otherCount; ++n)
+            for (int m = n; m > 0 && s.label(s.neighbour(u, others[m])) < s.label(s.neighbour(u, others[m - 1])); --m)
+                std::swap(others[m], others[m - 1]);
+        for (int n = 0; n < otherCount; ++n) {
+            const int k = others[n];
+            const int v = s.neighbour(u, k);
+            if (!soundWay(v, u, label, work))
+                continue;
+            s.parent(u) = std::uint8_t(k);
+            const std::int32_t raised = s.label(v);
+            if (raised == label)
+                return;
+            s.label(u) = raised;
+            for (int c = 0; c < count; ++c) {
+                const int child = s.neighbour(u, c);
+                if (s.tree(child) == tree && s.parent(child) == s.sister(u, c) && s.label(child) < raised)
+                    pushOrphan(child);
+            }
             return;
         }
 
@@ -537,7 +548,7 @@ private:
             if (linked(k))
                 activate(v);
             if (s.parent(v) == s.sister(u, k))
-                pushOrphanBack(v);
+                pushOrphan(v);
         }
     }
 
@@ -729,9 +740,11 @@ void BKCutGraph::prepareSome()
     constexpr int kNodesAStep = 1 << 16;
     if (_phase == Phase::CopyingToGrid) {
         Grid& grid = *_grid;
-        if (_cursor == 0)
-            _copiedFlow = 0;
         Search<Grid> search(grid, _search, _copiedFlow);
+        if (_cursor == 0) {
+            _copiedFlow = 0;
+            search.clearOrphans();
+        }
         const int end = std::min(_cursor + kNodesAStep, _nodeCount);
         for (int i = _cursor; i < end; ++i) {
             const Node& node = _nodes[i];
@@ -766,6 +779,8 @@ void BKCutGraph::prepareSome()
     if (_phase == Phase::Rooting) {
         Records records{_nodes, _nodeCount};
         Search<Records> search(records, _search, _flow);
+        if (_cursor == 0)
+            search.clearOrphans();
         const int end = std::min(_cursor + kNodesAStep, _nodeCount);
         for (int i = _cursor; i < end; ++i)
             search.root(i);

@@ -89,10 +89,9 @@ private:
     {
         int activeHead = -1;  // active nodes, first in, first out
         int activeTail = -1;
-        int orphanHead = -1;
-        int orphanTail = -1;
+        int orphanCount = 0;  // in lists by label, in the node storage
+        std::int32_t lowestOrphanLabel = INT32_MAX;
         int current = -1;  // the node whose edges were being scanned when a path was found
-        std::int32_t time = 0;
     };
 
     void* _storage = nullptr;  // mapped: zero-filled, and untouched pages cost nothing
