@@ -25,6 +25,12 @@ constexpr std::uint8_t kSinkTree = 2;
 constexpr std::uint8_t kTerminalParent = 4;
 constexpr std::uint8_t kOrphanParent = 5;
 constexpr std::uint8_t kNoParent = 6;
+constexpr std::uint8_t kWaitingOrphanParent = 7;  // an orphan that found no parent once
+
+bool isOrphan(std::uint8_t parent)
+{
+    return parent == kOrphanParent || parent == kWaitingOrphanParent;
+}
 
 // Work units (nodes scanned, orphans examined, path links walked) after which single_iter
 // returns: a millisecond or so on pixel grids, like a step of the preparation.
@@ -280,8 +286,7 @@ public:
     }
 
 private:
-    // Labels stop at the number of nodes (the lists' count); below that they grow strictly from
-    // parent to child. Nodes at the limit are checked by walking up their way.
+    // A child's label: one more than its parent's, up to the number of nodes (the lists' count).
     std::int32_t childLabel(std::int32_t label) const { return std::min(label + 1, std::int32_t(s.size())); }
 
     void activate(int u)
@@ -323,15 +328,13 @@ private:
         q.lowestOrphanLabel = std::min(q.lowestOrphanLabel, label);
     }
 
+    // The first orphan of the lowest label's list, which is not empty.
     int popOrphan()
     {
-        while (s.orphans(q.lowestOrphanLabel) == kNone)
-            ++q.lowestOrphanLabel;
         const int u = s.orphans(q.lowestOrphanLabel);
         s.orphans(q.lowestOrphanLabel) = s.nextOrphan(u);
         s.nextOrphan(u) = kNone;
-        if (--q.orphanCount == 0)
-            q.lowestOrphanLabel = INT_MAX;
+        --q.orphanCount;
         return u;
     }
 
@@ -452,12 +455,42 @@ private:
     // Processes orphans until none is left (true) or the budget is spent (false).
     bool adopt(long& work)
     {
-        while (q.orphanCount > 0) {
+        for (;;) {
+            if (q.orphanCount == 0 && q.waiting == kNone) {
+                q.lowestOrphanLabel = INT_MAX;
+                return true;
+            }
             if (work >= kStepBudget)
                 return false;
-            processOrphan(popOrphan(), work);
+            if (q.orphanCount > 0 && s.orphans(q.lowestOrphanLabel) != kNone) {
+                processOrphan(popOrphan(), work);
+                continue;
+            }
+            if (q.waiting != kNone) {
+                // Every orphan of this label has had its turn. Those that found no parent try
+                // once more if others were adopted meanwhile (one of them may be the parent they
+                // need); otherwise they leave the tree.
+                int u = q.waiting;
+                q.waiting = kNone;
+                const bool retry = q.adoptedSinceWaiting;
+                q.adoptedSinceWaiting = false;
+                while (u != kNone) {
+                    const int next = s.nextOrphan(u);
+                    s.nextOrphan(u) = kNone;
+                    if (retry) {
+                        s.nextOrphan(u) = s.orphans(s.label(u));
+                        s.orphans(s.label(u)) = u;
+                        ++q.orphanCount;
+                        q.lowestOrphanLabel = std::min(q.lowestOrphanLabel, s.label(u));
+                    } else {
+                        leaveTree(u);
+                    }
+                    u = next;
+                }
+                continue;
+            }
+            ++q.lowestOrphanLabel;
         }
-        return true;
     }
 
     // Whether v's way up its tree reaches a node labelled below `label` (or a root) without
@@ -468,7 +501,7 @@ private:
         for (int j = v;; ) {
             ++work;
             const int p = s.parent(j);
-            if (j == u || p == kOrphanParent)
+            if (j == u || isOrphan(std::uint8_t(p)))
                 return false;
             if (s.label(j) < label || p == kTerminalParent)
                 return true;
@@ -498,7 +531,7 @@ private:
             if (!linked(k))
                 continue;
             const int v = s.neighbour(u, k);
-            if (s.tree(v) != tree || s.parent(v) == kOrphanParent)
+            if (s.tree(v) != tree || isOrphan(s.parent(v)))
                 continue;
             const std::int32_t vLabel = s.label(v);
             if (vLabel < label) {
@@ -512,6 +545,7 @@ private:
         }
         if (best >= 0) {
             s.parent(u) = std::uint8_t(best);
+            q.adoptedSinceWaiting = true;
             return;
         }
         // The others, lowest label first: at u's own label u keeps it; higher, u takes the
@@ -525,6 +559,7 @@ private:
             if (!soundWay(v, u, label, work))
                 continue;
             s.parent(u) = std::uint8_t(k);
+            q.adoptedSinceWaiting = true;
             const std::int32_t raised = s.label(v);
             if (raised == label)
                 return;
@@ -537,15 +572,29 @@ private:
             return;
         }
 
-        // No way back to the terminal: u leaves the tree. Its children become orphans, and the
-        // linked neighbours are queued so that the growth can claim u again.
+        // No parent for now: u waits for the others of its label, once.
+        if (s.parent(u) == kOrphanParent) {
+            s.parent(u) = kWaitingOrphanParent;
+            s.nextOrphan(u) = q.waiting;
+            q.waiting = u;
+            return;
+        }
+        leaveTree(u);
+    }
+
+    // No way back to the terminal: u leaves the tree. Its children become orphans, and the
+    // linked neighbours are queued so that the growth can claim u again.
+    void leaveTree(int u)
+    {
+        const std::uint8_t tree = s.tree(u);
+        const int count = s.degree(u);
         s.tree(u) = kFree;
         s.parent(u) = kNoParent;
         for (int k = 0; k < count; ++k) {
             const int v = s.neighbour(u, k);
             if (s.tree(v) != tree)
                 continue;
-            if (linked(k))
+            if (tree == kSourceTree ? s.residual(v, s.sister(u, k)) != 0 : s.residual(u, k) != 0)
                 activate(v);
             if (s.parent(v) == s.sister(u, k))
                 pushOrphan(v);

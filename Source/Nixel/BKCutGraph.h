@@ -91,6 +91,8 @@ private:
         int activeTail = -1;
         int orphanCount = 0;  // in lists by label, in the node storage
         std::int32_t lowestOrphanLabel = INT32_MAX;
+        int waiting = -1;  // orphans of the lowest label that found no parent, for one more try
+        bool adoptedSinceWaiting = false;
         int current = -1;  // the node whose edges were being scanned when a path was found
     };
 
