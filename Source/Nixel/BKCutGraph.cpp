@@ -67,7 +67,7 @@ struct alignas(kCacheLine) BKCutGraph::Node
     std::int32_t nextActive;    // kNone when not queued; its own index at the tail
     std::int32_t nextOrphan;    // kNone at the tail
     std::int32_t orphans;       // the first orphan whose label is this node's index + 1
-    std::int32_t label;         // 1 at a root, larger than its parent's label in a tree
+    std::int32_t label;         // 1 at a root, never below its parent's label in a tree
     std::uint8_t edgeCount;
     std::uint8_t sisters;       // bits 2k and 2k+1: slot of edge k at its other end
     std::uint8_t tree;
@@ -206,7 +206,7 @@ struct BKCutGraph::Grid
 // The search: a source tree and a sink tree grown breadth-first from the terminal ties and kept
 // between augmentations (Boykov and Kolmogorov). A path is found where the trees meet; after
 // pushing its bottleneck, nodes below a saturated link become orphans and look for a new parent
-// among their neighbours, with distance and time stamps standing in for walks to the root.
+// among their neighbours, lowest label first (see processOrphan).
 template<class Store>
 class BKCutGraph::Search
 {
@@ -512,8 +512,8 @@ private:
     // Looks for a new parent among the neighbours of the orphan's tree that are joined to it by
     // a link with residual capacity in the tree's direction (towards u in the source tree, away
     // from it in the sink tree). A neighbour labelled below u is taken at once, the lowest; its
-    // children stay. Otherwise a neighbour whose way up is sound is taken and u is labelled
-    // below it, and u's children that no longer lie below u become orphans in turn.
+    // children stay. Otherwise a neighbour whose way up is sound is taken and u takes its label
+    // if higher, so that u's children labelled below that become orphans in turn.
     void processOrphan(int u, long& work)
     {
         const std::uint8_t tree = s.tree(u);

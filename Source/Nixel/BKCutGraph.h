@@ -3,8 +3,10 @@
 // with their colour difference and the user's strokes tie pixels to the two terminals.
 //
 // The solver grows a search tree from each terminal and keeps both between augmentations; nodes
-// cut off by a saturated link become orphans and look for a new parent among their neighbours,
-// with distance and time stamps standing in for walks to the root (Boykov and Kolmogorov). The
+// cut off by a saturated link become orphans and look for a new parent among their neighbours
+// (Boykov and Kolmogorov). Tree nodes carry labels that never fall from parent to child, and
+// orphans are adopted lowest label first, so that a neighbour labelled below the orphan is known
+// to lead to the terminal without a walk up the tree. The
 // graph lives in one array of fixed-size node records that hold the four neighbour indices and
 // residual capacities. When every edge joins neighbours of a pixel grid (as the magic mask fills
 // it), the search runs on a copy laid out in tiles with the neighbours implied by the layout;
