@@ -107,6 +107,7 @@ struct BKCutGraph::Grid
     int height = 0;
     int tilesAcross = 0;
     int rowOfTiles = 0;  // positions in one row of tiles
+    int stepOut[4] = {};  // from a tile's edge to the next tile, in each direction
     int positions = 0;
     void* block = nullptr;
     std::size_t bytes = 0;
@@ -152,6 +153,10 @@ struct BKCutGraph::Grid
         height = gridHeight;
         tilesAcross = (width + 2 + kTile - 1) / kTile;
         rowOfTiles = tilesAcross * kTile * kTile;
+        stepOut[0] = -57;
+        stepOut[1] = 57;
+        stepOut[2] = 56 - rowOfTiles;
+        stepOut[3] = rowOfTiles - 56;
         positions = int(positionsFor(width, height));
         const std::size_t count = std::size_t(positions);
         bytes = count * (4 * sizeof(std::uint32_t) + 2 * sizeof(std::uint32_t) + 4 * sizeof(std::int32_t) + 2);
@@ -180,16 +185,16 @@ struct BKCutGraph::Grid
     int size() const { return positions; }
     static int degree(int) { return 4; }
     // Within a tile the low three bits of a position are the column and the next three the row;
-    // stepping out of a tile lands in the next tile across or the next row of tiles.
+    // stepping out of a tile lands in the next tile across or the next row of tiles. Without
+    // branches: the walks along the trees' parents go in every direction, which a branch would
+    // mispredict.
     int neighbour(int p, int k) const
     {
         static_assert(kTile == 8);
-        switch (k) {
-        case 0: return p & 7 ? p - 1 : p - 57;
-        case 1: return (p & 7) != 7 ? p + 1 : p + 57;
-        case 2: return p & 56 ? p - 8 : p - rowOfTiles + 56;
-        default: return (p & 56) != 56 ? p + 8 : p + rowOfTiles - 56;
-        }
+        static constexpr int kField[4] = {7, 7, 56, 56};  // the column's bits, the row's bits
+        static constexpr int kEdge[4] = {0, 7, 0, 56};    // their value at the tile's edge
+        static constexpr int kStep[4] = {-1, 1, -8, 8};
+        return p + ((p & kField[k]) == kEdge[k] ? stepOut[k] : kStep[k]);
     }
     static int sister(int, int k) { return k ^ 1; }
     std::uint32_t& residual(int p, int k) { return residuals[4 * std::size_t(p) + std::size_t(k)]; }
