@@ -398,62 +398,81 @@ private:
         residual = residual > UINT32_MAX - amount ? UINT32_MAX : residual + amount;
     }
 
+    // One half of a path, from a node up to its tree's root: the nodes and their parent slots as
+    // the bottleneck is found, so that the flow is pushed without walking the parents again
+    // (each step of that walk waits for the one before). A half longer than the record is
+    // walked again from where the record ends.
+    struct HalfPath
+    {
+        static constexpr int kRecorded = 2048;
+        int nodes[kRecorded];
+        std::uint8_t links[kRecorded];  // each node's parent slot
+        int length = 0;
+        int rest = kNone;  // the first node not recorded, or kNone
+        int root = kNone;
+    };
+
+    // Walks from x to its root (towards the source when `source`), recording the half path and
+    // lowering the bottleneck to the residual capacities met.
+    void walkHalf(int x, bool source, HalfPath& half, std::uint32_t& bottleneck, long& work)
+    {
+        for (;;) {
+            ++work;
+            const int p = s.parent(x);
+            if (p == kTerminalParent) {
+                bottleneck = std::min(bottleneck, source ? s.sourceCap(x) : s.sinkCap(x));
+                half.root = x;
+                return;
+            }
+            const int up = s.neighbour(x, p);
+            bottleneck = std::min(bottleneck, source ? s.residual(up, s.sister(x, p)) : s.residual(x, p));
+            if (half.length < HalfPath::kRecorded) {
+                half.nodes[half.length] = x;
+                half.links[half.length] = std::uint8_t(p);
+                ++half.length;
+            } else if (half.rest == kNone) {
+                half.rest = x;
+            }
+            x = up;
+        }
+    }
+
+    // Pushes `amount` along a half path; nodes below a link that saturates become orphans.
+    void pushHalf(const HalfPath& half, bool source, std::uint32_t amount)
+    {
+        const auto push = [&](int x, int p) {
+            const int up = s.neighbour(x, p);
+            std::uint32_t& forward = source ? s.residual(up, s.sister(x, p)) : s.residual(x, p);
+            giveBack(source ? s.residual(x, p) : s.residual(up, s.sister(x, p)), amount);
+            if (!(forward -= amount))
+                pushOrphan(x);
+        };
+        for (int n = 0; n < half.length; ++n)
+            push(half.nodes[n], half.links[n]);
+        for (int x = half.rest; x != kNone && x != half.root;) {
+            const int p = s.parent(x);
+            const int up = s.neighbour(x, p);
+            push(x, p);
+            x = up;
+        }
+        std::uint32_t& terminal = source ? s.sourceCap(half.root) : s.sinkCap(half.root);
+        if (!(terminal -= amount))
+            pushOrphan(half.root);
+    }
+
     // Pushes the bottleneck along the path source -> ... -> a -> b -> ... -> sink, where `slot`
     // is the edge from a to b. Nodes below a link that saturates become orphans.
     void augment(int a, int slot, long& work)
     {
         const int b = s.neighbour(a, slot);
         std::uint32_t bottleneck = s.residual(a, slot);
-        for (int x = a;;) {
-            ++work;
-            const int p = s.parent(x);
-            if (p == kTerminalParent) {
-                bottleneck = std::min(bottleneck, s.sourceCap(x));
-                break;
-            }
-            const int up = s.neighbour(x, p);
-            bottleneck = std::min(bottleneck, s.residual(up, s.sister(x, p)));
-            x = up;
-        }
-        for (int x = b;;) {
-            ++work;
-            const int p = s.parent(x);
-            if (p == kTerminalParent) {
-                bottleneck = std::min(bottleneck, s.sinkCap(x));
-                break;
-            }
-            bottleneck = std::min(bottleneck, s.residual(x, p));
-            x = s.neighbour(x, p);
-        }
-
+        HalfPath sourceHalf, sinkHalf;
+        walkHalf(a, true, sourceHalf, bottleneck, work);
+        walkHalf(b, false, sinkHalf, bottleneck, work);
         s.residual(a, slot) -= bottleneck;
         giveBack(s.residual(b, s.sister(a, slot)), bottleneck);
-        for (int x = a;;) {
-            const int p = s.parent(x);
-            if (p == kTerminalParent) {
-                if (!(s.sourceCap(x) -= bottleneck))
-                    pushOrphan(x);
-                break;
-            }
-            const int up = s.neighbour(x, p);
-            giveBack(s.residual(x, p), bottleneck);
-            if (!(s.residual(up, s.sister(x, p)) -= bottleneck))
-                pushOrphan(x);
-            x = up;
-        }
-        for (int x = b;;) {
-            const int p = s.parent(x);
-            if (p == kTerminalParent) {
-                if (!(s.sinkCap(x) -= bottleneck))
-                    pushOrphan(x);
-                break;
-            }
-            const int up = s.neighbour(x, p);
-            giveBack(s.residual(up, s.sister(x, p)), bottleneck);
-            if (!(s.residual(x, p) -= bottleneck))
-                pushOrphan(x);
-            x = up;
-        }
+        pushHalf(sourceHalf, true, bottleneck);
+        pushHalf(sinkHalf, false, bottleneck);
         _flow += bottleneck;
     }
 

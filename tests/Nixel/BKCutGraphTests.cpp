@@ -146,6 +146,37 @@ GraphSpec randomGraph(std::uint32_t seed)
     return spec;
 }
 
+// A 96 x 96 grid whose only open way is a serpentine through every node (the other edges have
+// no capacity), tied to the source at one end and to the sink at the other: augmenting paths
+// thousands of links long.
+GraphSpec serpentine(std::uint32_t seed)
+{
+    RandomGenerator random(seed);
+    constexpr int kSide = 96;
+    GraphSpec spec;
+    spec.n = kSide * kSide;
+    spec.ties.push_back({0, BKCutGraph::SOURCE, 0xFFFFFFFFu});
+    spec.ties.push_back({spec.n - 1, BKCutGraph::SINK, 0xFFFFFFFFu});
+    // Small ties near the two ends: a few more paths, each almost the whole way long.
+    for (int tie = 0; tie < 6; ++tie) {
+        const int along = int(below(random, 50));
+        if (tie % 2)
+            spec.ties.push_back({spec.n - 1 - along, BKCutGraph::SINK, 1 + below(random, 5)});
+        else
+            spec.ties.push_back({along, BKCutGraph::SOURCE, 1 + below(random, 5)});
+    }
+    const auto open = [&] { return 1 + below(random, 9); };
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 1; x < kSide; ++x)
+            spec.edges.push_back({y * kSide + x - 1, y * kSide + x, open(), open()});
+    for (int y = 0; y + 1 < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const bool turn = x == (y % 2 ? 0 : kSide - 1);
+            spec.edges.push_back({y * kSide + x, (y + 1) * kSide + x, turn ? open() : 0, turn ? open() : 0});
+        }
+    return spec;
+}
+
 void expectSameCutAsOracle(const GraphSpec& spec)
 {
     EdmondsKarpGraph oracle(spec.n);
@@ -241,6 +272,14 @@ TEST(BKCutGraph, RandomGraphsCutLikeTheExactOracle)
         expectSameCutAsOracle(randomGraph(seed));
         if (HasFailure())
             return;
+    }
+}
+
+TEST(BKCutGraph, PathsThousandsOfLinksLongCutLikeTheExactOracle)
+{
+    for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        expectSameCutAsOracle(serpentine(seed));
     }
 }
 
