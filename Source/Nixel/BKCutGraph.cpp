@@ -176,9 +176,12 @@ struct BKCutGraph::Grid
         return true;
     }
 
-    int position(int i) const
+    int position(int i) const { return positionAt(i % width, i / width); }
+    // The position of the node in column x of row y.
+    int positionAt(int x, int y) const
     {
-        const int x = i % width + 1, y = i / width + 1;
+        ++x;
+        ++y;
         return ((y / kTile) * tilesAcross + x / kTile) * kTile * kTile + (y % kTile) * kTile + x % kTile;
     }
 
@@ -789,18 +792,17 @@ bool BKCutGraph::single_iter()
     return more;
 }
 
-// The direction (0 left, 1 right, 2 up, 3 down) in which j lies from i in a grid `width` nodes
-// wide, or -1 when the two are not neighbours there.
-int BKCutGraph::gridDirection(int i, int j, int width) const
+// The direction (0 left, 1 right, 2 up, 3 down) of the node `step` indices from a node in the
+// given column of a grid `width` nodes wide, or -1 when the two are not neighbours there.
+int BKCutGraph::gridDirection(int step, int column, int width)
 {
-    const int d = j - i;
-    if (d == width)
+    if (step == width)
         return 3;
-    if (d == -width)
+    if (step == -width)
         return 2;
-    if (d == 1 && i % width != width - 1)
+    if (step == 1 && column != width - 1)
         return 1;
-    if (d == -1 && i % width != 0)
+    if (step == -1 && column != 0)
         return 0;
     return -1;
 }
@@ -819,12 +821,18 @@ void BKCutGraph::prepareSome()
             search.clearOrphans();
         }
         const int end = std::min(_cursor + kNodesAStep, _nodeCount);
-        for (int i = _cursor; i < end; ++i) {
+        // Column and row counted along, rather than divided out of each index.
+        int x = _cursor % grid.width, y = _cursor / grid.width;
+        for (int i = _cursor; i < end; ++i, ++x) {
+            if (x == grid.width) {
+                x = 0;
+                ++y;
+            }
             const Node& node = _nodes[i];
             std::uint32_t residuals[4] = {0, 0, 0, 0};
             unsigned seen = 0;
             for (int k = 0; k < node.edgeCount; ++k) {
-                const int direction = gridDirection(i, node.neighbour[k], grid.width);
+                const int direction = gridDirection(node.neighbour[k] - i, x, grid.width);
                 if (direction < 0 || (seen & (1u << direction))) {
                     _phase = Phase::Rooting;
                     _cursor = 0;
@@ -834,7 +842,7 @@ void BKCutGraph::prepareSome()
                 seen |= 1u << direction;
                 residuals[direction] = node.residual[k];
             }
-            const int p = grid.position(i);
+            const int p = grid.positionAt(x, y);
             for (int direction = 0; direction < 4; ++direction)
                 grid.residual(p, direction) = residuals[direction];
             grid.sourceCaps[p] = node.sourceCap;
@@ -874,7 +882,7 @@ void BKCutGraph::leaveGrid()
         Node& node = _nodes[i];
         const int p = grid.position(i);
         for (int k = 0; k < node.edgeCount; ++k)
-            node.residual[k] = grid.residuals[4 * std::size_t(p) + std::size_t(gridDirection(i, node.neighbour[k], grid.width))];
+            node.residual[k] = grid.residuals[4 * std::size_t(p) + std::size_t(gridDirection(node.neighbour[k] - i, i % grid.width, grid.width))];
         node.sourceCap = grid.sourceCaps[p];
         node.sinkCap = grid.sinkCaps[p];
         node.tree = grid.trees[p];

@@ -80,7 +80,7 @@ private:
     bool validIndex(int i, const char* operation) const;
     void prepareSome();
     void leaveGrid();
-    int gridDirection(int i, int j, int width) const;
+    static int gridDirection(int step, int column, int width);
 
     // Before the search, in steps of bounded length: the copy in the grid layout with the roots
     // of the two trees, or (for any other graph) the roots in the node records.
