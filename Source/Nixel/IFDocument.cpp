@@ -277,7 +277,12 @@ void IFDocument::zoomOut()
 
 void IFDocument::zoom1()
 {
-    if (QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier))
+    zoom1(QGuiApplication::keyboardModifiers());
+}
+
+void IFDocument::zoom1(Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers.testFlag(Qt::ShiftModifier))
         fitToSize();
     else
         setZoom(1.0f);

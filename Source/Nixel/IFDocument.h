@@ -108,8 +108,10 @@ public:
     // In: +0.2 from 1.0 up, else +0.1. Out: -0.2 from 1.1 up, else -0.1.
     void zoomIn();
     void zoomOut();
-    // Zoom 1, or the picture fitted with Shift held.
+    // Zoom 1, or the picture fitted with Shift held (in the event that asks; the keyboard's
+    // present state without one).
     void zoom1();
+    void zoom1(Qt::KeyboardModifiers modifiers);
     void fitToSize();
 
     // ---- Reset actions ----

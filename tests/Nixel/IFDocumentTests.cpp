@@ -143,6 +143,12 @@ TEST(IFDocument, SelectionSlidesTheRightWayAndTheSameLayerDoesNothing)
     EXPECT_EQ(tabs->tabText(0), QStringLiteral("Adjust"));
     EXPECT_EQ(tabs->tabText(5), QStringLiteral("Paint"));
     SelectionLog log(f.document);
+    std::vector<CountingLayerEditor*> editors;
+    for (const auto& layer : f.document.layers()) {
+        auto editor = std::make_shared<CountingLayerEditor>(layer.get());
+        editors.push_back(editor.get());
+        layer->setEditor(editor);
+    }
     struct Case
     {
         int layer;
@@ -152,11 +158,23 @@ TEST(IFDocument, SelectionSlidesTheRightWayAndTheSameLayerDoesNothing)
     // From none: negative. Up: positive. Down: negative. The same again: nothing.
     const Case cases[] = {{2, -1, 1}, {4, 1, 1}, {1, -1, 1}, {1, 0, 0}};
     // The first case comes before the run would choose the first layer.
+    IFLayer* previous = nullptr;
     for (const Case& c : cases) {
         log.announced = 0;
+        std::vector<std::pair<int, int>> activations;
+        for (const CountingLayerEditor* editor : editors)
+            activations.emplace_back(editor->activated, editor->deactivated);
         f.document.setSelectedLayer(f.layer(c.layer));
         EXPECT_EQ(view->transitionDirection(), c.direction) << c.layer;
         EXPECT_EQ(log.announced, c.announced) << c.layer;
+        // The old layer's editor is told it is left and the new one's that it is chosen.
+        const bool changed = f.layer(c.layer) != previous;
+        for (int i = 0; i < IFDocument::kLayerCount; ++i) {
+            const bool left = changed && previous == f.layer(i);
+            EXPECT_EQ(editors[size_t(i)]->activated, activations[size_t(i)].first + (changed && i == c.layer)) << c.layer << i;
+            EXPECT_EQ(editors[size_t(i)]->deactivated, activations[size_t(i)].second + left) << c.layer << i;
+        }
+        previous = f.layer(c.layer);
         EXPECT_EQ(f.document.selectedLayer(), f.layer(c.layer));
         EXPECT_EQ(f.document.documentSize(), Size(40, 30));
         view->waitForFrame();
@@ -218,6 +236,56 @@ TEST(IFDocument, FitToSizeFitsTheInputInsideTheCanvas)
     const QRect area = view->contentsRect();
     const float expected = (std::min(area.width() / 1000.0f, area.height() / 750.0f) * 1000.0f - 2) / 1000.0f;
     EXPECT_NEAR(document.zoom(), expected, 1e-5);
+    // Actual size, or with Shift held the fit again.
+    document.zoom1(Qt::NoModifier);
+    EXPECT_FLOAT_EQ(document.zoom(), 1.0f);
+    document.zoom1(Qt::ShiftModifier);
+    EXPECT_NEAR(document.zoom(), expected, 1e-5);
+}
+
+TEST(IFDocument, TheCanvasShowsTheOutputOverTheVeiledInputAndTheEditorsAtTheInputsOrigin)
+{
+    IFDocument document;
+    QDialog* window = document.mainWindow();
+    window->setAttribute(Qt::WA_DontShowOnScreen);
+    // The picture's corner lies at (10, 20) of image space; the element keeps its left half and
+    // its editor shows a box at (30, 25) of image space.
+    document.setInputImage(picture(40, 30).imageByTranslating(10, 20));
+    IFLayer* warp = document.layers()[2].get();
+    auto crop = std::make_shared<CropElement>(Rect(10, 20, 20, 30), Rect(30, 25, 4, 4));
+    warp->addElement(crop);
+    window->show();
+    IFLayerView* view = document.layerView();
+    document.setZoom(1);
+    document.setSelectedLayer(warp);
+    ASSERT_TRUE(view->waitForFrame());
+    QTest::qWait(IFLayerView::kTransitionDuration + 50);
+    ASSERT_TRUE(view->waitForFrame());
+    const QImage shown = view->viewport()->grab().toImage();
+    // Canvas points (document space, the picture's corner at 0, 0).
+    const auto at = [&](float x, float y) {
+        return shown.pixelColor(view->documentToViewportTransform().map(QPointF(x, y)).toPoint());
+    };
+    struct Probe
+    {
+        const char* what;
+        Point point;
+        QColor expected;
+    };
+    const Probe probes[] = {
+        {"the output", Point(5, 15), QColor(100, 100, 100)},
+        // Red at 0.7 over the grey input.
+        {"the veiled input", Point(35, 15), QColor(209, 30, 30)},
+        {"the editor's box", Point(22, 7), QColor(Qt::blue)},
+    };
+    for (const Probe& probe : probes) {
+        const QColor seen = at(probe.point.x, probe.point.y);
+        EXPECT_NEAR(seen.red(), probe.expected.red(), 2) << probe.what;
+        EXPECT_NEAR(seen.green(), probe.expected.green(), 2) << probe.what;
+        EXPECT_NEAR(seen.blue(), probe.expected.blue(), 2) << probe.what;
+    }
+    document.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(IFDocument, DoneAndCancelReachTheDelegateOnceEach)
@@ -226,14 +294,28 @@ TEST(IFDocument, DoneAndCancelReachTheDelegateOnceEach)
         DocumentFixture f;
         RecordingNixel delegate;
         f.document.setDelegate(&delegate);
+        QWidget comicWindow;
+        comicWindow.setAttribute(Qt::WA_DontShowOnScreen);
+        comicWindow.setGeometry(100, 100, 1200, 900);
+        comicWindow.show();
         QDialog* window = f.document.mainWindow();
         window->setAttribute(Qt::WA_DontShowOnScreen);
+        // Whatever was registered before the run is gone once it starts.
+        f.document.undoManager()->registerUndo(&f, [] {});
         IFLayer* selectedInRun = nullptr;
+        bool undoEmptyInRun = false;
         QTimer::singleShot(50, window, [&] {
             selectedInRun = f.document.selectedLayer();
+            undoEmptyInRun = !f.document.undoManager()->canUndo();
+            // Centred over the comic's window, attached to it and modal over it alone.
+            EXPECT_EQ(window->parentWidget(), &comicWindow);
+            EXPECT_EQ(window->windowModality(), Qt::WindowModal);
+            EXPECT_TRUE(window->isVisible());
+            EXPECT_LE((window->geometry().center() - comicWindow.geometry().center()).manhattanLength(), 2);
             buttonTitled(window, pressed)->click();
         });
-        const int code = f.document.runModal();
+        const int code = f.document.runModal(&comicWindow);
+        EXPECT_TRUE(undoEmptyInRun);
         EXPECT_EQ(code, pressed == QStringLiteral("Done") ? IFDocument::Done : IFDocument::Cancelled);
         EXPECT_EQ(delegate.calls, QStringList{pressed == QStringLiteral("Done") ? "done" : "cancelled"});
         EXPECT_EQ(delegate.seen, &f.document);

@@ -7,10 +7,15 @@
 #include "Nixel/IFDocument.h"
 #include "Nixel/IFLayer.h"
 #include "Nixel/IFLayerEditor.h"
+#include "Nixel/IFToolEditor.h"
 #include "Foundation/Object+DWAdditions.h"
 #include "Platform/Coding/KeyedArchiver.h"
 #include "Platform/Core/Bundle.h"
 #include "Platform/Imaging/RenderContext.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +206,7 @@ TEST(IFLayer, APropertyChangeUndoesAndItsOwnValueRegistersNothing)
 {
     LayerFixture fixture;
     DWUndoManager* undo = fixture.document.undoManager();
+    auto* tool = static_cast<TintTool*>(fixture.tool);
     auto tint = fixture.tint();
     fixture.step([&] { fixture.layer->addElement(tint); });
     const int steps = undo->undoCount();
@@ -217,6 +223,16 @@ TEST(IFLayer, APropertyChangeUndoesAndItsOwnValueRegistersNothing)
     EXPECT_EQ(tint->angle(), 0.0f);
     undo->redo();
     EXPECT_EQ(tint->angle(), 1.5f);
+    // The tool's panel follows the selected element's undone and redone values, and only the
+    // selected element's.
+    tool->updates = 0;
+    undo->undo();
+    EXPECT_GT(tool->updates, 0);
+    fixture.layer->editor()->setSelectedElement(nullptr);
+    tool->updates = 0;
+    undo->redo();
+    EXPECT_EQ(tint->angle(), 1.5f);
+    EXPECT_EQ(tool->updates, 0);
     // Not observed for undo: the selection and the images.
     const int now = undo->undoCount();
     fixture.step([&] { tint->setIsSelected(false); tint->setInputImage(FilterImage()); });
@@ -306,6 +322,46 @@ TEST(IFTool, TheCursorIsTheCrosshairWithTheIconAndItsHotSpot)
     tool->reset();
     EXPECT_EQ(fixture.layer->countOfElements(), 1);
     EXPECT_TRUE(tool->isEmpty());
+}
+
+TEST(IFTool, MaxRadiusIsAnnouncedWithMaxSize)
+{
+    LayerFixture fixture;
+    struct Counter : KeyValueObserver
+    {
+        void observeValueForKeyPath(const QString&, Object*, const ChangeRecord&, void*) override { ++count; }
+        int count = 0;
+    } counter;
+    fixture.tool->addObserver(&counter, QStringLiteral("maxRadius"));
+    fixture.tool->setMaxSize(Size(80, 10));
+    fixture.tool->removeObserver(&counter, QStringLiteral("maxRadius"));
+    EXPECT_EQ(counter.count, 1);
+    EXPECT_FLOAT_EQ(fixture.tool->valueForKey(QStringLiteral("maxRadius")).toFloat(), 40);
+}
+
+TEST(IFToolEditor, APanelIsMadeByNameOnceAndLetGoByClean)
+{
+    int made = 0;
+    IFToolEditor::registerPanel(QStringLiteral("panelled"), [&made](IFToolEditor& owner) {
+        ++made;
+        auto* panel = new QWidget;
+        panel->setObjectName(owner.tool()->name());
+        return panel;
+    });
+    IFTool plain(QStringLiteral("noPanelHasThisName"), nullptr);
+    EXPECT_EQ(plain.editor()->view(), nullptr);
+
+    IFTool panelled(QStringLiteral("panelled"), nullptr);
+    QPointer<QWidget> panel = panelled.editor()->view();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->objectName(), QStringLiteral("panelled"));
+    EXPECT_EQ(panelled.editor()->view(), panel.data());
+    EXPECT_EQ(made, 1);
+    panelled.clean();
+    EXPECT_EQ(panelled.editor()->view(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(panel.isNull());
+    EXPECT_EQ(made, 1);
 }
 
 TEST(IFLayer, UnknownKeysAnswerNilAndTheDescriptionNamesTheLayer)
