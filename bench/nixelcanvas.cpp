@@ -141,7 +141,10 @@ void BM_CancelStaleRender(benchmark::State& state)
     // Long enough to be caught running: three blurs over the visible part of the photo.
     const FilterImage heavy =
         FilterImage::imageWithQImage(photo()).imageByGaussianBlur(20).imageByGaussianBlur(20).imageByGaussianBlur(20);
-    const FilterImage light = FilterImage::imageWithQImage(QImage(4, 4, QImage::Format_ARGB32_Premultiplied));
+    // The newer picture covers the visible area, so that showing it waits for the stale render
+    // to give the worker back; a plain colour renders in next to no time.
+    const FilterImage light =
+        FilterImage::imageWithColor(FilterColor(0.2, 0.4, 0.6, 1)).imageByCroppingToRect(Rect(0, 0, kWidth, kHeight));
     double worst = 0;
     for (auto _ : state) {
         canvas.delegate.picture = heavy;
@@ -160,6 +163,10 @@ void BM_CancelStaleRender(benchmark::State& state)
         canvas.view.setNeedsDisplay(true);
         canvas.view.waitForFrame();
         worst = std::max(worst, double(nanosecondsNow() - changed) * 1e-6);
+        if (canvas.view.frame().isNull() || canvas.view.frame().pixel(800, 500) != qRgb(51, 102, 153)) {
+            state.SkipWithError("the newer picture is not the one shown");
+            break;
+        }
     }
     state.counters["ms_to_cancel"] = worst;
 }

@@ -12,6 +12,8 @@ public:
     // image must be one of the formats of sourceImageForPixels.
     BitmapNode(const QImage& image, int originX, int originY);
     void renderInside(const PixelBuffer& out) const override;
+    // 8-bit pictures are summed as bytes: a picture shown small is never widened to floats whole.
+    void renderReduced(const PixelBuffer& out, int factorX, int factorY) const override;
     const QImage& image() const { return _image; }
 
 private:

@@ -1,5 +1,9 @@
 #include "Platform/Imaging/ImageNode.h"
 
+#include "Platform/Imaging/RenderControl.h"
+
+#include <opencv2/imgproc.hpp>
+
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -32,6 +36,12 @@ void ImageNode::render(const PixelBuffer& out) const
 {
     if (out.rect.isEmpty())
         return;
+    // A cancelled render's pixels are thrown away: the rest of its tile is not worth the time.
+    // (Transparent rather than left unset, for the kernels that still read them.)
+    if (RenderControl::currentIsCancelled()) {
+        out.clear();
+        return;
+    }
     const PixelRect inner = out.rect.intersected(_pixelExtent);
     if (inner.isEmpty()) {
         out.clear();
@@ -39,6 +49,22 @@ void ImageNode::render(const PixelBuffer& out) const
     }
     out.clearOutside(inner);
     renderInside(out.sub(inner));
+}
+
+void ImageNode::renderReduced(const PixelBuffer& out, int factorX, int factorY) const
+{
+    if (out.rect.isEmpty())
+        return;
+    if (factorX == 1 && factorY == 1) {
+        render(out);
+        return;
+    }
+    ScratchBuffer scratch(PixelRect(out.rect.x * factorX, out.rect.y * factorY, out.rect.w * factorX, out.rect.h * factorY));
+    const PixelBuffer& in = scratch.buffer();
+    render(in);
+    const cv::Mat src(in.rect.h, in.rect.w, CV_32FC4, in.data, std::size_t(in.stride) * sizeof(float));
+    cv::Mat dst(out.rect.h, out.rect.w, CV_32FC4, out.data, std::size_t(out.stride) * sizeof(float));
+    cv::resize(src, dst, dst.size(), 0, 0, cv::INTER_AREA);
 }
 
 namespace {

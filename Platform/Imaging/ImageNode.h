@@ -35,6 +35,12 @@ public:
     // Fills a buffer that lies inside pixelExtent().
     virtual void renderInside(const PixelBuffer& out) const = 0;
 
+    // Fills out with this image averaged down by whole factors: out's pixel (x, y) is the mean
+    // of the pixels [x fx, (x + 1) fx) x [y fy, (y + 1) fy), transparent outside the extent
+    // counting as such. The default renders those pixels and averages them; sources that hold
+    // narrower pixels than floats average them as they read, without the full-size floats.
+    virtual void renderReduced(const PixelBuffer& out, int factorX, int factorY) const;
+
     // Work to do once before the tiles of a render start (a cache fills itself here, with the
     // whole pool, rather than from inside one tile). Called for each node once, inputs first.
     virtual void prepare() const {}

@@ -148,7 +148,25 @@ void writePixels(QImage::Format format, uchar* line, int column, int count, cons
     switch (format) {
     case QImage::Format_ARGB32_Premultiplied: {
         uint32_t* dst = reinterpret_cast<uint32_t*>(line) + column;
-        for (int i = 0; i < count; ++i) {
+        int i = 0;
+#if defined(__SSE2__)
+        // Four pixels at a time, rounded as toByte does: clamped (NaN to 0, colour to the
+        // opacity), turned to the stored order (blue, green, red, alpha) and packed to bytes.
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+        const __m128 scale = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
+        for (; i + 4 <= count; i += 4) {
+            __m128i words[4];
+            for (int n = 0; n < 4; ++n) {
+                const __m128 p = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(in + 4 * (i + n)), zero), one);
+                const __m128 opacity = _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3));
+                const __m128 bgra = _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 0, 1, 2));
+                words[n] = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_min_ps(bgra, opacity), scale), half));
+            }
+            const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(words[0], words[1]), _mm_packs_epi32(words[2], words[3]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), bytes);
+        }
+#endif
+        for (; i < count; ++i) {
             clampPremultiplied(in + 4 * i, r, g, b, a);
             dst[i] = (toByte(a) << 24) | (toByte(r) << 16) | (toByte(g) << 8) | toByte(b);
         }

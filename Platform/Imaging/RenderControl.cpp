@@ -2,6 +2,27 @@
 
 #include <algorithm>
 
+namespace {
+
+thread_local const RenderControl* tCurrentControl = nullptr;
+
+}
+
+RenderControl::Scope::Scope(const RenderControl* control) : _previous(tCurrentControl)
+{
+    tCurrentControl = control;
+}
+
+RenderControl::Scope::~Scope()
+{
+    tCurrentControl = _previous;
+}
+
+bool RenderControl::currentIsCancelled()
+{
+    return tCurrentControl && tCurrentControl->isCancelled();
+}
+
 void RenderControl::reportProgress(int done, int total)
 {
     if (!_progress || total <= 0)

@@ -29,6 +29,21 @@ public:
     // For the engine: done of total tiles of the current render are finished.
     void reportProgress(int done, int total);
 
+    // For the engine: while a Scope lives, the nodes rendered on its thread can ask whether the
+    // render they belong to was cancelled, and stop a heavy tile part-way.
+    class Scope
+    {
+    public:
+        explicit Scope(const RenderControl* control);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        const RenderControl* const _previous;
+    };
+    static bool currentIsCancelled();
+
 private:
     std::atomic<bool> _cancelled{false};
     const ProgressHandler _progress;

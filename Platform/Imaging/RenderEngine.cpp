@@ -230,7 +230,13 @@ bool RenderEngine::renderTiles(const ImageNode& root, const PixelRect& area,
         const int ty = area.y + (index / columns) * side;
         const PixelRect tile(tx, ty, std::min(side, area.maxX() - tx), std::min(side, area.maxY() - ty));
         ScratchBuffer scratch(tile);
-        root.render(scratch.buffer());
+        {
+            // The nodes stop part-way through a tile once the render is cancelled.
+            const RenderControl::Scope scope(control);
+            root.render(scratch.buffer());
+        }
+        if (control && control->isCancelled())
+            return;
         deliver(scratch.buffer());
         if (control)
             control->reportProgress(finished.fetch_add(1) + 1, count);

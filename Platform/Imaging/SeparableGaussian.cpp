@@ -1,7 +1,9 @@
 #include "Platform/Imaging/SeparableGaussian.h"
 
 #include "Platform/Imaging/ImageNode.h"
+#include "Platform/Imaging/RenderControl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -168,9 +170,21 @@ void separableGaussian(const float* src, std::ptrdiff_t srcStride, float* dst, s
     // Along x first, over every row the second pass reads.
     const std::size_t tmpStride = (std::size_t(n) + 15) & ~std::size_t(15);
     const ScratchMemory tmp(tmpStride * std::size_t(rows));
-    for (int r = 0; r < rows; ++r)
+    // A wide blur of a large tile takes long: a cancelled render stops it between rows, and its
+    // pixels (thrown away) are left transparent.
+    const auto cancelled = [&] {
+        if (!RenderControl::currentIsCancelled())
+            return false;
+        for (int y = 0; y < height; ++y)
+            std::fill(dst + y * dstStride, dst + y * dstStride + n, 0.0f);
+        return true;
+    };
+    for (int r = 0; r < rows; ++r) {
+        if (r % 16 == 0 && cancelled())
+            return;
         convolveLine(src + r * srcStride + reach * channels, channels, tmp.data() + std::size_t(r) * tmpStride, n,
                      halfKernel.data(), reach);
+    }
     // Then along y, four rows at a time, in strips narrow enough that the rows a strip reads
     // stay in cache.
     const int taps = 2 * reach + 4;
@@ -180,6 +194,8 @@ void separableGaussian(const float* src, std::ptrdiff_t srcStride, float* dst, s
             k4[std::size_t(r * taps + r + t)] = halfKernel[std::size_t(std::abs(t - reach))];
     constexpr int kStrip = 512;
     for (int x0 = 0; x0 < n; x0 += kStrip) {
+        if (cancelled())
+            return;
         const int span = std::min(kStrip, n - x0);
         int y = 0;
         for (; y + 4 <= height; y += 4)

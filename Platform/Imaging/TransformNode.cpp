@@ -143,16 +143,11 @@ void TransformNode::renderInside(const PixelBuffer& out) const
         out.clear();
         return;
     }
-    ScratchBuffer scratch(source);
+    // The source region is aligned to the reduction factors: its reduced pixels are whole.
+    ScratchBuffer scratch(PixelRect(source.x / _reduceX, source.y / _reduceY, source.w / _reduceX, source.h / _reduceY));
     const PixelBuffer& in = scratch.buffer();
-    input.render(in);
-
-    cv::Mat src(in.rect.h, in.rect.w, CV_32FC4, in.data, std::size_t(in.stride) * sizeof(float));
-    cv::Mat reduced;
-    if (_reduceX > 1 || _reduceY > 1) {
-        cv::resize(src, reduced, cv::Size(source.w / _reduceX, source.h / _reduceY), 0, 0, cv::INTER_AREA);
-        src = reduced;
-    }
+    input.renderReduced(in, _reduceX, _reduceY);
+    const cv::Mat src(in.rect.h, in.rect.w, CV_32FC4, in.data, std::size_t(in.stride) * sizeof(float));
     if (_transform.type() <= QTransform::TxScale) {
         sampleAxisAligned(src, source, out);
         return;
