@@ -371,3 +371,52 @@ TEST(FilterImage, TransformsWithoutFiniteNumbersGiveAnEmptyImage)
     EXPECT_EQ(accumulator.extent(), ZeroRect);
     EXPECT_EQ(log.lines().size(), 1);
 }
+
+TEST(FilterImage, AnEightBitPictureShownSmallIsTheAverageOfItsPixels)
+{
+    // The same pixels as bytes and as floats, reduced by whole factors (and a remainder) at an
+    // origin that is not a multiple of them: the bytes are averaged as they are read, the floats
+    // after; both agree, edges (where the outside is transparent) included.
+    QImage bytes(61, 37, QImage::Format_ARGB32_Premultiplied);
+    FloatBitmap floats(61, 37);
+    for (int r = 0; r < bytes.height(); ++r)
+        for (int c = 0; c < bytes.width(); ++c) {
+            const int a = 40 + (r * 7 + c * 3) % 216;
+            const QRgb p = qRgba((c * 11) % (a + 1), (r * 5) % (a + 1), (r + c) % (a + 1), a);
+            bytes.setPixel(c, r, p);
+            const float k = 1.0f / 255;
+            float* f = floats.pixel(c, r);
+            f[0] = float(qRed(p)) * k, f[1] = float(qGreen(p)) * k, f[2] = float(qBlue(p)) * k, f[3] = float(a) * k;
+        }
+    for (const QTransform& t : {QTransform::fromScale(1.0 / 3, 1.0 / 2), QTransform::fromScale(0.3, 0.3).translate(5, -2),
+                                QTransform::fromScale(1.0 / 8, 1.0 / 5)}) {
+        const FilterImage fromBytes = FilterImage::imageWithQImage(bytes, Point(-7, 4)).imageByApplyingTransform(t);
+        const FilterImage fromFloats = FilterImage::imageWithFloatBitmap(floats, Point(-7, 4)).imageByApplyingTransform(t);
+        const Rect area = InsetRect(fromFloats.extent(), -2, -2);
+        const FloatBitmap a = RenderContext().createFloatBitmap(fromBytes, area);
+        const FloatBitmap b = RenderContext().createFloatBitmap(fromFloats, area);
+        ASSERT_FALSE(a.isNull());
+        ASSERT_FALSE(b.isNull());
+        float worst = 0;
+        for (int r = 0; r < a.height(); ++r)
+            for (int c = 0; c < a.width(); ++c)
+                for (int k = 0; k < 4; ++k)
+                    worst = std::max(worst, std::abs(a.pixel(c, r)[k] - b.pixel(c, r)[k]));
+        EXPECT_LT(worst, 1e-5f) << t.m11();
+    }
+}
+
+TEST(FilterImage, PixelsWrittenAsBytesAreClampedToTheirOpacity)
+{
+    // Seven pixels: four at a time, and the rest one by one, alike.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const FilterImage image = floatImage(7, 1, {{0.5f, 0.25f, 1.0f, 0.5f}, {-1, 2, nan, 1}, {0.2f, 0.2f, 0.2f, 1.5f},
+                                                 {nan, 0, 0, nan}, {0.5f, 0.25f, 1.0f, 0.5f}, {-1, 2, nan, 1},
+                                                 {0.31f, 0, 0, 1}});
+    const QImage out = RenderContext().createImage(image, Rect(0, 0, 7, 1));
+    ASSERT_EQ(out.format(), QImage::Format_ARGB32_Premultiplied);
+    const QRgb expected[] = {qRgba(128, 64, 128, 128), qRgba(0, 255, 0, 255), qRgba(51, 51, 51, 255), qRgba(0, 0, 0, 0),
+                             qRgba(128, 64, 128, 128), qRgba(0, 255, 0, 255), qRgba(79, 0, 0, 255)};
+    for (int x = 0; x < 7; ++x)
+        EXPECT_EQ(out.pixel(x, 0), expected[x]) << x;
+}

@@ -109,3 +109,25 @@ TEST(RenderControl, CancelFromAnotherThreadWhileRendering)
     renderer.join();
     EXPECT_TRUE(result.isNull());
 }
+
+TEST(RenderControl, ACancelStopsATileBetweenItsNodes)
+{
+    // One tile: a picture that cancels the render when asked for its pixels, under a blur and
+    // over a second picture. The blur and the second picture are not worked on after it.
+    std::shared_ptr<RenderControl> control = std::make_shared<RenderControl>();
+    std::atomic<int> first{0}, second{0};
+    const Rect area(0, 0, 64, 64);
+    const FilterImage cancelling = FilterImage::imageWithProvider(area, [&](const PixelBuffer& out) {
+        ++first;
+        control->cancel();
+        out.clear();
+    });
+    const FilterImage after = FilterImage::imageWithProvider(area, [&](const PixelBuffer& out) {
+        ++second;
+        out.clear();
+    });
+    const FilterImage image = after.imageByCompositingOverImage(cancelling.imageByGaussianBlur(3)).imageByCroppingToRect(area);
+    EXPECT_TRUE(RenderContext(control).createImage(image, area).isNull());
+    EXPECT_EQ(first.load(), 1);
+    EXPECT_EQ(second.load(), 0);
+}
