@@ -3,7 +3,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <vector>
 
 WarpKernelNode::WarpKernelNode(std::shared_ptr<const WarpKernel> kernel, Ref input)
     : ImageNode({input}), _kernel(std::move(kernel))
@@ -46,7 +48,7 @@ void WarpKernelNode::renderInside(const PixelBuffer& out) const
     }
     ScratchBuffer scratch(source);
     const PixelBuffer& in = scratch.buffer();
-    input.render(in);
+    renderReached(in, mapX, mapY);
     // Image-space positions to the buffer's index space (pixel centres on whole numbers).
     const float offsetX = float(source.x) + 0.5f, offsetY = float(source.y) + 0.5f;
     for (int j = 0; j < out.rect.h; ++j) {
@@ -60,4 +62,51 @@ void WarpKernelNode::renderInside(const PixelBuffer& out) const
     const cv::Mat src(in.rect.h, in.rect.w, CV_32FC4, in.data, std::size_t(in.stride) * sizeof(float));
     cv::Mat dst(out.rect.h, out.rect.w, CV_32FC4, out.data, std::size_t(out.stride) * sizeof(float));
     cv::remap(src, dst, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0, 0, 0, 0));
+}
+
+void WarpKernelNode::renderReached(const PixelBuffer& in, const cv::Mat& mapX, const cv::Mat& mapY) const
+{
+    const ImageNode& input = *inputs().front();
+    const PixelRect& source = in.rect;
+    // Per band of rows, the columns the samples read: their bilinear neighbours and one more on
+    // each side (the warp rounds positions to a fraction of a pixel).
+    const int bands = (source.h + kBand - 1) / kBand;
+    std::vector<int> left(std::size_t(bands), INT_MAX), right(std::size_t(bands), INT_MIN);
+    for (int j = 0; j < mapX.rows; ++j) {
+        const float* xs = mapX.ptr<float>(j);
+        const float* ys = mapY.ptr<float>(j);
+        for (int i = 0; i < mapX.cols; ++i) {
+            const float x = xs[i], y = ys[i];
+            if (!(std::abs(x) < float(kPixelLimit)) || !(std::abs(y) < float(kPixelLimit)))
+                continue;
+            const int row = int(std::floor(y - 0.5f));
+            const int first = std::max(row - 1, source.y), last = std::min(row + 2, source.maxY() - 1);
+            if (first > last)
+                continue;
+            const int column = int(std::floor(x - 0.5f));
+            for (int band = (first - source.y) / kBand; band <= (last - source.y) / kBand; ++band) {
+                left[std::size_t(band)] = std::min(left[std::size_t(band)], column - 1);
+                right[std::size_t(band)] = std::max(right[std::size_t(band)], column + 2);
+            }
+        }
+    }
+    std::vector<PixelRect> parts;
+    int64_t area = 0;
+    for (int band = 0; band < bands; ++band) {
+        const int x0 = std::max(left[std::size_t(band)], source.x);
+        const int x1 = std::min(right[std::size_t(band)] + 1, source.maxX());
+        const int y0 = source.y + band * kBand;
+        if (x0 < x1) {
+            parts.emplace_back(x0, y0, x1 - x0, std::min(kBand, source.maxY() - y0));
+            area += parts.back().area();
+        }
+    }
+    // Strong swirls read narrow curved bands of a wide box: only those are rendered. Otherwise
+    // the box at once, as an input with margins of its own (a blur) renders it best whole.
+    if (area * 2 > source.area()) {
+        input.render(in);
+        return;
+    }
+    for (const PixelRect& part : parts)
+        input.render(in.sub(part));
 }

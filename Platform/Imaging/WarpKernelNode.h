@@ -4,6 +4,10 @@
 #include "Platform/Imaging/ImageKernel.h"
 #include "Platform/Imaging/ImageNode.h"
 
+namespace cv {
+class Mat;
+}
+
 class WarpKernelNode : public ImageNode
 {
 public:
@@ -12,5 +16,10 @@ public:
     void renderInside(const PixelBuffer& out) const override;
 
 private:
+    // Rows of the input rendered together where only the parts the samples read are rendered.
+    static constexpr int kBand = 16;
+    // Renders into in (the box of the positions) what the positions in the maps read.
+    void renderReached(const PixelBuffer& in, const cv::Mat& mapX, const cv::Mat& mapY) const;
+
     const std::shared_ptr<const WarpKernel> _kernel;
 };

@@ -524,3 +524,32 @@ TEST(BuiltInFilters, HostileValuesAreBounded)
                          ->numberForKey(QStringLiteral("inputScale")),
                      2);
 }
+
+TEST(BuiltInFilters, AStrongSwirlReadsItsInputWhereItSamples)
+{
+    // Turned fast enough that a tile's samples lie along narrow curved bands of a wide box, of
+    // which only the bands are rendered: every pixel must still come from where the formula
+    // says (a ramp shows it).
+    const FilterImage in = ramp(480);
+    const double cx = 240, cy = 236, radius = 1000, angle = 5;
+    const FilterImage out = apply("CIVortexDistortion", in, {{"inputCenter", vector(cx, cy)}, {"inputRadius", radius}, {"inputAngle", angle}});
+    const Pixels p = render(out, Rect(0, 0, 480, 480));
+    double worst = 0;
+    int checked = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 480; ++x) {
+            const double dx = x + 0.5 - cx, dy = y + 0.5 - cy, t = std::hypot(dx, dy) / radius;
+            double sx = x + 0.5, sy = y + 0.5;
+            if (t < 1) {
+                const double a = angle * std::pow(1 - t, 4);
+                sx = cx + std::cos(a) * dx + std::sin(a) * dy;
+                sy = cy - std::sin(a) * dx + std::cos(a) * dy;
+            }
+            if (sx < 1 || sy < 1 || sx > 479 || sy > 479)
+                continue;  // turned in from outside the picture
+            ++checked;
+            worst = std::max(worst, std::max(std::abs(p.at(x, y)[0] * 64 - sx), std::abs(p.at(x, y)[1] * 64 - sy)));
+        }
+    EXPECT_GT(checked, 480 * 480 / 2);
+    EXPECT_LT(worst, 0.05);
+}
