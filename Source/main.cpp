@@ -5,6 +5,7 @@
 #include "Kit/DWParticleView.h"
 #include "Kit/KitStyle.h"
 #include "Kit/PaletteWindowPlatform.h"
+#include "Palettes/ResourcePalette.h"
 #include "Palettes/SelectionManager.h"
 #include "Palettes/StyleManager.h"
 #include "Platform/Runtime/Application.h"
@@ -36,6 +37,8 @@ int main(int argc, char** argv)
     // The panes of the document windows that other parts of the program fill.
     SelectionManager::registerPane();
     StyleManager::registerPane();
+    // Resource wells and the canvas's assistants open the shared resource palette.
+    ResourcePalette::install();
     // What runs that crashed left behind.
     AppController::removeStaleTempFolders();
     AppController& controller = AppController::sharedAppController();

@@ -99,11 +99,23 @@ void FontManager::setPanelFont(const QFont& font, const ChangeFont& target)
         target();
 }
 
+void FontManager::setPanelFontReplacing(const QFont& font, const ChangeFont& target)
+{
+    _action = ViaPanelFontAction;
+    _panelChanges = WholeFontChanged;
+    _panelFont = font;
+    _selectedFont = font;
+    if (target)
+        target();
+}
+
 QFont FontManager::convertFont(const QFont& font) const
 {
     QFont result = font;
     switch (_action) {
     case ViaPanelFontAction:
+        if (_panelChanges & WholeFontChanged)
+            return _panelFont;
         if (_panelChanges & FamilyChanged)
             result.setFamily(_panelFont.family());
         if (_panelChanges & FaceChanged) {

@@ -35,7 +35,7 @@ public:
         RemoveTraitFontAction = 7,
     };
     // What a dialog change touched.
-    enum PanelChange { FamilyChanged = 1, FaceChanged = 2, SizeChanged = 4 };
+    enum PanelChange { FamilyChanged = 1, FaceChanged = 2, SizeChanged = 4, WholeFontChanged = 8 };
 
     // Told to convert its fonts now.
     using ChangeFont = std::function<void()>;
@@ -60,6 +60,10 @@ public:
     // change, the chosen font the selected one, and the target converts. Nothing differing
     // calls no one.
     void setPanelFont(const QFont& font, const ChangeFont& target);
+    // A chooser picked this very font: every font the target converts becomes it (family, face
+    // and size), also when it equals the selected font, so that a selection of mixed fonts
+    // takes it whole.
+    void setPanelFontReplacing(const QFont& font, const ChangeFont& target);
     // The font converted by the pending change; unchanged without one.
     QFont convertFont(const QFont& font) const;
 

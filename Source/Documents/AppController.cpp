@@ -14,6 +14,9 @@
 #include "Platform/Core/Log.h"
 #include "Platform/Runtime/Object.h"
 #include "Platform/Runtime/UserDefaults.h"
+#include "Styles/ResourcesManager.h"
+#include "Styles/ShapeResource.h"
+#include "Styles/TailResource.h"
 
 #include <QApplication>
 #include <QCameraDevice>
@@ -28,10 +31,14 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 
+#include <cxxabi.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <typeinfo>
 #include <cerrno>
 #include <signal.h>
 #include <sys/stat.h>
@@ -122,6 +129,16 @@ void removeInsideTempFolder(const QString& path)
     // remove_all removes links themselves and never descends through them.
     std::error_code error;
     std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(QDir::cleanPath(path)).toStdString()), error);
+}
+
+// The C++ name of a class, without namespaces.
+QString demangledClassName(const std::type_info& type)
+{
+    int status = 0;
+    char* plain = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    QString name = status == 0 && plain ? QString::fromLatin1(plain) : QString::fromLatin1(type.name());
+    std::free(plain);
+    return name.section(u"::"_s, -1);
 }
 
 const QList<QStringList>& fontFamilyTable()
@@ -389,6 +406,15 @@ QString AppController::familyForResource(const QVariant& resource)
     if (resource.canConvert<QObject*>()) {
         if (const QObject* object = resource.value<QObject*>())
             return QString::fromLatin1(object->metaObject()->className());
+    }
+    // Outlines and tails come in several classes behind one pointer type: the object's own.
+    if (resource.metaType() == QMetaType::fromType<std::shared_ptr<ShapeResource>>()) {
+        if (const auto shape = resource.value<std::shared_ptr<ShapeResource>>())
+            return demangledClassName(typeid(*shape));
+    }
+    if (resource.metaType() == QMetaType::fromType<std::shared_ptr<TailResource>>()) {
+        if (const auto tail = resource.value<std::shared_ptr<TailResource>>())
+            return demangledClassName(typeid(*tail));
     }
     // A shared pointer to a plain class: the class named inside "std::shared_ptr<...>".
     QString name = QString::fromLatin1(resource.metaType().name());

@@ -97,13 +97,29 @@ Rect centredOn(const Rect& object, QWidget* carrousel)
     return DWMakeRectFromCenterAndSize(DWCenterOfRect(object), Size(float(size.width()), float(size.height())));
 }
 
+std::shared_ptr<CarrouselLink>& defaultCarrouselLink()
+{
+    static std::shared_ptr<CarrouselLink> link;
+    return link;
+}
+
 }  // namespace
+
+void ComicDocument::setDefaultCarrouselLink(std::shared_ptr<CarrouselLink> link)
+{
+    defaultCarrouselLink() = std::move(link);
+}
+
+CarrouselLink* ComicDocument::carrouselLink() const
+{
+    return _carrouselLink ? _carrouselLink.get() : defaultCarrouselLink().get();
+}
 
 void ComicDocument::openStyleCarrouselForElement(Element* element)
 {
-    if (!element || !_carrouselLink || !_comic || !_comicView)
+    if (!element || !carrouselLink() || !_comic || !_comicView)
         return;
-    QWidget* carrousel = _carrouselLink->styleCarrouselForObject(element, _comic->stylesheet().get());
+    QWidget* carrousel = carrouselLink()->styleCarrouselForObject(element, _comic->stylesheet().get());
     if (!carrousel)
         return;
     const Rect object = _screenRectOfViewRect(_comicView, _comicView->convertElementFrameToView(element));
@@ -112,9 +128,9 @@ void ComicDocument::openStyleCarrouselForElement(Element* element)
 
 void ComicDocument::openStyleCarrouselForSheet(Sheet* sheet)
 {
-    if (!sheet || !_carrouselLink || !_comic || !_overview)
+    if (!sheet || !carrouselLink() || !_comic || !_overview)
         return;
-    QWidget* carrousel = _carrouselLink->styleCarrouselForObject(sheet, _comic->stylesheet().get());
+    QWidget* carrousel = carrouselLink()->styleCarrouselForObject(sheet, _comic->stylesheet().get());
     if (!carrousel)
         return;
     const Rect object = _screenRectOfViewRect(_overview, _overview->rectForSheet(sheet));
@@ -124,9 +140,9 @@ void ComicDocument::openStyleCarrouselForSheet(Sheet* sheet)
 void ComicDocument::openResourceCarrouselForElement(Element* element, StyledObject* part, const QString& propertyName,
                                                     const QString& resourcesType)
 {
-    if (!element || !_carrouselLink || !_comicView)
+    if (!element || !carrouselLink() || !_comicView)
         return;
-    QWidget* carrousel = _carrouselLink->resourceCarrouselForElement(element, part, propertyName, resourcesType);
+    QWidget* carrousel = carrouselLink()->resourceCarrouselForElement(element, part, propertyName, resourcesType);
     if (!carrousel)
         return;
     // Centred on the element, also for one of its parts.
@@ -159,12 +175,12 @@ void ComicDocument::openResourcePaletteForPart(Element* element, Part* part, con
 void ComicDocument::_openResourcePalette(Object* object, const Rect& onCanvas, const QString& propertyName,
                                          const QString& resourcesType)
 {
-    if (!object || !_carrouselLink || !_comicView)
+    if (!object || !carrouselLink() || !_comicView)
         return;
     QWidget* window = _comicView->window();
     // Window coordinates.
     const Rect inViewport = _comicView->convertRectToViewport(onCanvas);
     const QPoint origin = _comicView->viewport()->mapTo(window, QPoint(0, 0));
     const Rect inWindow = OffsetRect(inViewport, float(origin.x()), float(origin.y()));
-    _carrouselLink->showResourcePalette(object, propertyName, resourcesType, inWindow, window);
+    carrouselLink()->showResourcePalette(object, propertyName, resourcesType, inWindow, window);
 }

@@ -569,6 +569,11 @@ public:
     // ---- Carrousels and the resource palette (ComicDocument+Carrousels.cpp) ----
 
     void setCarrouselLink(std::shared_ptr<CarrouselLink> link) { _carrouselLink = std::move(link); }
+    // The link every document without one of its own uses (the shared resource palette
+    // installs one at launch); nil for none.
+    static void setDefaultCarrouselLink(std::shared_ptr<CarrouselLink> link);
+    // The document's own link, else the default one; nil when there is neither.
+    CarrouselLink* carrouselLink() const;
     // Places the carrousel window (frame in screen coordinates) on the screen of the view and
     // shows it as a tool window above the view's window.
     void _openStyleCarrousel(QWidget* carrousel, const Rect& frame, QWidget* view);

@@ -46,7 +46,13 @@ std::shared_ptr<DWSound> DWTitlelessKeyWindow::openSound()
 
 Color DWTitlelessKeyWindow::color() const
 {
-    return Color::colorWithCalibratedWhite(0.14f, 1.0f);
+    return _backgroundColor;
+}
+
+void DWTitlelessKeyWindow::setBackgroundColor(const Color& color)
+{
+    _backgroundColor = color;
+    update();
 }
 
 void DWTitlelessKeyWindow::setVisible(bool visible)

@@ -51,7 +51,9 @@ public:
     // The link that moves the window with its parent window.
     ChildWindowLink* parentLink() const { return _link; }
 
+    // The window's fill, and the colour kit controls inside take (a dark grey unless set).
     Color color() const override;
+    void setBackgroundColor(const Color& color);
     void setVisible(bool visible) override;
 
 signals:
@@ -71,4 +73,5 @@ protected:
 
 private:
     ChildWindowLink* _link;
+    Color _backgroundColor = Color::colorWithCalibratedWhite(0.14f, 1.0f);
 };

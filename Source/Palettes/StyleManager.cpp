@@ -1,6 +1,8 @@
 #include "Palettes/StyleManager.h"
 
 #include "Palettes/Binding.h"
+#include "Palettes/DWFontPalette.h"
+#include "Palettes/DWFontWell.h"
 #include "Palettes/PaletteView.h"
 #include "Palettes/SelectionSource.h"
 #include "Palettes/StylePaletteController.h"
@@ -14,13 +16,13 @@
 #include "Model/Comic.h"
 #include "Model/StyledObject.h"
 #include "Platform/Core/Bundle.h"
+#include "Platform/Drawing/FontManager.h"
 #include "Platform/Runtime/UndoManager.h"
 #include "Platform/Runtime/UserDefaults.h"
 #include "Styles/StyleDef.h"
 #include "Styles/Stylesheet.h"
 
 #include <QEvent>
-#include <QFontDialog>
 #include <QHBoxLayout>
 #include <QToolButton>
 
@@ -36,22 +38,6 @@ StyleManager::FontPaletteOpener& fontPaletteOpener()
 {
     static StyleManager::FontPaletteOpener opener;
     return opener;
-}
-
-// Until the font palette is there: a font dialog beside the column, writing "font_font" of the
-// column's selection when the user picks a font.
-void openFontDialog(StyleManager& column, QWidget* fontWell, int)
-{
-    SelectionSource* source = column.arrayController();
-    const BoundValue current = source->valueForKey(StyleFontFont);
-    auto* dialog = new QFontDialog(fontWell ? fontWell->window() : nullptr);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    if (current.isValue() && current.value.canConvert<QFont>())
-        dialog->setCurrentFont(current.value.value<QFont>());
-    QObject::connect(dialog, &QFontDialog::fontSelected, source, [source](const QFont& font) {
-        source->setValueForKey(QVariant::fromValue(font), StyleFontFont);
-    });
-    dialog->open();
 }
 
 // One undo step around the column's own edits, when there is an undo manager.
@@ -72,6 +58,45 @@ public:
 private:
     UndoManager* _undo;
 };
+
+// Where the font palette's choices go: the document's font change, which converts every
+// selected element's font; a column without a document converts its selected objects' fonts
+// itself. Either is one undo step.
+FontManager::ChangeFont changeFontTarget(StyleManager& column)
+{
+    if (ComicDocument* document = column.comicDoc()) {
+        return [document = QPointer<ComicDocument>(document)] {
+            if (!document)
+                return;
+            UndoGroup step(document->undoManager());
+            document->changeFont();
+        };
+    }
+    return [column = QPointer<StyleManager>(&column)] {
+        if (!column)
+            return;
+        UndoGroup step(column->arrayController()->undoManager());
+        const FontManager& fonts = FontManager::sharedFontManager();
+        for (Object* object : column->selectedObjects()) {
+            const QVariant value = object->valueForKey(StyleFontFont);
+            if (value.metaType() == QMetaType::fromType<QFont>())
+                object->setValueForKey(QVariant::fromValue(fonts.convertFont(value.value<QFont>())), StyleFontFont);
+        }
+    };
+}
+
+// The font palette beside the well, for the column's selection.
+void openFontPalette(StyleManager& column, QWidget* fontWell, int tab)
+{
+    DWFontPalette& palette = DWFontPalette::sharedFontPaletteForFontWell(qobject_cast<DWFontWell*>(fontWell));
+    palette.setChangeFontTarget(changeFontTarget(column));
+    // Fonts that differ, or none, open the palette with nothing selected.
+    const BoundValue current = column.arrayController()->valueForKey(StyleFontFont);
+    std::optional<QFont> font;
+    if (current.isValue() && current.value.metaType() == QMetaType::fromType<QFont>())
+        font = current.value.value<QFont>();
+    palette.showFontPaletteExpectingTab(tab, font);
+}
 
 }
 
@@ -549,5 +574,5 @@ void StyleManager::showFontPalette(QWidget* fontWell)
     if (const FontPaletteOpener& opener = fontPaletteOpener())
         opener(*this, fontWell, tab);
     else
-        openFontDialog(*this, fontWell, tab);
+        openFontPalette(*this, fontWell, tab);
 }

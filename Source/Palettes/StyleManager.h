@@ -74,8 +74,8 @@ public:
     // captions, 2 for lettering, 4 otherwise.
     static int fontPaletteTabForClass(const QString& className);
 
-    // What opens the font chooser (the font palette installs its own); the default one is a
-    // font dialog writing "font_font" of the selection.
+    // What opens the font chooser; the default one is the shared font palette beside the well,
+    // sending its choices through the document's font change.
     using FontPaletteOpener = std::function<void(StyleManager& column, QWidget* fontWell, int tab)>;
     static void setFontPaletteOpener(FontPaletteOpener opener);
 

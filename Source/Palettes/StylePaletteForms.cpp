@@ -1,9 +1,9 @@
 #include "Palettes/StylePaletteForms.h"
 
 #include "Palettes/DWColorWell.h"
+#include "Palettes/DWFontWell.h"
 #include "Palettes/DWGradientWell.h"
 #include "Palettes/DWXYOffsetView.h"
-#include "Palettes/FontButton.h"
 #include "Palettes/OffsetPadBinders.h"
 #include "Palettes/PaletteBinders.h"
 #include "Palettes/PaletteController.h"
@@ -398,7 +398,7 @@ PaletteFormObjects fontForm(PaletteController& owner)
 {
     PaletteFormObjects objects = begin();
     FormBuilder form(objects.paletteView, objects.bindings);
-    auto* font = form.control<FontButton>(StyleFontFont);
+    auto* font = form.control<DWFontWell>(StyleFontFont);
     form.row(u"Font"_s, font);
     QPointer<PaletteController> palette(&owner);
     QObject::connect(font, &QPushButton::clicked, font, [palette, font] {

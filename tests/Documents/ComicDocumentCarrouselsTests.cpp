@@ -184,3 +184,26 @@ TEST(ComicDocumentCarrousels, TheResourcePaletteIsBoundToThePartWhenOneIsGiven)
     EXPECT_EQ(f.carrousels->resourcePart, nullptr);
     EXPECT_TRUE(f.carrousels->window->isVisible());
 }
+
+TEST(ComicDocumentCarrousels, ADocumentWithoutItsOwnLinkUsesTheProcessWideOne)
+{
+    CarrouselFixture f;
+    auto everywhere = std::make_shared<RecordingCarrousels>();
+    ComicDocument::setDefaultCarrouselLink(everywhere);
+    auto element = makeModelObject<Element>(Rect(100, 80, 60, 40), f.sheet.get(),
+                                            f.comic->stylesheet()->styleWithName(StyleNameDefault, u"Element"_s));
+    f.sheet->addElement(element);
+    f.comic->addElement(element);
+    // The document's own link wins ...
+    f.document.openResourcePaletteForElement(element.get(), nullptr, u"shape_shapeID"_s, u"shape"_s);
+    EXPECT_EQ(f.carrousels->paletteObject, element.get());
+    EXPECT_EQ(everywhere->paletteObject, nullptr);
+    // ... and without it the process-wide one answers.
+    f.document.setCarrouselLink(nullptr);
+    f.document.openResourcePaletteForElement(element.get(), nullptr, u"shape_shapeID"_s, u"shape"_s);
+    EXPECT_EQ(everywhere->paletteObject, element.get());
+    EXPECT_EQ(everywhere->calls.last(), u"shape_shapeID shape"_s);
+    ComicDocument::setDefaultCarrouselLink(nullptr);
+    f.document.openResourcePaletteForElement(element.get(), nullptr, u"shape_shapeID"_s, u"shape"_s);
+    EXPECT_EQ(everywhere->calls.size(), 1);
+}
