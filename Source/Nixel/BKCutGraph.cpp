@@ -68,6 +68,7 @@ struct alignas(kCacheLine) BKCutGraph::Node
     std::int32_t nextOrphan;    // kNone at the tail
     std::int32_t orphans;       // the first orphan whose label is this node's index + 1
     std::int32_t label;         // 1 at a root, never below its parent's label in a tree
+    std::int32_t stamp;         // the adoption in which its way up was last found sound
     std::uint8_t edgeCount;
     std::uint8_t sisters;       // bits 2k and 2k+1: slot of edge k at its other end
     std::uint8_t tree;
@@ -85,12 +86,19 @@ struct BKCutGraph::Records
     int neighbour(int u, int k) const { return nodes[u].neighbour[k]; }
     int sister(int u, int k) const { return (nodes[u].sisters >> (2 * k)) & 3; }
     std::uint32_t& residual(int u, int k) { return nodes[u].residual[k]; }
+    // The residual capacities as one array of words, and where one of them is in it.
+    std::uint32_t* residualWords() const { return reinterpret_cast<std::uint32_t*>(nodes); }
+    static std::size_t residualIndex(int u, int k)
+    {
+        return std::size_t(u) * (sizeof(Node) / 4) + offsetof(Node, residual) / 4 + std::size_t(k);
+    }
     std::uint32_t& sourceCap(int u) { return nodes[u].sourceCap; }
     std::uint32_t& sinkCap(int u) { return nodes[u].sinkCap; }
     std::int32_t& nextActive(int u) { return nodes[u].nextActive; }
     std::int32_t& nextOrphan(int u) { return nodes[u].nextOrphan; }
     std::int32_t& orphans(int label) { return nodes[label - 1].orphans; }
     std::int32_t& label(int u) { return nodes[u].label; }
+    std::int32_t& stamp(int u) { return nodes[u].stamp; }
     std::uint8_t& tree(int u) { return nodes[u].tree; }
     std::uint8_t& parent(int u) { return nodes[u].parent; }
 };
@@ -99,7 +107,7 @@ struct BKCutGraph::Records
 // i / width): edge slots are the directions left, right, up, down (a missing edge has no
 // capacity either way), and the nodes, framed by a border of nodes without edges, are stored in
 // tiles of 8 x 8, so that a path up or down stays within few cache lines.
-struct BKCutGraph::Grid
+struct BKCutGraph::GridLayout
 {
     static constexpr int kTile = 8;
 
@@ -107,10 +115,7 @@ struct BKCutGraph::Grid
     int height = 0;
     int tilesAcross = 0;
     int rowOfTiles = 0;  // positions in one row of tiles
-    int stepOut[4] = {};  // from a tile's edge to the next tile, in each direction
     int positions = 0;
-    void* block = nullptr;
-    std::size_t bytes = 0;
 
     std::uint32_t* residuals = nullptr;  // four a position
     std::uint32_t* sourceCaps = nullptr;
@@ -119,10 +124,50 @@ struct BKCutGraph::Grid
     std::int32_t* nextOrphans = nullptr;
     std::int32_t* orphanLists = nullptr;  // by label
     std::int32_t* labels = nullptr;
+    std::int32_t* stamps = nullptr;
     std::uint8_t* trees = nullptr;
     std::uint8_t* parents = nullptr;
 
-    Grid() = default;
+    int position(int i) const { return positionAt(i % width, i / width); }
+    // The position of the node in column x of row y.
+    int positionAt(int x, int y) const
+    {
+        ++x;
+        ++y;
+        return ((y / kTile) * tilesAcross + x / kTile) * kTile * kTile + (y % kTile) * kTile + x % kTile;
+    }
+
+    int size() const { return positions; }
+    static int degree(int) { return 4; }
+    // Within a tile the low three bits of a position are the column and the next three the row;
+    // stepping out of a tile lands in the next tile across or the next row of tiles. The step
+    // for each direction and place in a tile is looked up: the walks along the trees' parents go
+    // in every direction, which a branch would mispredict.
+    const std::int32_t* steps = nullptr;  // 4 x 64
+    int neighbour(int p, int k) const { return p + steps[k * kTile * kTile + (p & (kTile * kTile - 1))]; }
+    static int sister(int, int k) { return k ^ 1; }
+    std::uint32_t& residual(int p, int k) { return residuals[4 * std::size_t(p) + std::size_t(k)]; }
+    std::uint32_t* residualWords() const { return residuals; }
+    static std::size_t residualIndex(int p, int k) { return 4 * std::size_t(p) + std::size_t(k); }
+    std::uint32_t& sourceCap(int p) { return sourceCaps[p]; }
+    std::uint32_t& sinkCap(int p) { return sinkCaps[p]; }
+    std::int32_t& nextActive(int p) { return nextActives[p]; }
+    std::int32_t& nextOrphan(int p) { return nextOrphans[p]; }
+    std::int32_t& orphans(int label) { return orphanLists[label - 1]; }
+    std::int32_t& label(int p) { return labels[p]; }
+    std::int32_t& stamp(int p) { return stamps[p]; }
+    std::uint8_t& tree(int p) { return trees[p]; }
+    std::uint8_t& parent(int p) { return parents[p]; }
+};
+
+// The layout with the memory it lives in, kept across reset.
+struct BKCutGraph::Grid : BKCutGraph::GridLayout
+{
+    void* block = nullptr;
+    std::size_t bytes = 0;
+    std::int32_t stepTable[4 * kTile * kTile] = {};
+
+    Grid() { steps = stepTable; }
     Grid(const Grid&) = delete;
     Grid& operator=(const Grid&) = delete;
     ~Grid()
@@ -153,13 +198,17 @@ struct BKCutGraph::Grid
         height = gridHeight;
         tilesAcross = (width + 2 + kTile - 1) / kTile;
         rowOfTiles = tilesAcross * kTile * kTile;
-        stepOut[0] = -57;
-        stepOut[1] = 57;
-        stepOut[2] = 56 - rowOfTiles;
-        stepOut[3] = rowOfTiles - 56;
+        static_assert(kTile == 8);
+        const int stepOut[4] = {-57, 57, 56 - rowOfTiles, rowOfTiles - 56};
+        static constexpr int kField[4] = {7, 7, 56, 56};  // the column's bits, the row's bits
+        static constexpr int kEdge[4] = {0, 7, 0, 56};    // their value at the tile's edge
+        static constexpr int kStep[4] = {-1, 1, -8, 8};
+        for (int k = 0; k < 4; ++k)
+            for (int at = 0; at < kTile * kTile; ++at)
+                stepTable[k * kTile * kTile + at] = (at & kField[k]) == kEdge[k] ? stepOut[k] : kStep[k];
         positions = int(positionsFor(width, height));
         const std::size_t count = std::size_t(positions);
-        bytes = count * (4 * sizeof(std::uint32_t) + 2 * sizeof(std::uint32_t) + 4 * sizeof(std::int32_t) + 2);
+        bytes = count * (4 * sizeof(std::uint32_t) + 2 * sizeof(std::uint32_t) + 5 * sizeof(std::int32_t) + 2);
         block = mapZeroed(bytes);
         if (!block)
             return false;
@@ -171,44 +220,11 @@ struct BKCutGraph::Grid
         nextOrphans = nextActives + count;
         orphanLists = nextOrphans + count;
         labels = orphanLists + count;
-        trees = reinterpret_cast<std::uint8_t*>(labels + count);
+        stamps = labels + count;
+        trees = reinterpret_cast<std::uint8_t*>(stamps + count);
         parents = trees + count;
         return true;
     }
-
-    int position(int i) const { return positionAt(i % width, i / width); }
-    // The position of the node in column x of row y.
-    int positionAt(int x, int y) const
-    {
-        ++x;
-        ++y;
-        return ((y / kTile) * tilesAcross + x / kTile) * kTile * kTile + (y % kTile) * kTile + x % kTile;
-    }
-
-    int size() const { return positions; }
-    static int degree(int) { return 4; }
-    // Within a tile the low three bits of a position are the column and the next three the row;
-    // stepping out of a tile lands in the next tile across or the next row of tiles. Without
-    // branches: the walks along the trees' parents go in every direction, which a branch would
-    // mispredict.
-    int neighbour(int p, int k) const
-    {
-        static_assert(kTile == 8);
-        static constexpr int kField[4] = {7, 7, 56, 56};  // the column's bits, the row's bits
-        static constexpr int kEdge[4] = {0, 7, 0, 56};    // their value at the tile's edge
-        static constexpr int kStep[4] = {-1, 1, -8, 8};
-        return p + ((p & kField[k]) == kEdge[k] ? stepOut[k] : kStep[k]);
-    }
-    static int sister(int, int k) { return k ^ 1; }
-    std::uint32_t& residual(int p, int k) { return residuals[4 * std::size_t(p) + std::size_t(k)]; }
-    std::uint32_t& sourceCap(int p) { return sourceCaps[p]; }
-    std::uint32_t& sinkCap(int p) { return sinkCaps[p]; }
-    std::int32_t& nextActive(int p) { return nextActives[p]; }
-    std::int32_t& nextOrphan(int p) { return nextOrphans[p]; }
-    std::int32_t& orphans(int label) { return orphanLists[label - 1]; }
-    std::int32_t& label(int p) { return labels[p]; }
-    std::uint8_t& tree(int p) { return trees[p]; }
-    std::uint8_t& parent(int p) { return parents[p]; }
 };
 
 // The search: a source tree and a sink tree grown breadth-first from the terminal ties and kept
@@ -235,6 +251,7 @@ public:
         s.nextActive(u) = kNone;
         s.nextOrphan(u) = kNone;
         s.label(u) = 1;
+        s.stamp(u) = 0;
         s.parent(u) = kTerminalParent;
         if (s.sourceCap(u)) {
             s.tree(u) = kSourceTree;
@@ -350,46 +367,33 @@ private:
     // tree completes a path. Answers the slot of the connecting edge, or -1.
     int growFrom(int u, long& work)
     {
-        const int count = s.degree(u);
-        const std::int32_t label = childLabel(s.label(u));
+        Store st = s;  // a copy, whose fields stay in registers
+        const int count = st.degree(u);
+        const std::int32_t label = childLabel(st.label(u));
         ++work;
-        if (s.tree(u) == kSourceTree) {
-            for (int k = 0; k < count; ++k) {
-                if (!s.residual(u, k))
-                    continue;
-                const int v = s.neighbour(u, k);
-                const std::uint8_t tree = s.tree(v);
-                if (tree == kSinkTree)
-                    return k;
-                if (tree == kFree) {
-                    s.tree(v) = kSourceTree;
-                    activate(v);
-                } else if (s.label(v) <= label) {
-                    continue;
-                }
-                // A new member, or a shorter way to the root through u (never one of u's own
-                // ancestors, whose labels are lower than u's).
-                s.parent(v) = std::uint8_t(s.sister(u, k));
-                s.label(v) = label;
+        const bool source = st.tree(u) == kSourceTree;
+        const std::uint8_t other = source ? kSinkTree : kSourceTree;
+        const std::uint8_t own = source ? kSourceTree : kSinkTree;
+        for (int k = 0; k < count; ++k) {
+            const int v = st.neighbour(u, k);
+            const int back = st.sister(u, k);
+            // The link in the tree's direction: away from u in the source tree, towards it in
+            // the sink tree.
+            if (!(source ? st.residual(u, k) : st.residual(v, back)))
+                continue;
+            const std::uint8_t tree = st.tree(v);
+            if (tree == other)
+                return k;
+            if (tree == kFree) {
+                st.tree(v) = own;
+                activate(v);
+            } else if (st.label(v) <= label) {
+                continue;
             }
-        } else {
-            for (int k = 0; k < count; ++k) {
-                const int v = s.neighbour(u, k);
-                const int back = s.sister(u, k);
-                if (!s.residual(v, back))
-                    continue;
-                const std::uint8_t tree = s.tree(v);
-                if (tree == kSourceTree)
-                    return k;
-                if (tree == kFree) {
-                    s.tree(v) = kSinkTree;
-                    activate(v);
-                } else if (s.label(v) <= label) {
-                    continue;
-                }
-                s.parent(v) = std::uint8_t(back);
-                s.label(v) = label;
-            }
+            // A new member, or a shorter way to the root through u (never one of u's own
+            // ancestors, whose labels are lower than u's).
+            st.parent(v) = std::uint8_t(back);
+            st.label(v) = label;
         }
         return -1;
     }
@@ -401,66 +405,102 @@ private:
         residual = residual > UINT32_MAX - amount ? UINT32_MAX : residual + amount;
     }
 
-    // One half of a path, from a node up to its tree's root: the nodes and their parent slots as
-    // the bottleneck is found, so that the flow is pushed without walking the parents again
-    // (each step of that walk waits for the one before). A half longer than the record is
-    // walked again from where the record ends.
+    // One half of a path, from a node up to its tree's root: the nodes and where the residual
+    // capacities of their parent links are, gathered as the bottleneck is found, so that the
+    // flow is pushed without walking the parents again (each step of that walk waits for the one
+    // before). A half longer than the record is walked again from where the record ends.
     struct HalfPath
     {
-        static constexpr int kRecorded = 2048;
+        static constexpr int kRecorded = 1024;
         int nodes[kRecorded];
-        std::uint8_t links[kRecorded];  // each node's parent slot
+        std::size_t forward[kRecorded];   // towards the sink: parent to child in the source tree
+        std::size_t backward[kRecorded];  // the way back
         int length = 0;
         int rest = kNone;  // the first node not recorded, or kNone
         int root = kNone;
     };
 
+    // Where the residual capacities of x's link to its parent through slot p are, towards the
+    // sink and back; answers the parent.
+    static int linkWords(Store& st, int x, int p, bool source, std::size_t& forward, std::size_t& backward)
+    {
+        const int up = st.neighbour(x, p);
+        const std::size_t down = st.residualIndex(up, st.sister(x, p));
+        const std::size_t upward = st.residualIndex(x, p);
+        forward = source ? down : upward;
+        backward = source ? upward : down;
+        return up;
+    }
+
     // Walks from x to its root (towards the source when `source`), recording the half path and
-    // lowering the bottleneck to the residual capacities met.
+    // lowering the bottleneck to the residual capacities met. The store's view is copied so that
+    // its fields stay in registers while the record is written.
     void walkHalf(int x, bool source, HalfPath& half, std::uint32_t& bottleneck, long& work)
     {
+        Store st = s;
+        const std::uint32_t* words = st.residualWords();
+        std::uint32_t least = bottleneck;
+        int length = 0;
+        long steps = 0;
         for (;;) {
-            ++work;
-            const int p = s.parent(x);
+            ++steps;
+            const int p = st.parent(x);
             if (p == kTerminalParent) {
-                bottleneck = std::min(bottleneck, source ? s.sourceCap(x) : s.sinkCap(x));
+                least = std::min(least, source ? st.sourceCap(x) : st.sinkCap(x));
                 half.root = x;
-                return;
+                break;
             }
-            const int up = s.neighbour(x, p);
-            bottleneck = std::min(bottleneck, source ? s.residual(up, s.sister(x, p)) : s.residual(x, p));
-            if (half.length < HalfPath::kRecorded) {
-                half.nodes[half.length] = x;
-                half.links[half.length] = std::uint8_t(p);
-                ++half.length;
+            std::size_t forward, backward;
+            const int up = linkWords(st, x, p, source, forward, backward);
+            least = std::min(least, words[forward]);
+            if (length < HalfPath::kRecorded) {
+                half.nodes[length] = x;
+                half.forward[length] = forward;
+                half.backward[length] = backward;
+                ++length;
             } else if (half.rest == kNone) {
                 half.rest = x;
             }
             x = up;
         }
+        half.length = length;
+        bottleneck = least;
+        work += steps;
     }
 
     // Pushes `amount` along a half path; nodes below a link that saturates become orphans.
     void pushHalf(const HalfPath& half, bool source, std::uint32_t amount)
     {
-        const auto push = [&](int x, int p) {
-            const int up = s.neighbour(x, p);
-            std::uint32_t& forward = source ? s.residual(up, s.sister(x, p)) : s.residual(x, p);
-            giveBack(source ? s.residual(x, p) : s.residual(up, s.sister(x, p)), amount);
+        std::uint32_t* words = s.residualWords();
+        for (int n = 0; n < half.length; ++n) {
+            std::uint32_t& forward = words[half.forward[n]];
+            giveBack(words[half.backward[n]], amount);
             if (!(forward -= amount))
-                pushOrphan(x);
-        };
-        for (int n = 0; n < half.length; ++n)
-            push(half.nodes[n], half.links[n]);
+                pushOrphan(half.nodes[n]);
+        }
         for (int x = half.rest; x != kNone && x != half.root;) {
-            const int p = s.parent(x);
-            const int up = s.neighbour(x, p);
-            push(x, p);
+            std::size_t forward, backward;
+            const int up = linkWords(s, x, s.parent(x), source, forward, backward);
+            giveBack(words[backward], amount);
+            if (!(words[forward] -= amount))
+                pushOrphan(x);
             x = up;
         }
         std::uint32_t& terminal = source ? s.sourceCap(half.root) : s.sinkCap(half.root);
         if (!(terminal -= amount))
             pushOrphan(half.root);
+    }
+
+    // A new adoption: stamps of earlier ones no longer tell. Should the count run out, every
+    // stamp is cleared.
+    void nextAdoption()
+    {
+        if (q.time == INT32_MAX) {
+            for (int u = 0; u < s.size(); ++u)
+                s.stamp(u) = 0;
+            q.time = 0;
+        }
+        ++q.time;
     }
 
     // Pushes the bottleneck along the path source -> ... -> a -> b -> ... -> sink, where `slot`
@@ -470,6 +510,7 @@ private:
         const int b = s.neighbour(a, slot);
         std::uint32_t bottleneck = s.residual(a, slot);
         HalfPath sourceHalf, sinkHalf;
+        nextAdoption();
         walkHalf(a, true, sourceHalf, bottleneck, work);
         walkHalf(b, false, sinkHalf, bottleneck, work);
         s.residual(a, slot) -= bottleneck;
@@ -522,17 +563,23 @@ private:
 
     // Whether v's way up its tree reaches a node labelled below `label` (or a root) without
     // meeting an orphan or u. Orphans are adopted lowest label first, so a tree node labelled
-    // below the orphan at hand has no orphan above it: its way to the terminal is sound.
-    bool soundWay(int v, int u, std::int32_t label, long& work)
+    // below the orphan at hand has no orphan above it: its way to the terminal is sound. So is
+    // the way of a node stamped earlier in the same adoption: a node becomes an orphan only
+    // below an orphan, and that way has none.
+    bool soundWay(Store& st, int v, int u, std::int32_t label, long& work)
     {
+        const std::int32_t time = q.time;
         for (int j = v;; ) {
             ++work;
-            const int p = s.parent(j);
+            const int p = st.parent(j);
             if (j == u || isOrphan(std::uint8_t(p)))
                 return false;
-            if (s.label(j) < label || p == kTerminalParent)
+            if (st.label(j) < label || p == kTerminalParent || st.stamp(j) == time) {
+                for (int k = v; k != j; k = st.neighbour(k, st.parent(k)))
+                    st.stamp(k) = time;
                 return true;
-            j = s.neighbour(j, p);
+            }
+            j = st.neighbour(j, p);
         }
     }
 
@@ -543,66 +590,66 @@ private:
     // if higher, so that u's children labelled below that become orphans in turn.
     void processOrphan(int u, long& work)
     {
-        const std::uint8_t tree = s.tree(u);
-        const int count = s.degree(u);
-        const std::int32_t label = s.label(u);
-        const auto linked = [&](int k) {
-            return tree == kSourceTree ? s.residual(s.neighbour(u, k), s.sister(u, k)) != 0 : s.residual(u, k) != 0;
-        };
+        Store st = s;  // a copy, whose fields stay in registers
+        const std::uint8_t tree = st.tree(u);
+        const int count = st.degree(u);
+        const std::int32_t label = st.label(u);
         int best = -1;
         std::int32_t bestLabel = INT_MAX;
         int others[kMaxEdgesPerNode];
+        std::int32_t otherLabels[kMaxEdgesPerNode];
         int otherCount = 0;
         ++work;
         for (int k = 0; k < count; ++k) {
-            if (!linked(k))
+            const int v = st.neighbour(u, k);
+            const bool linked = tree == kSourceTree ? st.residual(v, st.sister(u, k)) != 0 : st.residual(u, k) != 0;
+            if (!linked || st.tree(v) != tree || isOrphan(st.parent(v)))
                 continue;
-            const int v = s.neighbour(u, k);
-            if (s.tree(v) != tree || isOrphan(s.parent(v)))
-                continue;
-            const std::int32_t vLabel = s.label(v);
+            const std::int32_t vLabel = st.label(v);
             if (vLabel < label) {
                 if (vLabel < bestLabel) {
                     best = k;
                     bestLabel = vLabel;
                 }
             } else if (best < 0) {
-                others[otherCount++] = k;
+                // The others, lowest label first: at u's own label u keeps it; higher, u takes
+                // the parent's and its children below that become orphans.
+                int m = otherCount++;
+                for (; m > 0 && vLabel < otherLabels[m - 1]; --m) {
+                    others[m] = others[m - 1];
+                    otherLabels[m] = otherLabels[m - 1];
+                }
+                others[m] = k;
+                otherLabels[m] = vLabel;
             }
         }
         if (best >= 0) {
-            s.parent(u) = std::uint8_t(best);
+            st.parent(u) = std::uint8_t(best);
             q.adoptedSinceWaiting = true;
             return;
         }
-        // The others, lowest label first: at u's own label u keeps it; higher, u takes the
-        // parent's and its children below that become orphans.
-        for (int n = 1; n < otherCount; ++n)
-            for (int m = n; m > 0 && s.label(s.neighbour(u, others[m])) < s.label(s.neighbour(u, others[m - 1])); --m)
-                std::swap(others[m], others[m - 1]);
         for (int n = 0; n < otherCount; ++n) {
             const int k = others[n];
-            const int v = s.neighbour(u, k);
-            if (!soundWay(v, u, label, work))
+            if (!soundWay(st, st.neighbour(u, k), u, label, work))
                 continue;
-            s.parent(u) = std::uint8_t(k);
+            st.parent(u) = std::uint8_t(k);
             q.adoptedSinceWaiting = true;
-            const std::int32_t raised = s.label(v);
+            const std::int32_t raised = otherLabels[n];
             if (raised == label)
                 return;
-            s.label(u) = raised;
+            st.label(u) = raised;
             for (int c = 0; c < count; ++c) {
-                const int child = s.neighbour(u, c);
-                if (s.tree(child) == tree && s.parent(child) == s.sister(u, c) && s.label(child) < raised)
+                const int child = st.neighbour(u, c);
+                if (st.tree(child) == tree && st.parent(child) == st.sister(u, c) && st.label(child) < raised)
                     pushOrphan(child);
             }
             return;
         }
 
         // No parent for now: u waits for the others of its label, once.
-        if (s.parent(u) == kOrphanParent) {
-            s.parent(u) = kWaitingOrphanParent;
-            s.nextOrphan(u) = q.waiting;
+        if (st.parent(u) == kOrphanParent) {
+            st.parent(u) = kWaitingOrphanParent;
+            st.nextOrphan(u) = q.waiting;
             q.waiting = u;
             return;
         }
@@ -682,12 +729,10 @@ void BKCutGraph::reset()
         allocateNodes();
 }
 
-bool BKCutGraph::validIndex(int i, const char* operation) const
+bool BKCutGraph::refuseIndex(int i, const char* operation) const
 {
     if (!_nodes)
         return false;  // the error flag already tells; no line for each call
-    if (i >= 0 && i < _nodeCount)
-        return true;
     logFailure(QStringLiteral("BKCutGraph: %1 refused node index %2 (the graph has %3 nodes)")
                    .arg(QString::fromLatin1(operation))
                    .arg(i)
@@ -780,7 +825,7 @@ bool BKCutGraph::single_iter()
     }
     bool more;
     if (_onGrid) {
-        Search<Grid> search(*_grid, _search, _flow);
+        Search<GridLayout> search(*_grid, _search, _flow);
         more = search.step();
     } else {
         Records records{_nodes, _nodeCount};
@@ -815,7 +860,7 @@ void BKCutGraph::prepareSome()
     constexpr int kNodesAStep = 1 << 16;
     if (_phase == Phase::CopyingToGrid) {
         Grid& grid = *_grid;
-        Search<Grid> search(grid, _search, _copiedFlow);
+        Search<GridLayout> search(grid, _search, _copiedFlow);
         if (_cursor == 0) {
             _copiedFlow = 0;
             search.clearOrphans();
@@ -873,10 +918,8 @@ void BKCutGraph::prepareSome()
 
 // Before the graph changes, the residual capacities of a search on the grid go back to the node
 // records, which the next search starts from.
-void BKCutGraph::leaveGrid()
+void BKCutGraph::copyBackFromGrid()
 {
-    if (!_onGrid)
-        return;
     const Grid& grid = *_grid;
     for (int i = 0; i < _nodeCount; ++i) {
         Node& node = _nodes[i];

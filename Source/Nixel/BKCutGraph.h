@@ -6,11 +6,12 @@
 // cut off by a saturated link become orphans and look for a new parent among their neighbours
 // (Boykov and Kolmogorov). Tree nodes carry labels that never fall from parent to child, and
 // orphans are adopted lowest label first, so that a neighbour labelled below the orphan is known
-// to lead to the terminal without a walk up the tree. The
-// graph lives in one array of fixed-size node records that hold the four neighbour indices and
-// residual capacities. When every edge joins neighbours of a pixel grid (as the magic mask fills
-// it), the search runs on a copy laid out in tiles with the neighbours implied by the layout;
-// the copy is made once and kept across reset. Any other graph is searched in its records.
+// to lead to the terminal without a walk up the tree; a way up found sound by a walk is stamped,
+// so that later walks of the same adoption stop there. The graph lives in one array of
+// fixed-size node records that hold the four neighbour indices and residual capacities. When
+// every edge joins neighbours of a pixel grid (as the magic mask fills it), the search runs on a
+// copy laid out in tiles with the neighbours implied by the layout; the copy is made once and
+// kept across reset. Any other graph is searched in its records.
 //
 // After the last iteration the nodes still reachable from a source-tied node through links with
 // residual capacity form the source side of a minimum cut. That set is the same whichever maximum
@@ -72,14 +73,25 @@ public:
 private:
     struct Node;
     struct Records;
+    struct GridLayout;
     struct Grid;
     template<class Store>
     class Search;
 
     bool allocateNodes();
-    bool validIndex(int i, const char* operation) const;
+    // Called for every edge and tie: the check is inline, the refusal's line is not.
+    bool validIndex(int i, const char* operation) const
+    {
+        return _nodes && unsigned(i) < unsigned(_nodeCount) ? true : refuseIndex(i, operation);
+    }
+    bool refuseIndex(int i, const char* operation) const;
     void prepareSome();
-    void leaveGrid();
+    void leaveGrid()
+    {
+        if (_onGrid)
+            copyBackFromGrid();
+    }
+    void copyBackFromGrid();
     static int gridDirection(int step, int column, int width);
 
     // Before the search, in steps of bounded length: the copy in the grid layout with the roots
@@ -96,6 +108,7 @@ private:
         int waiting = -1;  // orphans of the lowest label that found no parent, for one more try
         bool adoptedSinceWaiting = false;
         int current = -1;  // the node whose edges were being scanned when a path was found
+        std::int32_t time = 1;  // counts the adoptions; a node stamped with it has a sound way up
     };
 
     void* _storage = nullptr;  // mapped: zero-filled, and untouched pages cost nothing
