@@ -33,7 +33,8 @@ namespace {
 DWFontPalette* sharedPalette = nullptr;
 
 constexpr int kFontRole = Qt::UserRole + 1;
-constexpr int kSampleWidth = 136;
+// One sample a row at the palette's starting width, more as it grows: names stay readable.
+constexpr int kSampleWidth = 264;
 constexpr int kSampleHeight = 40;
 constexpr float kSystemRowFontSize = 13.0f;
 
@@ -232,6 +233,7 @@ DWFontPalette::DWFontPalette()
     _tableView->setFrameShape(QFrame::NoFrame);
     _tableView->setPalette(grid->palette());
     _tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    _tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _frame.listLayout->addWidget(_tableView, 1);
     _frame.listLayout->setStretch(1, 2);
     // The faces apply as the user selects them (click or arrow keys); a double click also closes.

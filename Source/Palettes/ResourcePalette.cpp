@@ -330,7 +330,7 @@ void ResourcePalette::_refreshFamilyMenu()
         const QString key = map.value(u"family"_s).toString();
         QString title = map.value(u"localizedFamily"_s).toString();
         // A family without a localized name shows its class's name.
-        if (title.isEmpty())
+        if (title.isEmpty() || title == key)
             title = key == kFilterAllFamilies ? LocalizedString(u"All"_s) : key.mid(int(qstrlen("filter-")));
         _familyMenu->addItem(title, key);
     }

@@ -128,6 +128,11 @@ TEST_F(ResourcePaletteFixture, TheFamilyMenuListsTheTypesClassesInOrderThenAll)
         EXPECT_EQ(palette.filteredResourceExemplars().size(), palette.allResourceExemplars().size());
     }
     EXPECT_TRUE(palette.filteredResourceExemplars().empty());
+    // The menu names the kinds in words.
+    palette.setResourcesType(kResourceTypeTail);
+    palette.showResourcePalette();
+    EXPECT_EQ(palette.familyMenu()->itemText(0), u"Drawn Tails"_s);
+    EXPECT_EQ(palette.familyMenu()->itemText(2), u"All Kinds"_s);
 }
 
 TEST_F(ResourcePaletteFixture, ChoosingAFamilyShowsOnlyItsResources)
