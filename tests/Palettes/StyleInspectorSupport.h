@@ -35,6 +35,8 @@ struct StyleColumnFixture : CommandsFixture
 {
     StyleColumnFixture()
     {
+        // The XML compared before and after an edit must not differ by the clock's second.
+        Comic::setRevisionDateForTesting(u"2026-01-01 00:00:00 +0000"_s);
         comic->viewSettings()->setScale(1);
         Element::cleanContentCache();
         DrawingContext::sharedDrawingContext()->setState(DrawingContext::NoInteraction);
@@ -47,6 +49,7 @@ struct StyleColumnFixture : CommandsFixture
     {
         column->clean();
         column.reset();
+        Comic::setRevisionDateForTesting(std::nullopt);
     }
 
     template <class T>
