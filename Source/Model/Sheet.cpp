@@ -22,6 +22,7 @@
 #include <QPen>
 #include <QThread>
 
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <unordered_map>
@@ -29,6 +30,13 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Due times of contents renders, in milliseconds of a clock that never goes back.
+qint64 recacheClockMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 const QString LeftPageCodingKey = u"_leftPage"_s;
 const QString RightPageCodingKey = u"_rightPage"_s;
@@ -606,8 +614,12 @@ void Sheet::subElementsDidChange()
     // A sheet keeps no rendering of its own in the element cache; drop any all the same.
     setCachedRepresentation(QImage());
     _performRecaching();
-    // Observers of "thumbnail" hear of any number of changes once per pass.
+    // Observers of "thumbnail" hear of any number of changes once per pass. A change of 200
+    // elements reaches the sheet a thousand times: the later ones find the notice on its way.
+    if (_thumbnailNoticePending.exchange(true))
+        return;
     DelayedPerform::performOncePerPass(static_cast<QObject*>(this), AnnounceThumbnailAction, [this] {
+        _thumbnailNoticePending = false;
         willChangeValueForKey(ThumbnailKey);
         didChangeValueForKey(ThumbnailKey);
     });
@@ -632,10 +644,30 @@ void Sheet::_performRecaching()
     if (!c || !c->shouldNotifyAllChanges() || c->isCleaning() || restoringImages())
         return;
     invalidateCachedImage();
-    // A burst of changes renders once, a tenth of a second after the last one.
-    DelayedPerform::cancelPreviousPerformRequests(asTarget(this), GenerateContentsAction, QVariant());
-    DelayedPerform::performAfterDelay(static_cast<QObject*>(this), GenerateContentsAction, QVariant(), kRecacheDelay,
-                                      [this] { _generateBackgroundFrameContentsCache(); });
+    // A burst of changes renders once, a tenth of a second after the last one. Each change only
+    // moves the due time; the one request waiting for it looks again when it fires.
+    _recacheDueMs = recacheClockMs() + qint64(kRecacheDelay * 1000);
+    if (!_recacheRequested.exchange(true))
+        _requestRecache(kRecacheDelay);
+}
+
+void Sheet::_requestRecache(double delaySeconds)
+{
+    DelayedPerform::performAfterDelay(static_cast<QObject*>(this), GenerateContentsAction, QVariant(), delaySeconds,
+                                      [this] { _recacheIfDue(); });
+}
+
+void Sheet::_recacheIfDue()
+{
+    // Cleared first: a change made from now on requests again rather than being missed.
+    _recacheRequested = false;
+    const qint64 left = _recacheDueMs.load() - recacheClockMs();
+    if (left > 0) {
+        if (!_recacheRequested.exchange(true))
+            _requestRecache(double(left) / 1000.0);
+        return;
+    }
+    _generateBackgroundFrameContentsCache();
 }
 
 void Sheet::_generateBackgroundFrameContentsCache()
@@ -742,6 +774,8 @@ void Sheet::cancelAllOperations()
                            .arg(description()));
     }
     DelayedPerform::cancelPreviousPerformRequests(asTarget(this));
+    _recacheRequested = false;
+    _thumbnailNoticePending = false;
 }
 
 // ============================================================================================

@@ -215,6 +215,8 @@ private:
     void _initSheet();
     void _observePageSize(Comic* comic, bool observe);
     std::shared_ptr<DWImage> _renderContents(const std::shared_ptr<Operation>& operation);
+    void _requestRecache(double delaySeconds);
+    void _recacheIfDue();
 
     mutable std::recursive_mutex _drawLock;
     mutable std::mutex _pagesMutex;  // guards _leftPage, _rightPage and _frameContentsCache
@@ -226,6 +228,10 @@ private:
     // and not from a comic that is gone (undo may keep a sheet beyond its comic).
     QPointer<Comic> _observedComic;
     std::atomic<bool> _restoringImages = false;
+    // The contents render waits for _recacheDueMs; one delayed request stands for every change.
+    std::atomic<qint64> _recacheDueMs = 0;
+    std::atomic<bool> _recacheRequested = false;
+    std::atomic<bool> _thumbnailNoticePending = false;
     // The thread rendering the contents image, or none.
     std::atomic<std::thread::id> _contentsRenderThread{};
 };

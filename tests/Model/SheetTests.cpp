@@ -560,6 +560,60 @@ TEST(Sheet, BurstOfChangesRendersOnce)
     sheet->removeObserver(&recorder, u"frameContentsCache"_s);
 }
 
+// Changes keep coming for longer than the delay: each one postpones the render, which starts
+// once, no sooner than the delay after the last change. A comic closed meanwhile (its requests
+// cancelled) still renders after its next change.
+TEST(Sheet, ChangesPostponeTheRenderUntilTheyStop)
+{
+    ComicFixture f;
+    f.comic.setDocument(nullptr);
+    const auto sheet = f.add(false);
+    const auto child = addPainted(*sheet, Rect(-90, 10, 40, 20));
+    quiet(*sheet);
+    sheet->setFrameContentsCache(nullptr);
+    child->draws = 0;
+
+    const int gapMs = int(Sheet::kRecacheDelay * 1000) / 2;
+    QElapsedTimer lastChange;
+    for (int i = 0; i < 6; ++i) {
+        sheet->subElementsDidChange();
+        lastChange.start();
+        waitUntil([] { return false; }, gapMs);
+        if (i < 5)
+            EXPECT_FALSE(sheet->hasFrameContentsCache()) << "rendered during the changes, after change " << i;
+    }
+    ASSERT_TRUE(waitUntil([&] { return sheet->hasFrameContentsCache(); }));
+    EXPECT_GE(lastChange.elapsed(), qint64(Sheet::kRecacheDelay * 1000));
+    settle(300);
+    EXPECT_EQ(child->draws.load(), 1);
+
+    sheet->cancelAllOperations();
+    sheet->setFrameContentsCache(nullptr);
+    sheet->subElementsDidChange();
+    EXPECT_TRUE(waitUntil([&] { return sheet->hasFrameContentsCache(); }));
+}
+
+// Observers of the thumbnail hear of a pass's changes once, however many there are, and again
+// for the next pass's.
+TEST(Sheet, ThumbnailNoticeOncePerPass)
+{
+    ComicFixture f;
+    f.comic.setDocument(nullptr);
+    const auto sheet = f.add(false);
+    quiet(*sheet);
+    ChangeRecorder recorder;
+    sheet->addObserver(&recorder, u"thumbnail"_s);
+    for (int pass = 1; pass <= 2; ++pass) {
+        for (int i = 0; i < 50; ++i)
+            sheet->subElementsDidChange();
+        ASSERT_TRUE(waitUntil([&] { return recorder.count(u"thumbnail"_s) >= pass; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(recorder.count(u"thumbnail"_s), pass);
+    }
+    sheet->removeObserver(&recorder, u"thumbnail"_s);
+    quiet(*sheet);
+}
+
 // A sheet removed from its comic before its delayed render starts gets no image; while
 // restoring pictures a change asks for no render at all.
 TEST(Sheet, NoRenderForARemovedOrRestoringSheet)
