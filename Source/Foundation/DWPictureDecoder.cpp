@@ -1,5 +1,7 @@
 #include "Foundation/DWPictureDecoder.h"
 
+#include "Foundation/OperationQueue+DWAdditions.h"
+
 #include "Platform/Drawing/ImageSource.h"
 #include "Platform/Threads/MainThread.h"
 
@@ -30,6 +32,7 @@ DWPictureDecoder::DWPictureDecoder()
     // Announced on the main thread, whichever thread first asked for the decoder.
     if (QCoreApplication* app = QCoreApplication::instance())
         moveToThread(app->thread());
+    stopQueueWithApplication(_queue);
 }
 
 DWPictureDecoder::DeferringScope::DeferringScope(const QPainter& painter)

@@ -14,3 +14,9 @@ bool allOperationsHaveFinishedWithTarget(const OperationQueue& queue, const void
 
 // Cancels every operation whose target is this object; others are left alone.
 void cancelAllOperationsWithTarget(OperationQueue& queue, const void* target);
+
+// Cancels the queue's waiting operations and waits (a few seconds at most) for its running ones
+// as the application object goes. Work left running past it would draw with fonts and read
+// pictures with plug-ins that the process is already tearing down. For queues that live as long
+// as the process; without an application object this does nothing.
+void stopQueueWithApplication(OperationQueue& queue);

@@ -2,6 +2,7 @@
 
 #include "Foundation/DWImage.h"
 #include "Foundation/Object+DWAdditions.h"
+#include "Foundation/OperationQueue+DWAdditions.h"
 #include "Model/Comic.h"
 #include "Model/Page.h"
 #include "Model/PageSettings.h"
@@ -68,7 +69,11 @@ struct ContentRenders
     OperationQueue& queue()
     {
         // Made on first use and kept for the life of the process, like the renders it runs.
-        static OperationQueue* const contentQueue = new OperationQueue(1);
+        static OperationQueue* const contentQueue = [] {
+            auto* made = new OperationQueue(1);
+            stopQueueWithApplication(*made);
+            return made;
+        }();
         return *contentQueue;
     }
 
@@ -661,6 +666,8 @@ void Sheet::_recacheIfDue()
 {
     // Cleared first: a change made from now on requests again rather than being missed.
     _recacheRequested = false;
+    if (isClean())
+        return;
     const qint64 left = _recacheDueMs.load() - recacheClockMs();
     if (left > 0) {
         if (!_recacheRequested.exchange(true))
@@ -675,8 +682,10 @@ void Sheet::_generateBackgroundFrameContentsCache()
     ContentRenders& renders = contentRenders();
     if (const std::shared_ptr<Operation> older = renders.take(this))
         older->cancel();
+    // A cleaned sheet's renders were cancelled and waited for; a late change (a photo decoded
+    // after its comic closed) must not start one that nobody waits for.
     const Comic* c = comic();
-    if (!c || c->isCleaning() || !c->containsSheet(this))
+    if (!c || c->isCleaning() || isClean() || !c->containsSheet(this))
         return;
 
     const std::weak_ptr<Object> weakSheet = weak_from_this();

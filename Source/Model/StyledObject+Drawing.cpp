@@ -42,6 +42,7 @@ OperationQueue& thumbnailsQueue()
 {
     static OperationQueue* const queue = [] {
         auto* made = new OperationQueue(1);
+        stopQueueWithApplication(*made);
         thumbnailsQueuePointer.store(made);
         return made;
     }();
