@@ -26,13 +26,93 @@ void BitmapNode::renderInside(const PixelBuffer& out) const
     }
 }
 
+namespace {
+
+constexpr int kReductionBlock = 64;  // reduced pixels a side
+
+int floorDivide(int64_t a, int b)
+{
+    return int(a >= 0 ? a / b : -((-a + b - 1) / b));
+}
+
+}
+
+// The picture averaged down by a pair of factors over the grid of reduced pixels that covers
+// it, in blocks filled by the first tile that needs them.
+struct BitmapNode::Reduction
+{
+    struct Block
+    {
+        std::once_flag filled;
+        std::vector<float> pixels;  // rows bottom to top over the block's rectangle
+    };
+    int factorX = 1, factorY = 1;
+    PixelRect grid;
+    int columns = 0, rows = 0;
+    std::unique_ptr<Block[]> blocks;
+
+    PixelRect blockRect(int column, int row) const
+    {
+        return PixelRect(grid.x + column * kReductionBlock, grid.y + row * kReductionBlock, kReductionBlock, kReductionBlock)
+            .intersected(grid);
+    }
+};
+
+std::shared_ptr<BitmapNode::Reduction> BitmapNode::_reduction(int factorX, int factorY) const
+{
+    std::lock_guard<std::mutex> lock(_reductionMutex);
+    if (_lastReduction && _lastReduction->factorX == factorX && _lastReduction->factorY == factorY)
+        return _lastReduction;
+    auto reduction = std::make_shared<Reduction>();
+    reduction->factorX = factorX;
+    reduction->factorY = factorY;
+    const PixelRect& picture = pixelExtent();
+    const int x0 = floorDivide(picture.x, factorX), y0 = floorDivide(picture.y, factorY);
+    const int x1 = -floorDivide(-int64_t(picture.maxX()), factorX), y1 = -floorDivide(-int64_t(picture.maxY()), factorY);
+    reduction->grid = PixelRect(x0, y0, x1 - x0, y1 - y0);
+    reduction->columns = (reduction->grid.w + kReductionBlock - 1) / kReductionBlock;
+    reduction->rows = (reduction->grid.h + kReductionBlock - 1) / kReductionBlock;
+    reduction->blocks = std::make_unique<Reduction::Block[]>(std::size_t(reduction->columns) * std::size_t(reduction->rows));
+    _lastReduction = reduction;
+    return reduction;
+}
+
 void BitmapNode::renderReduced(const PixelBuffer& out, int factorX, int factorY) const
 {
+    if (factorX == 1 && factorY == 1) {
+        render(out);
+        return;
+    }
     if (_image.format() != QImage::Format_ARGB32_Premultiplied || out.rect.isEmpty()
         || int64_t(factorX) * factorY > (int64_t(1) << 23)) {
         ImageNode::renderReduced(out, factorX, factorY);  // sums of more bytes would overflow
         return;
     }
+    const std::shared_ptr<Reduction> reduction = _reduction(factorX, factorY);
+    const PixelRect inside = out.rect.intersected(reduction->grid);
+    if (inside.isEmpty()) {
+        out.clear();
+        return;
+    }
+    out.clearOutside(inside);
+    const int firstColumn = (inside.x - reduction->grid.x) / kReductionBlock;
+    const int lastColumn = (inside.maxX() - 1 - reduction->grid.x) / kReductionBlock;
+    const int firstRow = (inside.y - reduction->grid.y) / kReductionBlock;
+    const int lastRow = (inside.maxY() - 1 - reduction->grid.y) / kReductionBlock;
+    for (int row = firstRow; row <= lastRow; ++row)
+        for (int column = firstColumn; column <= lastColumn; ++column) {
+            Reduction::Block& block = reduction->blocks[std::size_t(row) * std::size_t(reduction->columns) + std::size_t(column)];
+            const PixelRect rect = reduction->blockRect(column, row);
+            std::call_once(block.filled, [&] {
+                block.pixels.resize(std::size_t(rect.area()) * 4);
+                _reduceInto(PixelBuffer{rect, block.pixels.data(), std::ptrdiff_t(rect.w) * 4}, factorX, factorY);
+            });
+            out.copyFrom(PixelBuffer{rect, block.pixels.data(), std::ptrdiff_t(rect.w) * 4});
+        }
+}
+
+void BitmapNode::_reduceInto(const PixelBuffer& out, int factorX, int factorY) const
+{
     // The picture's pixels in image space, and the span of them that out covers.
     const PixelRect& picture = pixelExtent();
     const int64_t left = int64_t(out.rect.x) * factorX, bottom = int64_t(out.rect.y) * factorY;

@@ -7,6 +7,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 int floorDiv(int a, int b)
@@ -118,7 +122,21 @@ void TransformNode::sampleAxisAligned(const cv::Mat& src, const PixelRect& sourc
         const float wa = ys.firstWeight[std::size_t(j)];
         const float wb = ys.secondWeight[std::size_t(j)];
         float* o = out.row(out.rect.y + j);
-        for (int i = 0; i < out.rect.w; ++i) {
+        int i = 0;
+#if defined(__SSE2__)
+        // The four channels at once, in the same order of operations as below.
+        const __m128 weightA = _mm_set1_ps(wa), weightB = _mm_set1_ps(wb);
+        for (; i < out.rect.w; ++i) {
+            const int x0 = 4 * xs.first[std::size_t(i)];
+            const int x1 = 4 * xs.second[std::size_t(i)];
+            const __m128 w0 = _mm_set1_ps(xs.firstWeight[std::size_t(i)]);
+            const __m128 w1 = _mm_set1_ps(xs.secondWeight[std::size_t(i)]);
+            const __m128 alongA = _mm_add_ps(_mm_mul_ps(w0, _mm_loadu_ps(a + x0)), _mm_mul_ps(w1, _mm_loadu_ps(a + x1)));
+            const __m128 alongB = _mm_add_ps(_mm_mul_ps(w0, _mm_loadu_ps(b + x0)), _mm_mul_ps(w1, _mm_loadu_ps(b + x1)));
+            _mm_storeu_ps(o + 4 * i, _mm_add_ps(_mm_mul_ps(weightA, alongA), _mm_mul_ps(weightB, alongB)));
+        }
+#endif
+        for (; i < out.rect.w; ++i) {
             const int x0 = 4 * xs.first[std::size_t(i)];
             const int x1 = 4 * xs.second[std::size_t(i)];
             const float w0 = xs.firstWeight[std::size_t(i)];

@@ -377,8 +377,8 @@ TEST(FilterImage, AnEightBitPictureShownSmallIsTheAverageOfItsPixels)
     // The same pixels as bytes and as floats, reduced by whole factors (and a remainder) at an
     // origin that is not a multiple of them: the bytes are averaged as they are read, the floats
     // after; both agree, edges (where the outside is transparent) included.
-    QImage bytes(61, 37, QImage::Format_ARGB32_Premultiplied);
-    FloatBitmap floats(61, 37);
+    QImage bytes(211, 149, QImage::Format_ARGB32_Premultiplied);
+    FloatBitmap floats(211, 149);
     for (int r = 0; r < bytes.height(); ++r)
         for (int c = 0; c < bytes.width(); ++c) {
             const int a = 40 + (r * 7 + c * 3) % 216;
@@ -388,21 +388,27 @@ TEST(FilterImage, AnEightBitPictureShownSmallIsTheAverageOfItsPixels)
             float* f = floats.pixel(c, r);
             f[0] = float(qRed(p)) * k, f[1] = float(qGreen(p)) * k, f[2] = float(qBlue(p)) * k, f[3] = float(a) * k;
         }
-    for (const QTransform& t : {QTransform::fromScale(1.0 / 3, 1.0 / 2), QTransform::fromScale(0.3, 0.3).translate(5, -2),
-                                QTransform::fromScale(1.0 / 8, 1.0 / 5)}) {
-        const FilterImage fromBytes = FilterImage::imageWithQImage(bytes, Point(-7, 4)).imageByApplyingTransform(t);
+    // One picture throughout: its kept reduction serves a second render at the same size, in
+    // part and whole, and is made anew for another size.
+    const FilterImage picture = FilterImage::imageWithQImage(bytes, Point(-7, 4));
+    const QTransform transforms[] = {QTransform::fromScale(1.0 / 3, 1.0 / 2), QTransform::fromScale(0.3, 0.3).translate(5, -2),
+                                     QTransform::fromScale(1.0 / 8, 1.0 / 5), QTransform::fromScale(1.0 / 3, 1.0 / 2)};
+    for (const QTransform& t : transforms) {
+        const FilterImage fromBytes = picture.imageByApplyingTransform(t);
         const FilterImage fromFloats = FilterImage::imageWithFloatBitmap(floats, Point(-7, 4)).imageByApplyingTransform(t);
-        const Rect area = InsetRect(fromFloats.extent(), -2, -2);
-        const FloatBitmap a = RenderContext().createFloatBitmap(fromBytes, area);
-        const FloatBitmap b = RenderContext().createFloatBitmap(fromFloats, area);
-        ASSERT_FALSE(a.isNull());
-        ASSERT_FALSE(b.isNull());
-        float worst = 0;
-        for (int r = 0; r < a.height(); ++r)
-            for (int c = 0; c < a.width(); ++c)
-                for (int k = 0; k < 4; ++k)
-                    worst = std::max(worst, std::abs(a.pixel(c, r)[k] - b.pixel(c, r)[k]));
-        EXPECT_LT(worst, 1e-5f) << t.m11();
+        const Rect whole = InsetRect(fromFloats.extent(), -2, -2);
+        for (const Rect& area : {Rect(MinX(whole) + 3, MinY(whole) + 2, 5, 4), whole}) {
+            const FloatBitmap a = RenderContext().createFloatBitmap(fromBytes, area);
+            const FloatBitmap b = RenderContext().createFloatBitmap(fromFloats, area);
+            ASSERT_FALSE(a.isNull());
+            ASSERT_FALSE(b.isNull());
+            float worst = 0;
+            for (int r = 0; r < a.height(); ++r)
+                for (int c = 0; c < a.width(); ++c)
+                    for (int k = 0; k < 4; ++k)
+                        worst = std::max(worst, std::abs(a.pixel(c, r)[k] - b.pixel(c, r)[k]));
+            EXPECT_LT(worst, 1e-5f) << t.m11() << " " << Width(area);
+        }
     }
 }
 
