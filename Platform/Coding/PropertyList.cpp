@@ -5,7 +5,6 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
-#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <plist/plist.h>
@@ -65,6 +64,27 @@ using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
 // Deepest nesting of <array> and <dict> elements. Comments and CDATA are not skipped; they
 // can only make the estimate larger.
+// Whether the XML text holds a character reference to NUL ("&#0;", "&#x00;", ...). Scanned
+// byte by byte: album lists run to megabytes.
+bool holdsNulEntity(const QByteArray& data)
+{
+    const char* p = data.constData();
+    const char* end = p + data.size();
+    while ((p = static_cast<const char*>(std::memchr(p, '&', size_t(end - p))))) {
+        const char* q = ++p;
+        if (q == end || *q++ != '#')
+            continue;
+        if (q < end && (*q == 'x' || *q == 'X'))
+            ++q;
+        const char* zeros = q;
+        while (q < end && *q == '0')
+            ++q;
+        if (q > zeros && q < end && *q == ';')
+            return true;
+    }
+    return false;
+}
+
 int xmlNestingDepth(const QByteArray& data)
 {
     int depth = 0;
@@ -780,8 +800,7 @@ QVariant read(const QByteArray& data, const QString& source, PropertyListFormat*
         if (!data.contains("<plist"))
             return fail(QStringLiteral("not a property list"));
         // libplist takes strings as C strings and aborts on one holding a NUL character.
-        static const QRegularExpression nulEntity(QStringLiteral("&#(0+|[xX]0+);"));
-        if (data.contains('\0') || nulEntity.match(QString::fromLatin1(data)).hasMatch())
+        if (data.contains('\0') || holdsNulEntity(data))
             return fail(QStringLiteral("holds a NUL character"));
         if (xmlNestingDepth(data) > PropertyList::kMaxDepth)
             return fail(QStringLiteral("nested too deeply"));

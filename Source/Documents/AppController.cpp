@@ -12,6 +12,7 @@
 #include "Platform/Coding/PropertyList.h"
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Runtime/NotificationCenter.h"
 #include "Platform/Runtime/Object.h"
 #include "Platform/Runtime/UserDefaults.h"
 #include "Styles/ResourcesManager.h"
@@ -1081,6 +1082,8 @@ void AppController::noteRecentDocument(const QString& path)
 void AppController::clearRecentDocuments()
 {
     UserDefaults::standardUserDefaults().setObject(QStringList(), kRecentDocumentsKey);
+    // The start window's list of recent comics follows the menu's.
+    NotificationCenter::defaultCenter().postNotification(FYUpdateRecentComicsNotification);
 }
 
 void AppController::fillOpenRecentMenu(QMenu* menu)

@@ -148,6 +148,7 @@ public:
     // The recent files, newest first, those no longer there left out.
     static QStringList recentDocumentPaths();
     static void noteRecentDocument(const QString& path);
+    // Empties the list and says so (the recent-comics notification).
     static void clearRecentDocuments();
     void fillOpenRecentMenu(QMenu* menu);
 

@@ -153,7 +153,9 @@ std::optional<QString> _dwPathResolved(const QString& path)
     if (path.isEmpty())
         return std::nullopt;
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    if (!itemExists(absolute)) {
+    // One look at the item itself: album lists resolve tens of thousands of paths.
+    struct stat item;
+    if (::lstat(QFile::encodeName(absolute).constData(), &item) != 0) {
         const QString parent = parentFolder(absolute);
         if (parent.isEmpty() || parent == absolute)
             return std::nullopt;
@@ -162,8 +164,7 @@ std::optional<QString> _dwPathResolved(const QString& path)
             return std::nullopt;
         return *resolved + QLatin1Char('/') + lastComponent(absolute);
     }
-    const QFileInfo info(absolute);
-    if (!info.isSymLink())
+    if (!S_ISLNK(item.st_mode))
         return std::nullopt;
     // realpath fails when the target is missing or the links loop.
     char* target = ::realpath(QFile::encodeName(absolute).constData(), nullptr);
@@ -197,6 +198,11 @@ QString convertToRelativePath(const QString& path, const QString& resourcesFolde
     if (const auto rest = remainderInside(path, homeFolder))
         return rest->isEmpty() ? QStringLiteral("~") : QStringLiteral("~/") + *rest;
     return path;
+}
+
+QString expandTildeInPath(const QString& path)
+{
+    return path.startsWith(QLatin1Char('~')) ? expandTilde(path, QDir::homePath()) : path;
 }
 
 QString convertFromRelativePath(const QString& path)

@@ -35,6 +35,10 @@ QString convertToRelativePath(const QString& path);
 QString convertToRelativePath(const QString& path, const QString& resourcesFolder,
                               const QString& homeFolder);
 
+// "~" and "~/..." expanded to the home folder, "~name/..." to that user's; any other path, and
+// a "~name" of no known user, unchanged.
+QString expandTildeInPath(const QString& path);
+
 // An absolute path stays; "~" and "~/..." expand to the home folder ("~name/..." to that
 // user's); anything else is taken relative to the resources folder, and must stay inside it:
 // a relative path that climbs out ("../x") answers an empty string and logs a line.

@@ -1,9 +1,9 @@
 #include "Starters/ApertureCollectionSource.h"
 
+#include "Foundation/FileManager+DWAdditions.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Runtime/UserDefaults.h"
 
-#include <QDir>
 #include <QSet>
 #include <QUrl>
 
@@ -49,9 +49,7 @@ QString libraryPathFromSetting(const QString& entry)
         const QUrl url(entry);
         return url.isLocalFile() ? url.toLocalFile() : QString();
     }
-    if (entry == u"~"_s || entry.startsWith(u"~/"_s))
-        return QDir::homePath() + entry.mid(1);
-    return entry;
+    return expandTildeInPath(entry);
 }
 
 } // namespace

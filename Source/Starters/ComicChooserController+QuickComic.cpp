@@ -6,7 +6,6 @@
 #include "Documents/AppController.h"
 #include "Documents/ComicDocument.h"
 #include "Platform/Core/Bundle.h"
-#include "Platform/Core/Log.h"
 #include "Starters/ApertureCollectionSource.h"
 #include "Starters/iPhotoAlbumCollectionSource.h"
 #include "Starters/iPhotoEventCollectionSource.h"
@@ -220,11 +219,8 @@ void ComicChooserController::quickComicSheetDidEnd(int returnCode)
     const QUrl theme = _templateURLAtIndex(_templatesView->selectedRows().value(0, -1));
     if (theme.isEmpty())
         return;
-    const QString name = QFileInfo(theme.toLocalFile()).fileName();
     if (!QFileInfo(theme.toLocalFile()).isDir()) {
-        logFailure(u"error occurred: “%1” is no longer there"_s.arg(theme.toLocalFile()));
-        Alerts::runWithKeys(u"OpenFailed"_s, u"OpenFailedMsg"_s, {name, LocalizedString(u"FileIsGone"_s)}, {u"OK"_s});
-        reloadTemplates();
+        _reportMissing(theme);
         return;
     }
     orderOut();
@@ -232,7 +228,8 @@ void ComicChooserController::quickComicSheetDidEnd(int returnCode)
     if (!document->quickComicWithTheme(theme, collection ? collection->imagePaths() : QStringList())) {
         // Nothing was built: no empty window, the start window again.
         document->close();
-        Alerts::runWithKeys(u"OpenFailed"_s, u"OpenFailedMsg"_s, {name, LocalizedString(u"TemplateUnreadable"_s)},
+        Alerts::runWithKeys(u"OpenFailed"_s, u"OpenFailedMsg"_s,
+                            {QFileInfo(theme.toLocalFile()).fileName(), LocalizedString(u"TemplateUnreadable"_s)},
                             {u"OK"_s});
         if (_window)
             _window->show();

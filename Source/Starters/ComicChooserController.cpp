@@ -3,6 +3,7 @@
 #include "Documents/Alerts.h"
 #include "Documents/AppController.h"
 #include "Documents/ComicDocument.h"
+#include "Foundation/FileManager+DWAdditions.h"
 #include "Kit/DWSmoothBorderView.h"
 #include "Platform/Coding/PropertyList.h"
 #include "Platform/Core/Bundle.h"
@@ -46,13 +47,6 @@ Color chooserBackgroundColor()
 Color chooserBrowserColor()
 {
     return Color::colorWithCalibratedRed(0.2274f, 0.2392f, 0.2745f, 1.0f);
-}
-
-QString expandTilde(const QString& path)
-{
-    if (path == u"~"_s || path.startsWith(u"~/"_s))
-        return QDir::homePath() + path.mid(1);
-    return path;
 }
 
 // Whether the folder exists and lists at least one entry.
@@ -109,7 +103,7 @@ QString ComicChooserController::templatesPathForDomain(int domain)
         return system.isEmpty() ? QString() : system.front() + u'/' + kRelativeTemplatesPath;
     }
     case NetworkDomain:
-        return expandTilde(UserDefaults::standardUserDefaults().stringForKey(NetworkTemplatesFolderPreference));
+        return expandTildeInPath(UserDefaults::standardUserDefaults().stringForKey(NetworkTemplatesFolderPreference));
     default:
         return QString();
     }
@@ -536,15 +530,8 @@ bool ComicChooserController::_openURL(const QUrl& url)
 {
     if (url.isEmpty())
         return false;
-    const QString path = url.toLocalFile();
-    const QString name = QFileInfo(path).fileName();
-    if (!QFileInfo::exists(path)) {
-        // Gone since it was listed: said, and the lists show what is there now.
-        const QString error = u"“%1” is no longer there"_s.arg(path);
-        logFailure(u"error occurred: %1"_s.arg(error));
-        Alerts::runWithKeys(u"OpenFailed"_s, u"OpenFailedMsg"_s, {name, LocalizedString(u"FileIsGone"_s)}, {u"OK"_s});
-        reloadTemplates();
-        populateRecentComics();
+    if (!QFileInfo::exists(url.toLocalFile())) {
+        _reportMissing(url);
         return false;
     }
     QString error;
@@ -559,6 +546,17 @@ bool ComicChooserController::_openURL(const QUrl& url)
     }
     orderOut();
     return true;
+}
+
+void ComicChooserController::_reportMissing(const QUrl& url)
+{
+    // Gone since it was listed: said, and the lists show what is there now.
+    const QString path = url.toLocalFile();
+    logFailure(u"error occurred: “%1” is no longer there"_s.arg(path));
+    Alerts::runWithKeys(u"OpenFailed"_s, u"OpenFailedMsg"_s, {QFileInfo(path).fileName(), LocalizedString(u"FileIsGone"_s)},
+                        {u"OK"_s});
+    reloadTemplates();
+    populateRecentComics();
 }
 
 void ComicChooserController::chooseComic()

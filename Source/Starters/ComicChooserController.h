@@ -187,6 +187,8 @@ private:
     bool _openTemplateAtIndex(int index);
     bool _openRecentAtIndex(int index);
     bool _openURL(const QUrl& url);
+    // A listed template or comic that is no longer there: logged, told, and the lists rebuilt.
+    void _reportMissing(const QUrl& url);
     int _numberOfTemplates() const;
     int _numberOfRecents() const;
     std::shared_ptr<ComicChooserItem> _itemInTemplatesAtIndex(int index) const;

@@ -3,8 +3,6 @@
 #include "Foundation/FileManager+DWAdditions.h"
 #include "Platform/Runtime/UserDefaults.h"
 
-#include <QDir>
-
 using namespace Qt::StringLiterals;
 
 QString iPhotoLibraryFolder()
@@ -16,10 +14,7 @@ QString iPhotoLibraryFolder()
     if (named.isEmpty())
         return QString();   // looked for again next time
     if (named != setting || folder.isEmpty()) {
-        QString path = named;
-        if (path == u"~"_s || path.startsWith(u"~/"_s))
-            path = QDir::homePath() + path.mid(1);
-        folder = resolveAliasPath(path);
+        folder = resolveAliasPath(expandTildeInPath(named));
         setting = named;
     }
     return folder;

@@ -93,6 +93,24 @@ TEST(FileManagerAdditions, DefaultFoldersAreTheBundleAndTheUsersHome)
     EXPECT_EQ(convertFromRelativePath(QStringLiteral("~/x.png")), QDir::homePath() + "/x.png");
 }
 
+TEST(FileManagerAdditions, TildeExpandsToAHomeFolderAndNothingElseChanges)
+{
+    const QString home = QDir::homePath();
+    const struct
+    {
+        QString path, expected;
+    } cases[] = {
+        {QStringLiteral("~"), home},
+        {QStringLiteral("~/Pictures/Library"), home + QStringLiteral("/Pictures/Library")},
+        {QStringLiteral("~no-such-user-here/x"), QStringLiteral("~no-such-user-here/x")},
+        {QStringLiteral("/srv/templates"), QStringLiteral("/srv/templates")},
+        {QStringLiteral("Pictures/~/x"), QStringLiteral("Pictures/~/x")},
+        {QString(), QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(expandTildeInPath(c.path), c.expected) << c.path.toStdString();
+}
+
 struct CopyCase
 {
     const char* name;

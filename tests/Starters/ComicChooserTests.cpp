@@ -11,6 +11,7 @@
 
 #include <QButtonGroup>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -334,6 +335,17 @@ TEST_F(ChooserFixture, TheRecentListFollowsTheDocumentsNotice)
     NotificationCenter::defaultCenter().postNotification(FYUpdateRecentComicsNotification);
     EXPECT_EQ(titles(chooser.recentComics()), (QStringList{u"Second"_s, u"First"_s}));
     EXPECT_EQ(chooser.recentsView()->model()->rowCount(), 2);
+    // Clear Menu of a comic's Open Recent empties the window's list too.
+    QMenu openRecent;
+    AppController::sharedAppController().fillOpenRecentMenu(&openRecent);
+    ASSERT_FALSE(openRecent.actions().isEmpty());
+    openRecent.actions().back()->trigger();
+    EXPECT_TRUE(chooser.recentComics().empty());
+    EXPECT_EQ(chooser.recentsView()->model()->rowCount(), 0);
+    AppController::noteRecentDocument(first);
+    AppController::noteRecentDocument(second);
+    NotificationCenter::defaultCenter().postNotification(FYUpdateRecentComicsNotification);
+    ASSERT_EQ(chooser.recentComics().size(), 2u);
     chooser.clean();
     AppController::clearRecentDocuments();
     NotificationCenter::defaultCenter().postNotification(FYUpdateRecentComicsNotification);

@@ -236,6 +236,8 @@ TEST(PropertyList, BrokenInputAnswersNothingAndLogsOneLine)
         nestedBinaryArrays(2000, false),
         nestedBinaryArrays(3, true),
         QByteArray("<plist version=\"1.0\"><string>a&#0;b</string></plist>"),
+        QByteArray("<plist version=\"1.0\"><string>a&#x00;b</string></plist>"),
+        QByteArray("<plist version=\"1.0\"><string>&#X000;</string></plist>"),
         QByteArray("<plist version=\"1.0\"><string>a\0b</string></plist>", 47),
         PropertyList::dataFromPropertyList(QVariantList{QStringLiteral("abc")},
                                            PropertyListFormat::Binary).replace("abc", QByteArray("a\0c", 3)),
@@ -245,6 +247,9 @@ TEST(PropertyList, BrokenInputAnswersNothingAndLogsOneLine)
         EXPECT_FALSE(PropertyList::propertyListFromData(data).isValid()) << data.left(60).constData();
         EXPECT_EQ(log.lines().size(), 1) << log.lines().join('\n').toStdString();
     }
+    // Other character references, and text that only looks like one, are read.
+    EXPECT_EQ(PropertyList::propertyListFromData("<plist version=\"1.0\"><string>&#48;&#x30;&amp;#0;</string></plist>"),
+              QVariant(QStringLiteral("00&#0;")));
     // Nesting within the bound is read.
     EXPECT_TRUE(PropertyList::propertyListFromData(nestedBinaryArrays(100, false)).isValid());
 
