@@ -4,12 +4,56 @@
 #include "Platform/Coding/PropertyList.h"
 #include "Platform/Core/Log.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
 #include <QSet>
 
+#include <dirent.h>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Which entries of the folders a library's pictures lie in are links, each folder listed once:
+// a library keeps thousands of pictures in few folders, and a look at each picture alone costs
+// a system call. Anything the listings cannot say is resolved the general way.
+class PictureLinks
+{
+public:
+    QString resolve(const QString& path)
+    {
+        const qsizetype slash = path.lastIndexOf(u'/');
+        if (slash > 0 && path.startsWith(u'/')) {
+            const QHash<QString, bool>& entries = _listing(path.left(slash));
+            const auto found = entries.constFind(path.mid(slash + 1));
+            if (found != entries.constEnd() && !*found)
+                return path;
+        }
+        return resolveAliasPath(path);
+    }
+
+private:
+    // Entry name to whether it may be a link (a link, or of a kind the listing does not tell).
+    const QHash<QString, bool>& _listing(const QString& folder)
+    {
+        auto found = _folders.find(folder);
+        if (found != _folders.end())
+            return *found;
+        QHash<QString, bool> entries;
+        if (DIR* dir = ::opendir(QFile::encodeName(folder).constData())) {
+            while (const dirent* entry = ::readdir(dir))
+                entries.insert(QFile::decodeName(entry->d_name), entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN);
+            ::closedir(dir);
+        }
+        return *_folders.insert(folder, std::move(entries));
+    }
+
+    QHash<QString, QHash<QString, bool>> _folders;
+};
+
+} // namespace
 
 const QString PhotoLibraryFolderPreference = u"PhotoLibraryFolder"_s;
 const QString ApertureLibrariesPreference = u"ApertureLibraries"_s;
@@ -81,6 +125,7 @@ void ImageCollectionSource::_readLibraryList(const QString& libraryPath, const Q
     const QVariantMap master = masterValue.typeId() == QMetaType::QVariantMap ? masterValue.toMap() : QVariantMap();
     // A picture in several albums is resolved and tested once.
     QHash<QString, QString> resolved;
+    PictureLinks links;
     for (const QVariant& recordValue : listValue.toList()) {
         if (recordValue.typeId() != QMetaType::QVariantMap) {
             logFailure(u"Photo library: a record of \"%1\" is not a dictionary - skipping"_s.arg(listKey));
@@ -107,7 +152,7 @@ void ImageCollectionSource::_readLibraryList(const QString& libraryPath, const Q
                                                   : QString();
                     QString path;
                     if (!imagePath.isEmpty()) {
-                        const QString target = resolveAliasPath(imagePath);
+                        const QString target = links.resolve(imagePath);
                         // Movies and other files stay out.
                         if (_isReadablePicture(target))
                             path = target;
