@@ -7,6 +7,7 @@
 #include "Kit/PaletteWindowPlatform.h"
 #include "Palettes/ResourcePalette.h"
 #include "Palettes/SelectionManager.h"
+#include "Palettes/StyleBrowser.h"
 #include "Palettes/StyleManager.h"
 #include "Platform/Runtime/Application.h"
 #include "Platform/Runtime/UserDefaults.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv)
     // The panes of the document windows that other parts of the program fill.
     SelectionManager::registerPane();
     StyleManager::registerPane();
+    StyleBrowser::registerPane();
     // Resource wells and the canvas's assistants open the shared resource palette.
     ResourcePalette::install();
     // What runs that crashed left behind.

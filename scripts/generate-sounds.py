@@ -6,6 +6,7 @@ seeded generator, so running the script again writes the same files.
 Document sounds: save, delete, lock, unlock, duplicate, addpart, details-open, details-close,
 Sheet; one per kind of element the user adds (named after its class): Image, Balloon, Caption,
 Panel, Lettering, GroupElement; the reshape tool bar: bilb_open, bilb_close, bilb_toolselect;
+the style browser card under the pointer: hover;
 and the drag loops move, resize and rotate, which repeat seamlessly while the mouse is held.
 
 Run from anywhere: python3 scripts/generate-sounds.py
@@ -191,6 +192,8 @@ def sounds():
     s["bilb_toolselect"] = click(11, 0.025, 6000)
     # A pop-up palette opening: a short soft rise.
     s["chooser_open"] = envelope(tone(0.12, 520, 840, "triangle"), 0.004, 1.0, curve=3.5)
+    # The pointer over a style browser card: a faint, very short tick.
+    s["hover"] = gain(envelope(tone(0.04, 1900, 2300), 0.001, 1.0, curve=6.0), 0.35)
     return s
 
 

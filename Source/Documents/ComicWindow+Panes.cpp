@@ -10,6 +10,7 @@
 
 #include "Canvas/ComicView.h"
 #include "Documents/ComicDocument.h"
+#include "Documents/WindowPaneServices.h"
 #include "Kit/DWMenuButton.h"
 #include "Kit/DWSmoothBorderView.h"
 #include "Kit/KitStyle.h"
@@ -122,12 +123,16 @@ void ComicWindow::_setUpPanes()
     // The style browser filters by the bar itself; the document has nothing to add.
     // One segment of the snippet kinds; its handler does nothing, the bar shows the choice.
     QStringList filters;
-    for (const QString& key : {u"All Snippets"_s, u"Captions"_s, u"Images"_s, u"Effects"_s, u"Panes"_s,
-                               u"Groups"_s, u"SprayCan"_s})
+    for (const QString& key : filterBarTitles())
         filters.append(LocalizedString(key));
     _filterBar->addItems(filters, {}, [this] {
         if (_document)
             _document->_filterBarClicked();
+        // The style browser shows what the bar chose.
+        const int chosen = _filterBar->selectedIndexInSegment(0);
+        auto* browser = dynamic_cast<StyleBrowserPane*>(paneController(WindowPane::StyleBrowser));
+        if (browser && chosen >= 0 && chosen < filterBarTitles().size())
+            browser->filterBarChose(filterBarTitles().at(chosen));
     });
     connect(document, &ComicDocument::validationInputsChanged, this, [this] {
         DelayedPerform::performOncePerPass(this, u"windowDidUpdate"_s, [this] {
@@ -154,6 +159,20 @@ void ComicWindow::_setUpPanes()
                 item->setEnabled(value);
         }
     });
+}
+
+const QStringList& ComicWindow::filterBarTitles()
+{
+    static const QStringList titles{u"All Snippets"_s, u"Captions"_s, u"Images"_s, u"Effects"_s,
+                                    u"Panes"_s,        u"Groups"_s,   u"SprayCan"_s};
+    return titles;
+}
+
+void ComicWindow::selectFilterBarTitle(const QString& title)
+{
+    const int index = int(filterBarTitles().indexOf(title));
+    if (_filterBar && index >= 0 && _filterBar->segmentCount() > 0)
+        _filterBar->deselectAllItemsExcept(0, index);
 }
 
 void ComicWindow::_configurePanes()

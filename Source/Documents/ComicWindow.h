@@ -256,6 +256,10 @@ public:
     void mouseExited(bool areaShown);
     // The pointer moved to the point (content coordinates), or left the window (nullopt).
     void _pointerMoved(std::optional<QPoint> point);
+    // The library's filter bar: its titles (unlocalized, in order), and the one shown chosen.
+    static const QStringList& filterBarTitles();
+    void selectFilterBarTitle(const QString& title);
+    YKFilterBar* filterBar() const { return _filterBar; }
     // The style palette's scroll view keeps its document as tall as the palette.
     void styleOrSelectionViewDidResize();
     QWidget* styleDocumentView() const { return _styleDocumentView; }

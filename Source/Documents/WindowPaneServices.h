@@ -25,6 +25,15 @@ public:
     virtual void showPhotos() {}
 };
 
+// The style browser in the library, under the window's filter bar.
+class StyleBrowserPane : public WindowPaneController
+{
+public:
+    // The user chose the filter bar's item with that (unlocalized) title: "All Snippets",
+    // "Captions", "Images", "Effects", "Panes", "Groups" or "SprayCan".
+    virtual void filterBarChose(const QString& /*title*/) {}
+};
+
 // The selection inspector in the details pane.
 class SelectionInspectorPane : public WindowPaneController
 {

@@ -1,0 +1,5 @@
+#include "Palettes/StyleBrowserComic.h"
+
+StyleBrowserComic::StyleBrowserComic() = default;
+
+StyleBrowserComic::~StyleBrowserComic() = default;
