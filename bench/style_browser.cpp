@@ -4,6 +4,8 @@
 // and drawn one after another on the calling thread, and the one balloon drawn straight into a
 // picture on the calling thread. The counter "gui_blocked_ms" is how long the build keeps the main thread; the
 // pictures arrive afterwards while the event loop runs.
+#include <QByteArray>
+
 #include "BenchmarkMain.h"
 
 #include "Documents/ComicDocument.h"

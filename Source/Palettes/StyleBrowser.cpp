@@ -290,11 +290,20 @@ void StyleBrowser::_buildBottomBar(QWidget*)
     auto* modes = new DWMatrixMatrix;
     modes->setObjectName(u"modeMatrix"_s);
     _modeMatrix = modes;
-    auto* modesLayout = new QHBoxLayout(modes);
+    // Two rows in the narrow pane: the modes, then the element filter.
+    auto* modesLayout = new QVBoxLayout(modes);
     modesLayout->setContentsMargins(0, 0, 0, 0);
-    modesLayout->setSpacing(6);
+    modesLayout->setSpacing(2);
+    auto* modeRow = new QHBoxLayout;
+    modeRow->setSpacing(6);
+    auto* filterRow = new QHBoxLayout;
+    modesLayout->addLayout(modeRow);
+    modesLayout->addLayout(filterRow);
+    QFont small = bar->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    bar->setFont(small);
 
-    auto makeMatrix = [&](const QString& name, int tag, const std::vector<std::pair<QString, int>>& cells) {
+    auto makeMatrix = [&](QHBoxLayout* row, const QString& name, int tag, const std::vector<std::pair<QString, int>>& cells) {
         auto* matrix = new DWMatrix;
         matrix->setObjectName(name);
         matrix->setTag(tag);
@@ -304,19 +313,21 @@ void StyleBrowser::_buildBottomBar(QWidget*)
             cell->setObjectName(title);
             matrix->addCell(cell, 0, column++, id);
         }
-        modesLayout->addWidget(matrix);
+        row->addWidget(matrix);
         return matrix;
     };
     // Tags: 0 spray can, 1 props, 2 the element filter; the mode matrix maps each to its mode.
-    _sprayMatrix = makeMatrix(u"sprayMatrix"_s, SprayCanMode, {{u"StyleBrowserSprayCans"_s, 0}});
-    _propMatrix = makeMatrix(u"propMatrix"_s, PropsMode, {{u"StyleBrowserProps"_s, 0}});
-    _elementFilterMatrix = makeMatrix(u"elementFilterMatrix"_s, StylesMode,
+    _sprayMatrix = makeMatrix(modeRow, u"sprayMatrix"_s, SprayCanMode, {{u"StyleBrowserSprayCans"_s, 0}});
+    _propMatrix = makeMatrix(modeRow, u"propMatrix"_s, PropsMode, {{u"StyleBrowserProps"_s, 0}});
+    _elementFilterMatrix = makeMatrix(filterRow, u"elementFilterMatrix"_s, StylesMode,
                                       {{u"StyleBrowserAll"_s, filterCellId(kAllClasses)},
                                        {u"StyleBrowserBalloons"_s, filterCellId(0)},
                                        {u"StyleBrowserCaptions"_s, filterCellId(1)},
                                        {u"StyleBrowserLettering"_s, filterCellId(2)},
                                        {u"StyleBrowserPanels"_s, filterCellId(3)},
                                        {u"StyleBrowserPictures"_s, filterCellId(4)}});
+    modeRow->addStretch(1);
+    filterRow->addStretch(1);
     barLayout->addWidget(modes);
     barLayout->addStretch(1);
 
