@@ -190,7 +190,13 @@ StyleBrowser::StyleBrowser(ComicDocument* document, QWidget* browserParentView, 
 {
     _stylesheet = stylesheet;
     _observeStylesheet(true);
-    _protoComic = makeModelObject<StyleBrowserComic>();
+    {
+        // The prototype comic's own default stylesheet is never shown nor used (the prototypes
+        // take the document's styles): what building it logs, such as a default font that is
+        // not installed, would only mislead.
+        LogCapture quiet;
+        _protoComic = makeModelObject<StyleBrowserComic>();
+    }
     _protoComic->setBrowser(this);
     _configureBrowserView(browserParentView, filterParentView);
     setFilterMode(kAllClasses);
