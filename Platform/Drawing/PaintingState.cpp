@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -342,29 +344,106 @@ void TransparencyLayer::end()
     _composite();
 }
 
+namespace {
+
+// A layer with a shadow together with the shadow falling under it: the group that lands on the
+// parent, and where it lies relative to the layer's own pixels.
+struct ShadowedGroup
+{
+    QImage layer;
+    Shadow shadow;
+    QImage group;
+    QPoint offset;
+};
+
+// The groups of the last shadowed layers. The same layer drawn again (a sheet's edge shadow on
+// every repaint near the edge while something is dragged over it, every render of its contents
+// image) blurs nothing again: its pixels are compared instead, which costs a small part of the
+// blur. Thread-safe by its own lock: worker threads render layers too.
+class ShadowedGroups
+{
+public:
+    std::optional<ShadowedGroup> find(const QImage& layer, const Shadow& shadow)
+    {
+        std::lock_guard lock(_mutex);
+        for (auto it = _groups.begin(); it != _groups.end(); ++it)
+            if (it->shadow == shadow && it->layer.size() == layer.size() && it->layer == layer) {
+                // The most recent first, so the next look-up finds it sooner.
+                std::rotate(_groups.begin(), it, it + 1);
+                return _groups.front();
+            }
+        return std::nullopt;
+    }
+
+    void add(ShadowedGroup entry)
+    {
+        const qint64 bytes = entry.layer.sizeInBytes() + entry.group.sizeInBytes();
+        if (bytes > kByteLimit / 4)
+            return;
+        std::lock_guard lock(_mutex);
+        _groups.insert(_groups.begin(), std::move(entry));
+        qint64 total = 0;
+        std::size_t kept = 0;
+        while (kept < _groups.size() && kept < kCapacity) {
+            total += _groups[kept].layer.sizeInBytes() + _groups[kept].group.sizeInBytes();
+            if (total > kByteLimit)
+                break;
+            ++kept;
+        }
+        _groups.resize(kept);
+    }
+
+private:
+    static constexpr std::size_t kCapacity = 24;
+    static constexpr qint64 kByteLimit = qint64(32) * 1024 * 1024;
+    std::mutex _mutex;
+    std::vector<ShadowedGroup> _groups;
+};
+
+ShadowedGroups& shadowedGroups()
+{
+    // Made once, never destroyed: workers may still draw while the process ends.
+    static ShadowedGroups* const groups = new ShadowedGroups;
+    return *groups;
+}
+
+// The layer with its shadow under it, as one picture, and its place relative to the layer.
+std::optional<ShadowedGroup> shadowedGroupOf(const QImage& layer, const Shadow& shadow)
+{
+    if (std::optional<ShadowedGroup> kept = shadowedGroups().find(layer, shadow))
+        return kept;
+    const QImage shade = shadowOfPicture(layer, shadow);
+    if (shade.isNull())
+        return std::nullopt;
+    const int reach = blurReach(shadow.blurRadius);
+    const QPoint offset(int(std::lround(shadow.offset.x())), int(std::lround(shadow.offset.y())));
+    const QRect layerRect(QPoint(0, 0), layer.size());
+    const QRect shadeRect(offset - QPoint(reach, reach), shade.size());
+    const QRect whole = layerRect | shadeRect;
+    QImage group(whole.size(), QImage::Format_ARGB32_Premultiplied);
+    if (group.isNull())
+        return std::nullopt;
+    group.fill(Qt::transparent);
+    QPainter combiner(&group);
+    combiner.drawImage(shadeRect.topLeft() - whole.topLeft(), shade);
+    combiner.drawImage(-whole.topLeft(), layer);
+    combiner.end();
+    ShadowedGroup made{layer, shadow, group, whole.topLeft()};
+    shadowedGroups().add(made);
+    return made;
+}
+
+}  // namespace
+
 void TransparencyLayer::_composite()
 {
     QImage group = _image;
     QPoint position = _deviceRect.topLeft();
     const Shadow shadow = PaintingState::shadow(_parent);
     if (shadow.isVisible()) {
-        const QImage shade = shadowOfPicture(_image, shadow);
-        if (!shade.isNull()) {
-            const int reach = blurReach(shadow.blurRadius);
-            const QPoint offset(int(std::lround(shadow.offset.x())), int(std::lround(shadow.offset.y())));
-            const QRect shadeRect(_deviceRect.topLeft() + offset - QPoint(reach, reach), shade.size());
-            const QRect whole = _deviceRect | shadeRect;
-            group = QImage(whole.size(), QImage::Format_ARGB32_Premultiplied);
-            if (!group.isNull()) {
-                group.fill(Qt::transparent);
-                QPainter combiner(&group);
-                combiner.drawImage(shadeRect.topLeft() - whole.topLeft(), shade);
-                combiner.drawImage(_deviceRect.topLeft() - whole.topLeft(), _image);
-                combiner.end();
-                position = whole.topLeft();
-            } else {
-                group = _image;
-            }
+        if (const std::optional<ShadowedGroup> shadowed = shadowedGroupOf(_image, shadow)) {
+            group = shadowed->group;
+            position += shadowed->offset;
         }
     }
     if (PaintingState::blendMode(_parent) == BlendMode::PlusDarker) {

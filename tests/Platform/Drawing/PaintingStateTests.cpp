@@ -112,6 +112,47 @@ TEST(PaintingState, BlurredShadowFadesAtItsEdge)
     EXPECT_TRUE(pixelIs(image, 10, 10, Qt::white));
 }
 
+// The group of a shadowed layer is kept for the same layer drawn again; a layer of the same size
+// with other pixels, or the same layer under another shadow, casts its own shadow.
+TEST(PaintingState, ShadowedLayerDrawnAgainCastsTheShadowOfWhatItHolds)
+{
+    struct Case
+    {
+        const char* name;
+        QRectF square;
+        Shadow shadow;
+    };
+    const Case cases[] = {
+        {"first", QRectF(40, 40, 30, 30), Shadow{QPointF(0, 0), 8, QColor(0, 0, 0)}},
+        {"the same again", QRectF(40, 40, 30, 30), Shadow{QPointF(0, 0), 8, QColor(0, 0, 0)}},
+        {"moved inside the layer", QRectF(20, 20, 30, 30), Shadow{QPointF(0, 0), 8, QColor(0, 0, 0)}},
+        {"another colour", QRectF(20, 20, 30, 30), Shadow{QPointF(0, 0), 8, QColor(255, 0, 0)}},
+        {"another offset", QRectF(20, 20, 30, 30), Shadow{QPointF(6, 0), 8, QColor(255, 0, 0)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto draw = [&](bool keepable) {
+            QImage image = whiteCanvas(120, 120);
+            QPainter painter(&image);
+            PaintingState::setShadow(painter, c.shadow);
+            // The layer's bounds differ by a pixel from the kept one's: it is made anew.
+            TransparencyLayer layer(painter, Rect(0, 0, keepable ? 100 : 101, 100));
+            layer.painter().fillRect(c.square, Qt::blue);
+            layer.end();
+            painter.end();
+            return image;
+        };
+        const QImage once = draw(true);
+        EXPECT_EQ(draw(true), once);
+        EXPECT_EQ(draw(false), once);
+        EXPECT_EQ(once.pixel(c.square.center().toPoint()), qRgb(0, 0, 255));
+        // Right of the square, in its shadow: the shadow's colour, faded over white.
+        const QRgb shaded = once.pixel(int(c.square.right()) + 3 + int(c.shadow.offset.x()), int(c.square.center().y()));
+        EXPECT_LT(qGreen(shaded), 230);
+        EXPECT_EQ(qRed(shaded) > qGreen(shaded) + 40, c.shadow.color.red() == 255);
+    }
+}
+
 TEST(PaintingState, LayerWithOpacityDrawsAsOneGroup)
 {
     auto draw = [](bool layered) {
