@@ -213,6 +213,8 @@ DWFontPalette::DWFontPalette()
     _displayLabel = new DWFontScalingLabel(_frame.backgroundBox);
     _displayLabel->setObjectName(u"displayLabel"_s);
     _displayLabel->setFixedHeight(36);
+    // Room between the sample and the box's rounded edges.
+    _displayLabel->setContentsMargins(8, 2, 8, 2);
     _frame.listLayout->insertWidget(0, _displayLabel);
 
     _sampleModel = new FontSampleModel(*this);
@@ -433,7 +435,8 @@ void DWFontPalette::_selectFamilyRow(int row)
     const QModelIndex index = _sampleModel->index(row);
     _frame.collectionView->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
     _frame.collectionView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-    _frame.collectionView->scrollTo(index);
+    // The chosen family in the middle, with its neighbours on both sides.
+    _frame.collectionView->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
 void DWFontPalette::_selectFaceRow(int row)
