@@ -13,7 +13,9 @@
 #include "Platform/Runtime/UserDefaults.h"
 #include "Starters/ComicChooserController.h"
 #include "Starters/ExportManager.h"
+#include "Starters/ImageSourceController.h"
 #include "Starters/SiteManager.h"
+#include "Starters/ThemeController.h"
 
 #include <QStringList>
 
@@ -41,6 +43,8 @@ int main(int argc, char** argv)
     StyleBrowser::registerPane();
     // Resource wells and the canvas's assistants open the shared resource palette.
     ResourcePalette::install();
+    ThemeController::registerPane();
+    ImageSourceController::registerPane();
     // What runs that crashed left behind.
     AppController::removeStaleTempFolders();
     AppController& controller = AppController::sharedAppController();

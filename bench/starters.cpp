@@ -3,16 +3,28 @@
 // after a change of its folder, and an album list of 20,000 pictures in 300 albums read. Each
 // has its reference in the same run: the thumbnails decoded alone, the album list parsed alone.
 #include "Documents/AppController.h"
+#include "Documents/BlankTemplate.h"
+#include "Documents/ComicDocument.h"
+#include "Model/Comic.h"
 #include "Platform/Coding/PropertyList.h"
+#include "Starters/CameraSource.h"
 #include "Starters/ComicChooserController.h"
+#include "Starters/FYNPhotosView.h"
+#include "Starters/ImageSourceController.h"
+#include "Starters/PictureFolderModel.h"
+#include "Starters/SheetChooserItem.h"
+#include "Starters/ThemeController.h"
 #include "Starters/iPhotoAlbumCollectionSource.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QListWidget>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include "BenchmarkMain.h"
 
@@ -134,6 +146,192 @@ void BM_AlbumListParsedAlone(benchmark::State& state)
 BENCHMARK(BM_AlbumListParsedAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
+
+// ---- The document window's side panels ----
+//
+// The theme browser of a 40-sheet template shown with its placeholders (the real thumbnails
+// follow in the background and are waited for outside the timing), against 40 icons painted
+// by a plain list; one 1280 x 720 camera frame corrected, against one copy of the frame in
+// another pixel format; a picture folder of 2,000 files listed and its grid painted (no picture
+// decoded on this thread), against the folder's bare listing.
+namespace panels {
+
+constexpr int kTemplateSheets = 40;
+constexpr int kFolderPictures = 2000;
+
+struct PanelsFixture
+{
+    QTemporaryDir root;
+    QString blank;
+    QString pictures;
+    std::unique_ptr<ComicDocument> document;
+
+    bool make()
+    {
+        if (!root.isValid())
+            return false;
+        blank = root.filePath(u"Blank.fyntpl"_s);
+        if (!BlankTemplate::write(blank))
+            return false;
+        document = std::make_unique<ComicDocument>();
+        if (!document->openURL(QUrl::fromLocalFile(blank)))
+            return false;
+        document->waitForPictureRestore();
+        const std::shared_ptr<Comic> theme = document->comic()->theme();
+        if (!theme)
+            return false;
+        while (theme->countOfSheets() < kTemplateSheets)
+            theme->addSheet(theme->newBlankOnePageSheet());
+        pictures = root.filePath(u"Pictures"_s);
+        QDir().mkpath(pictures);
+        QImage photo(640, 480, QImage::Format_RGB32);
+        photo.fill(QColor(90, 140, 200));
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        photo.save(&buffer, "JPEG", 80);
+        for (int i = 0; i < kFolderPictures; ++i) {
+            QFile file(pictures + u"/IMG_%1.jpg"_s.arg(i, 4, 10, QChar(u'0')));
+            if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size())
+                return false;
+        }
+        return true;
+    }
+};
+
+// Made on first use; the document closes and the folder goes while the application still
+// exists.
+PanelsFixture& fixture()
+{
+    static PanelsFixture* made = [] {
+        auto* fixture = new PanelsFixture;
+        if (!fixture->make())
+            std::abort();
+        qAddPostRoutine([] {
+            if (made->document)
+                made->document->close();
+            delete made;
+        });
+        return fixture;
+    }();
+    return *made;
+}
+
+// The camera benchmark needs no camera.
+class NoCameras : public CameraSource
+{
+public:
+    QList<CameraDevice> devices() const override { return {}; }
+    bool open(const QString&, QString*) override { return false; }
+    bool start(QString*) override { return false; }
+    void stop() override {}
+    QString openDevice() const override { return QString(); }
+};
+
+void BM_ThemeBrowserOf40SheetsShownWithPlaceholders(benchmark::State& state)
+{
+    PanelsFixture& f = fixture();
+    for (auto _ : state) {
+        QWidget host;
+        host.setLayout(new QVBoxLayout);
+        host.resize(kTemplateSheets * 80, 120);
+        ThemeController controller(&host, f.document.get());
+        benchmark::DoNotOptimize(controller.themeSheetsBrowser()->grab());
+        state.PauseTiming();
+        SheetChooserItem::thumbnailQueue().waitUntilAllOperationsAreFinished();
+        QCoreApplication::processEvents();
+        controller.clean();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ThemeBrowserOf40SheetsShownWithPlaceholders)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Reference: 40 icons in a plain list, painted once.
+void BM_FortyIconsPaintedByAPlainList(benchmark::State& state)
+{
+    QImage icon(64, 80, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(Qt::gray);
+    for (auto _ : state) {
+        QListWidget list;
+        list.setViewMode(QListView::IconMode);
+        list.setFlow(QListView::LeftToRight);
+        list.setWrapping(false);
+        list.setIconSize(icon.size());
+        list.resize(kTemplateSheets * 80, 120);
+        for (int i = 0; i < kTemplateSheets; ++i)
+            list.addItem(new QListWidgetItem(QIcon(QPixmap::fromImage(icon)), QString()));
+        benchmark::DoNotOptimize(list.grab());
+    }
+}
+BENCHMARK(BM_FortyIconsPaintedByAPlainList)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+QImage cameraFrame()
+{
+    QImage frame(1280, 720, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < frame.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(frame.scanLine(y));
+        for (int x = 0; x < frame.width(); ++x)
+            row[x] = qRgb(x % 256, y % 256, (x + y) % 256);
+    }
+    return frame;
+}
+
+void BM_CameraFrameCorrected(benchmark::State& state)
+{
+    ImageSourceController controller(nullptr, nullptr, std::make_unique<NoCameras>());
+    controller.setBrightness(0.1f);
+    controller.setContrast(1.2f);
+    controller.setSaturation(1.3f);
+    controller.setWhitePoint(0.6f);
+    const QImage frame = cameraFrame();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(controller._doColorCorrection(frame));
+}
+BENCHMARK(BM_CameraFrameCorrected)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Reference: the frame copied once into another pixel format.
+void BM_CameraFrameConvertedAlone(benchmark::State& state)
+{
+    const QImage frame = cameraFrame();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(frame.convertToFormat(QImage::Format_RGBA8888));
+}
+BENCHMARK(BM_CameraFrameConvertedAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PictureFolderOf2000Listed(benchmark::State& state)
+{
+    PanelsFixture& f = fixture();
+    FYNPhotosView view;
+    view.resize(300, 400);
+    view.show();
+    int decodedHere = 0;
+    for (auto _ : state) {
+        view.chooseFolder(f.pictures);
+        benchmark::DoNotOptimize(view.photoGrid()->viewport()->grab());
+        state.PauseTiming();
+        if (view.model()->rowCount() != kFolderPictures)
+            state.SkipWithError("the folder was not listed whole");
+        decodedHere += view.model()->hasThumbnailAtRow(0) ? 1 : 0;
+        view.model()->waitForDecodes();
+        view.chooseFolder(QString());
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    // Thumbnails come only through the event loop, never during the listing and painting.
+    state.counters["thumbnails_at_paint"] = decodedHere;
+}
+BENCHMARK(BM_PictureFolderOf2000Listed)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Reference: the folder's bare listing.
+void BM_PictureFolderListingAlone(benchmark::State& state)
+{
+    PanelsFixture& f = fixture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QDir(f.pictures).entryList(QDir::Files));
+}
+BENCHMARK(BM_PictureFolderListingAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace panels
 
 int main(int argc, char** argv)
 {

@@ -262,7 +262,15 @@ void ComicWindow::_buildPanes()
     _filterBar->setFixedHeight(YKFilterBar::kHeight);
     _filterBar->setNoBackground(true);
     libraryLayout->addWidget(_filterBar);
-    libraryLayout->addWidget(makeHost(WindowPane::StyleBrowser, u"libraryHost"_s), 1);
+    // The style browser over the image sources, split so that either can take more room.
+    auto* librarySplitter = new PaneSplitView(Qt::Vertical);
+    librarySplitter->setObjectName(u"librarySplitter"_s);
+    librarySplitter->addWidget(makeHost(WindowPane::StyleBrowser, u"libraryHost"_s));
+    librarySplitter->addWidget(makeHost(WindowPane::ImageSource, u"imageSourceHost"_s));
+    librarySplitter->setStretchFactor(0, 1);
+    librarySplitter->setStretchFactor(1, 0);
+    librarySplitter->setSizes({500, 300});
+    libraryLayout->addWidget(librarySplitter, 1);
     library->setMinimumWidth(160);
 
     // Canvas over the page strip.
@@ -310,11 +318,9 @@ void ComicWindow::_buildPanes()
     _mainSplitter->addWidget(library);
     _mainSplitter->setSizes({900, 300});
 
-    // The bottom bar: its buttons over the template browser and the image sources, which take
-    // turns.
+    // The bottom bar: its buttons over the template browser.
     auto* stack = new QStackedWidget;
     stack->addWidget(makeHost(WindowPane::TemplateBrowser, u"templatesHost"_s));
-    stack->addWidget(makeHost(WindowPane::ImageSource, u"imageSourceHost"_s));
 
     // Hosts without a place of their own in the layout.
     makeHost(WindowPane::StyleCarrousel, u"styleCarrouselHost"_s)->setParent(this);

@@ -1,7 +1,7 @@
 // The window of one comic document: the canvas over the page strip in the middle, the library
-// with its filter bar on the left, the details pane (style and selection inspectors) on the
-// right, the bottom bar holding the template browser and the image sources, and the icon
-// overlay that pulses while pictures load.
+// (its filter bar and style browser over the image sources) on the left, the details pane
+// (style and selection inspectors) on the right, the bottom bar holding the template browser,
+// and the icon overlay that pulses while pictures load.
 //
 // The controllers of the panes belong to other parts of the program: each registers a factory
 // for its pane; a pane without one stays an empty host. The window makes them in a fixed order
