@@ -47,8 +47,6 @@ std::unique_ptr<CameraSource> makeCameraSource()
 {
     if (cameraSourceFactory())
         return cameraSourceFactory()();
-    // The first camera becomes the setting's default the first time cameras are asked for.
-    AppController::registerVideoCameraDefault();
     return std::make_unique<QtCameraSource>();
 }
 

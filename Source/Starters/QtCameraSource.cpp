@@ -1,7 +1,11 @@
 #include "Starters/QtCameraSource.h"
 
+#include "Documents/AppController.h"
+
 #include <QCamera>
 #include <QCameraDevice>
+#include <QDir>
+#include <QFileSystemWatcher>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
 #include <QVideoFrame>
@@ -9,23 +13,82 @@
 
 using namespace Qt::StringLiterals;
 
-QtCameraSource::QtCameraSource()
-    : _mediaDevices(new QMediaDevices(this)), _session(std::make_unique<QMediaCaptureSession>()),
-      _sink(std::make_unique<QVideoSink>())
+const QString QtCameraSource::kDeviceFolder = u"/dev"_s;
+
+QtCameraSource::QtCameraSource() : _deviceWatcher(new QFileSystemWatcher(this))
 {
-    connect(_mediaDevices, &QMediaDevices::videoInputsChanged, this, [this] {
-        // A camera in use that was pulled out is stopped before anyone hears of the change.
-        if (!_openID.isEmpty()) {
-            bool present = false;
-            for (const CameraDevice& device : devices())
-                present = present || device.id == _openID;
-            if (!present) {
-                stop();
-                failed(u"the camera was disconnected"_s);
-            }
-        }
-        devicesChanged();
+    _hadNodes = hasVideoDeviceNodes();
+    if (QFileInfo(kDeviceFolder).isDir())
+        _deviceWatcher->addPath(kDeviceFolder);
+    connect(_deviceWatcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+        const bool nodes = hasVideoDeviceNodes();
+        if (nodes == _hadNodes)
+            return;
+        _hadNodes = nodes;
+        // Once loaded, Qt Multimedia reports the change itself.
+        if (!_mediaDevices)
+            _videoInputsChanged();
     });
+}
+
+QtCameraSource::~QtCameraSource()
+{
+    stop();
+    if (_session)
+        _session->setVideoSink(nullptr);
+}
+
+bool QtCameraSource::hasVideoDeviceNodes()
+{
+    return !QDir(kDeviceFolder).entryList({u"video*"_s}, QDir::System | QDir::Files | QDir::Readable).isEmpty();
+}
+
+bool QtCameraSource::_loadMultimedia() const
+{
+    if (_mediaDevices)
+        return true;
+    if (!hasVideoDeviceNodes())
+        return false;
+    auto* self = const_cast<QtCameraSource*>(this);
+    _mediaDevices = new QMediaDevices(self);
+    connect(_mediaDevices, &QMediaDevices::videoInputsChanged, self, &QtCameraSource::_videoInputsChanged);
+    // The first camera becomes the setting's default the first time cameras are asked for.
+    AppController::registerVideoCameraDefault();
+    return true;
+}
+
+void QtCameraSource::_videoInputsChanged()
+{
+    // A camera in use that was pulled out is stopped before anyone hears of the change.
+    if (!_openID.isEmpty()) {
+        bool present = false;
+        for (const CameraDevice& device : devices())
+            present = present || device.id == _openID;
+        if (!present) {
+            stop();
+            failed(u"the camera was disconnected"_s);
+        }
+    }
+    devicesChanged();
+}
+
+QList<CameraDevice> QtCameraSource::devices() const
+{
+    QList<CameraDevice> found;
+    if (!_loadMultimedia())
+        return found;
+    for (const QCameraDevice& device : QMediaDevices::videoInputs())
+        found.append({QString::fromUtf8(device.id()), device.description()});
+    return found;
+}
+
+void QtCameraSource::_makeSession()
+{
+    if (_session)
+        return;
+    // Made with the first camera started: a window whose camera is never used loads no pipeline.
+    _session = std::make_unique<QMediaCaptureSession>();
+    _sink = std::make_unique<QVideoSink>();
     // The sink may signal on the camera's own thread: the frame is converted there.
     connect(
         _sink.get(), &QVideoSink::videoFrameChanged, this,
@@ -40,41 +103,29 @@ QtCameraSource::QtCameraSource()
     _session->setVideoSink(_sink.get());
 }
 
-QtCameraSource::~QtCameraSource()
-{
-    stop();
-    _session->setVideoSink(nullptr);
-}
-
-QList<CameraDevice> QtCameraSource::devices() const
-{
-    QList<CameraDevice> found;
-    for (const QCameraDevice& device : QMediaDevices::videoInputs())
-        found.append({QString::fromUtf8(device.id()), device.description()});
-    return found;
-}
-
 bool QtCameraSource::open(const QString& id, QString* error)
 {
     stop();
-    for (const QCameraDevice& device : QMediaDevices::videoInputs()) {
-        if (QString::fromUtf8(device.id()) != id)
-            continue;
-        auto camera = std::make_unique<QCamera>(device);
-        if (camera->error() != QCamera::NoError || !camera->isAvailable()) {
-            if (error)
-                *error = camera->errorString().isEmpty() ? u"the camera is not available"_s : camera->errorString();
-            return false;
+    if (_loadMultimedia()) {
+        for (const QCameraDevice& device : QMediaDevices::videoInputs()) {
+            if (QString::fromUtf8(device.id()) != id)
+                continue;
+            auto camera = std::make_unique<QCamera>(device);
+            if (camera->error() != QCamera::NoError || !camera->isAvailable()) {
+                if (error)
+                    *error = camera->errorString().isEmpty() ? u"the camera is not available"_s : camera->errorString();
+                return false;
+            }
+            connect(camera.get(), &QCamera::errorOccurred, this, [this](QCamera::Error code, const QString& message) {
+                if (code == QCamera::NoError)
+                    return;
+                stop();
+                failed(message);
+            });
+            _camera = std::move(camera);
+            _openID = id;
+            return true;
         }
-        connect(camera.get(), &QCamera::errorOccurred, this, [this](QCamera::Error code, const QString& message) {
-            if (code == QCamera::NoError)
-                return;
-            stop();
-            failed(message);
-        });
-        _camera = std::move(camera);
-        _openID = id;
-        return true;
     }
     if (error)
         *error = u"no camera with the id %1"_s.arg(id);
@@ -88,6 +139,7 @@ bool QtCameraSource::start(QString* error)
             *error = u"no camera is open"_s;
         return false;
     }
+    _makeSession();
     _session->setCamera(_camera.get());
     _camera->start();
     if (_camera->error() != QCamera::NoError) {
@@ -108,7 +160,8 @@ void QtCameraSource::stop()
     _openID.clear();
     camera->disconnect(this);
     camera->stop();
-    _session->setCamera(nullptr);
+    if (_session)
+        _session->setCamera(nullptr);
     camera->setParent(this);
     camera->deleteLater();
 }
