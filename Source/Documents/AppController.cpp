@@ -9,6 +9,7 @@
 #include "Documents/ModelHooks.h"
 #include "Foundation/Screen+DWAdditions.h"
 #include "Model/Comic.h"
+#include "Model/Sheet.h"
 #include "Platform/Coding/PropertyList.h"
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/Log.h"
@@ -1046,6 +1047,9 @@ bool AppController::terminate(bool quitApplication)
     }
     _terminating = true;
     closeAllDocuments();
+    // A sheet render still running for a closed comic ends before the process can: exit must
+    // not free what it draws.
+    Sheet::endIdleRenderThreads();
     if (quitApplication)
         QCoreApplication::quit();
     _terminating = false;
