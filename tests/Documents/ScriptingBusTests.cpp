@@ -39,6 +39,8 @@ protected:
     {
         if (qEnvironmentVariableIntValue("FRAMBLY_PRIVATE_SESSION_BUS") != 1)
             GTEST_SKIP() << "runs only on a private session bus";
+        // XML taken before and after an undo must not differ by the clock's second.
+        Comic::setRevisionDateForTesting(u"2026-01-01 00:00:00 +0000"_s);
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
         client = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"scriptingClient"_s));
         ASSERT_TRUE(client->isConnected());
@@ -63,6 +65,7 @@ protected:
             comic->clean();
         comic.reset();
         client.reset();
+        Comic::setRevisionDateForTesting(std::nullopt);
         QDBusConnection::disconnectFromBus(u"scriptingClient"_s);
     }
 

@@ -7,6 +7,7 @@
 #include "Palettes/StyleManager.h"
 #include "Palettes/StylePaletteController.h"
 
+#include "Documents/AppController.h"
 #include "Documents/CommandsTestSupport.h"
 #include "Documents/DocumentsTestSupport.h"
 #include "Foundation/DWXMLArchiver.h"
@@ -18,6 +19,7 @@
 #include "Model/ViewSettings.h"
 #include "Platform/Drawing/AttributedString.h"
 #include "Platform/Drawing/PaintingState.h"
+#include "Platform/Runtime/UserDefaults.h"
 
 #include <QDir>
 #include <QImage>
@@ -37,6 +39,9 @@ struct StyleColumnFixture : CommandsFixture
     {
         // The XML compared before and after an edit must not differ by the clock's second.
         Comic::setRevisionDateForTesting(u"2026-01-01 00:00:00 +0000"_s);
+        // A test that registered the application's defaults turns the hidden-settings warning on;
+        // its modal alert would wait for a click nobody makes.
+        UserDefaults::standardUserDefaults().setBool(false, HiddenOverrideWarningPreference);
         comic->viewSettings()->setScale(1);
         Element::cleanContentCache();
         DrawingContext::sharedDrawingContext()->setState(DrawingContext::NoInteraction);
@@ -50,6 +55,7 @@ struct StyleColumnFixture : CommandsFixture
         column->clean();
         column.reset();
         Comic::setRevisionDateForTesting(std::nullopt);
+        UserDefaults::standardUserDefaults().removeObjectForKey(HiddenOverrideWarningPreference);
     }
 
     template <class T>
