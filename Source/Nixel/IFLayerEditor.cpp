@@ -1,6 +1,7 @@
 #include "Nixel/IFLayerEditor.h"
 
 #include "Canvas/CanvasEvent.h"
+#include "Nixel/IFDocument.h"
 #include "Nixel/IFEditor.h"
 #include "Nixel/IFElement.h"
 #include "Nixel/IFLayer.h"
@@ -8,20 +9,32 @@
 #include "Nixel/IFTool.h"
 #include "Nixel/IFToolEditor.h"
 #include "Platform/Coding/ClassRegistry.h"
+#include "Platform/Geometry/AffineTransform+DWAdditions.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QLayout>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QWidget>
 
 using namespace Qt::StringLiterals;
 
 REGISTER_OBJECT_TYPE(IFLayerEditor);
 
+namespace {
+
+const QString kOutputImageKey = u"outputImage"_s;
+
+}  // namespace
+
 IFLayerEditor::IFLayerEditor(IFLayer* layer) : _layer(layer)
 {
 }
 
-IFLayerEditor::~IFLayerEditor() = default;
+IFLayerEditor::~IFLayerEditor()
+{
+    clean();
+}
 
 IFLayerView* IFLayerEditor::view() const
 {
@@ -31,6 +44,11 @@ IFLayerView* IFLayerEditor::view() const
 void IFLayerEditor::setView(IFLayerView* view)
 {
     _view = view;
+    // Observed once the layer is whole (the layer makes its editor while it is being built).
+    if (_view && _layer && !_observingOutput && !_clean) {
+        _layer->addObserver(this, kOutputImageKey);
+        _observingOutput = true;
+    }
 }
 
 // ---- Selection ----
@@ -103,6 +121,8 @@ void IFLayerEditor::toolChangedTo(IFTool* tool, QWidget* toolsView)
     // The area shows one panel at a time; panels belong to their tool editors, not the area.
     for (QWidget* child : toolsView->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         child->hide();
+        // A fade still running ends with its effect.
+        child->setGraphicsEffect(nullptr);
         if (toolsView->layout())
             toolsView->layout()->removeWidget(child);
         child->setParent(nullptr);
@@ -113,7 +133,21 @@ void IFLayerEditor::toolChangedTo(IFTool* tool, QWidget* toolsView)
     panel->setParent(toolsView);
     if (toolsView->layout())
         toolsView->layout()->addWidget(panel);
+    auto* effect = new QGraphicsOpacityEffect(panel);
+    effect->setOpacity(0);
+    panel->setGraphicsEffect(effect);
     panel->show();
+    auto* fade = new QPropertyAnimation(effect, "opacity", effect);
+    fade->setDuration(kPanelFadeDuration);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    // Once shown, the panel draws without the effect's off-screen pass.
+    QPointer<QWidget> faded(panel);
+    QObject::connect(fade, &QPropertyAnimation::finished, panel, [faded, effect] {
+        if (faded && faded->graphicsEffect() == effect)
+            faded->setGraphicsEffect(nullptr);
+    }, Qt::QueuedConnection);
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void IFLayerEditor::activate()
@@ -124,6 +158,14 @@ void IFLayerEditor::activate()
 
 void IFLayerEditor::desactivate()
 {
+    // The canvas goes on to another layer: this layer's editors leave it, unhovered.
+    if (!_layer)
+        return;
+    for (const auto& element : _layer->elements())
+        if (const std::shared_ptr<IFEditor>& editor = element->editor()) {
+            editor->_removeTrackingArea();
+            editor->set_isEntered(false);
+        }
 }
 
 // ---- Events ----
@@ -133,21 +175,57 @@ Point IFLayerEditor::pointInImageExtentForLocation(Point location) const
     return _layer ? _layer->pointInImageExtentForLocation(location) : location;
 }
 
+IFElement* IFLayerEditor::_findEditableElementAtPoint(Point point) const
+{
+    if (!_layer)
+        return nullptr;
+    const auto hits = [point](const IFElement* element) {
+        return element->isEditable() && element->editor()->isInside(point);
+    };
+    if (_selectedElement && hits(_selectedElement))
+        return _selectedElement;
+    for (const auto& element : _layer->elements())
+        if (hits(element.get()))
+            return element.get();
+    return nullptr;
+}
+
+IFElement* IFLayerEditor::_firstElementForTool(const IFTool* tool) const
+{
+    return _layer ? _layer->_firstElementForTool(tool) : nullptr;
+}
+
+AffineTransform IFLayerEditor::_transformForInputImageExtent() const
+{
+    return _layer ? _layer->_transformForInputImageExtent() : AffineTransform();
+}
+
+AffineTransform IFLayerEditor::_transformForOutputImageExtent() const
+{
+    return _layer ? _layer->_transformForOutputImageExtent() : AffineTransform();
+}
+
+void IFLayerEditor::_popPressCursor()
+{
+    if (_pressCursorView)
+        _pressCursorView->popCursor();
+    _pressCursorView = nullptr;
+}
+
 void IFLayerEditor::mouseDown(const CanvasEvent& event, Point location)
 {
+    // A press whose release never came gives its cursor back first: one push per press.
+    _popPressCursor();
+    if (_view) {
+        _view->pushCursor(QCursor(Qt::CrossCursor));
+        _pressCursorView = _view;
+    }
     const Point point = pointInImageExtentForLocation(location);
-    if (_layer && !(_selectedTool && _selectedTool->isLayerTool())) {
-        // The selected element first where it overlaps others, then the layer's order.
-        IFElement* hit = nullptr;
-        if (_selectedElement && _selectedElement->editor() && _selectedElement->editor()->isInside(point))
-            hit = _selectedElement;
-        for (std::size_t i = 0; !hit && i < _layer->elements().size(); ++i) {
-            IFElement* element = _layer->elements()[i].get();
-            if (element->editor() && element->editor()->isInside(point))
-                hit = element;
-        }
-        if (hit) {
-            setSelectedElement(hit);
+    if (!(_selectedTool && _selectedTool->isLayerTool())) {
+        if (IFElement* hit = _findEditableElementAtPoint(point)) {
+            // Selecting may switch the tool to the element's.
+            if (hit != _selectedElement)
+                setSelectedElement(hit);
             if (hit->editor() && hit->editor()->mouseDown(event, point))
                 return;
         }
@@ -167,6 +245,9 @@ void IFLayerEditor::mouseDragged(const CanvasEvent& event, Point location)
 
 void IFLayerEditor::mouseUp(const CanvasEvent& event, Point location)
 {
+    // The press's cursor goes back whichever editor takes the release (a drag broken off ends
+    // with a release too).
+    _popPressCursor();
     const Point point = pointInImageExtentForLocation(location);
     if (_selectedElement && _selectedElement->editor() && _selectedElement->editor()->mouseUp(event, point))
         return;
@@ -182,8 +263,8 @@ bool IFLayerEditor::keyDown(const CanvasEvent& event)
         return true;
     const char16_t c = event.firstCharacter();
     if (_selectedElement && _layer
-        && (c == CanvasEvent::DeleteCharacter || c == CanvasEvent::DeleteFunctionKey
-            || c == CanvasEvent::DeleteCharFunctionKey)) {
+        && (c == CanvasEvent::DeleteCharacter || c == CanvasEvent::BackspaceCharacter
+            || c == CanvasEvent::DeleteFunctionKey || c == CanvasEvent::DeleteCharFunctionKey)) {
         _layer->deleteElement(_selectedElement);
         return true;
     }
@@ -197,7 +278,7 @@ void IFLayerEditor::drawRect(QPainter& painter, const Rect& rect)
     if (!_layer)
         return;
     for (const auto& element : _layer->elements())
-        if (element->editor() && IntersectsRect(element->editor()->bounds(), rect))
+        if (element->isEditable() && IntersectsRect(element->editor()->bounds(), rect))
             element->editor()->draw(painter);
 }
 
@@ -209,14 +290,53 @@ void IFLayerEditor::resetCursorRects()
 
 void IFLayerEditor::updateTrackingAreas()
 {
+    if (!_layer)
+        return;
+    for (const auto& element : _layer->elements())
+        if (element->editor())
+            element->editor()->updateTrackingArea();
+}
+
+void IFLayerEditor::updateTrackingAreasForView(IFLayerView*)
+{
+    if (!_layer)
+        return;
+    for (const auto& element : _layer->elements())
+        if (element->isEditable())
+            element->editor()->updateTrackingArea();
+}
+
+bool IFLayerEditor::_isShownOnView() const
+{
+    // The canvas shows one layer at a time; only its editors hear the pointer.
+    if (!_view || !_layer)
+        return false;
+    IFDocument* document = _layer->document();
+    return !document || document->selectedLayer() == _layer;
+}
+
+int IFLayerEditor::addTrackingAreaForEditor(IFEditor* editor)
+{
+    if (!editor || !_isShownOnView())
+        return 0;
+    const Rect rect = transformRect(_transformForInputImageExtent(), editor->bounds());
+    return _view->addTrackingArea(rect, editor,
+                                  TrackingAreaOption::MouseEnteredAndExited | TrackingAreaOption::MouseMoved
+                                      | TrackingAreaOption::ActiveInKeyWindow);
+}
+
+void IFLayerEditor::removeTrackingArea(int identifier)
+{
+    if (_view && identifier != 0)
+        _view->removeTrackingArea(identifier);
 }
 
 void IFLayerEditor::addDirtyRect(const Rect& rect)
 {
     if (!_view || !_layer)
         return;
-    const Rect extent = _layer->inputImage().extent();
-    _view->setNeedsDisplayInRect(OffsetRect(rect, -extent.origin.x, -extent.origin.y));
+    // Image to canvas coordinates: the canvas has the input's corner at its origin.
+    _view->setNeedsDisplayInRect(transformRect(_transformForInputImageExtent(), rect));
 }
 
 // ---- Reset commands ----
@@ -248,6 +368,11 @@ void IFLayerEditor::resetSelectedElement()
 
 void IFLayerEditor::observeValueForKeyPath(const QString& keyPath, Object* object, const ChangeRecord&, void*)
 {
+    if (object == _layer && keyPath == kOutputImageKey) {
+        if (_view && _isShownOnView())
+            _view->setNeedsDisplay(true);
+        return;
+    }
     if (object == _selectedTool && _selectedElement)
         _selectedElement->setValueForKey(_selectedTool->valueForKey(keyPath), keyPath);
 }
@@ -257,9 +382,13 @@ void IFLayerEditor::clean()
     if (_clean)
         return;
     _clean = true;
+    _popPressCursor();
     if (_selectedTool)
         for (const QString& key : _selectedTool->parameters())
             _selectedTool->removeObserver(this, key);
+    if (_observingOutput && _layer)
+        _layer->removeObserver(this, kOutputImageKey);
+    _observingOutput = false;
     _selectedTool = nullptr;
     _selectedElement = nullptr;
     _view = nullptr;

@@ -794,12 +794,30 @@ QCursor IFLayerView::cursorForPoint(Point point)
 {
     if (_drag.kind == DragKind::Pan)
         return QCursor(Qt::ClosedHandCursor);
+    if (!_cursorStack.empty())
+        return _cursorStack.back();
     _rebuildCursorRectsIfNeeded();
     for (auto it = _cursorRects.rbegin(); it != _cursorRects.rend(); ++it) {
         if (PointInRect(point, it->rect))
             return it->cursor;
     }
     return QCursor(Qt::ArrowCursor);
+}
+
+void IFLayerView::pushCursor(const QCursor& cursor)
+{
+    _cursorStack.push_back(cursor);
+    _updateCursor();
+}
+
+void IFLayerView::popCursor()
+{
+    if (_cursorStack.empty()) {
+        logFailure(u"IFLayerView: popCursor without a pushed cursor"_s);
+        return;
+    }
+    _cursorStack.pop_back();
+    _updateCursor();
 }
 
 void IFLayerView::_updateCursor()

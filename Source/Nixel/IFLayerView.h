@@ -137,9 +137,14 @@ public:
     void invalidateCursorRects();
     // In pan mode the open hand over the visible area; otherwise the delegate's.
     void resetCursorRects();
-    // The cursor at a document point: the drag's, else the last rectangle holding it, else
-    // the arrow.
+    // The cursor at a document point: the pan drag's, else the last pushed one, else the last
+    // rectangle holding it, else the arrow.
     QCursor cursorForPoint(Point point);
+    // A cursor shown wherever the pointer is until popped (a press's); pops without a push
+    // are logged and ignored.
+    void pushCursor(const QCursor& cursor);
+    void popCursor();
+    int pushedCursorCount() const { return int(_cursorStack.size()); }
 
     // Returns the area's identifier (never 0); 0 for an area without owner.
     int addTrackingArea(const Rect& rect, TrackingAreaOwner* owner, TrackingAreaOptions options);
@@ -265,6 +270,7 @@ private:
         QCursor cursor;
     };
     std::vector<CursorRect> _cursorRects;
+    std::vector<QCursor> _cursorStack;
     bool _cursorRectsValid = false;
     bool _cursorUpdateQueued = false;
     std::vector<TrackingArea> _trackingAreas;
