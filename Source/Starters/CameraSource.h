@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <mutex>
 
 struct CameraDevice
 {
@@ -40,16 +41,23 @@ public:
     // The id of the open camera; empty when none.
     virtual QString openDevice() const = 0;
 
-    // Each frame of the running camera (any thread).
-    void setFrameHandler(FrameHandler handler) { _frameHandler = std::move(handler); }
+    // Each frame of the running camera (any thread). Once this returns, the handler it replaced
+    // runs no more: its owner may go.
+    void setFrameHandler(FrameHandler handler)
+    {
+        std::lock_guard lock(_frameMutex);
+        _frameHandler = std::move(handler);
+    }
     // The cameras attached changed (one plugged in or pulled out).
     void setDevicesChangedHandler(Handler handler) { _devicesChanged = std::move(handler); }
     // The running camera failed or went away; it is stopped and closed when this is called.
     void setErrorHandler(ErrorHandler handler) { _errorHandler = std::move(handler); }
 
 protected:
+    // Held for the call: a handler is never replaced while it runs on a camera's thread.
     void deliverFrame(const QImage& frame) const
     {
+        std::lock_guard lock(_frameMutex);
         if (_frameHandler)
             _frameHandler(frame);
     }
@@ -65,6 +73,7 @@ protected:
     }
 
 private:
+    mutable std::mutex _frameMutex;   // guards _frameHandler
     FrameHandler _frameHandler;
     Handler _devicesChanged;
     ErrorHandler _errorHandler;
