@@ -287,7 +287,7 @@ void BM_CameraFrameCorrected(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(controller._doColorCorrection(frame));
 }
-BENCHMARK(BM_CameraFrameCorrected)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CameraFrameCorrected)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // Reference: the frame copied once into another pixel format.
 void BM_CameraFrameConvertedAlone(benchmark::State& state)

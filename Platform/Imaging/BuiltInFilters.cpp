@@ -13,6 +13,10 @@
 #include <cmath>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr float kLumaR = 0.2125f;
@@ -129,27 +133,54 @@ inline float unpremultiply(const float* p, float* r, float* g, float* b)
 class ColorControlsKernel : public PointKernel
 {
 public:
+    // Worked on premultiplied colour directly: with c = p / a, a x ((mix(luma, c, s) + b - 0.5)
+    // x k + 0.5) is k s p + k (1 - s) luma(p) + (k (b - 0.5) + 0.5) a, which needs no division
+    // and runs four pixels at a time (camera frames go through it as they arrive).
     ColorControlsKernel(float saturation, float brightness, float contrast)
-        : _saturation(saturation), _brightness(brightness), _contrast(contrast) {}
+        : _colour(contrast * saturation), _luma(contrast * (1.0f - saturation)),
+          _opacity(contrast * (brightness - 0.5f) + 0.5f) {}
     void apply(float* p, int count, int, int, const float* const*) const override
     {
-        for (int i = 0; i < count; ++i, p += 4) {
-            float r, g, b;
-            const float a = unpremultiply(p, &r, &g, &b);
-            if (a <= 0.0f)
+        int i = 0;
+#if defined(__SSE2__)
+        const __m128 colour = _mm_set1_ps(_colour), luma = _mm_set1_ps(_luma), opacity = _mm_set1_ps(_opacity);
+        const __m128 lr = _mm_set1_ps(kLumaR), lg = _mm_set1_ps(kLumaG), lb = _mm_set1_ps(kLumaB);
+        const __m128 zero = _mm_setzero_ps();
+        for (; i + 4 <= count; i += 4) {
+            float* q = p + 4 * i;
+            __m128 r = _mm_loadu_ps(q), g = _mm_loadu_ps(q + 4), b = _mm_loadu_ps(q + 8), a = _mm_loadu_ps(q + 12);
+            _MM_TRANSPOSE4_PS(r, g, b, a);
+            const __m128 l = _mm_add_ps(_mm_add_ps(_mm_mul_ps(lr, r), _mm_mul_ps(lg, g)), _mm_mul_ps(lb, b));
+            const __m128 common = _mm_add_ps(_mm_mul_ps(luma, l), _mm_mul_ps(opacity, a));
+            // Transparent pixels are left as they are.
+            const __m128 visible = _mm_cmpgt_ps(a, zero);
+            auto mixed = [&](__m128 c) {
+                const __m128 out = _mm_add_ps(_mm_mul_ps(colour, c), common);
+                return _mm_or_ps(_mm_and_ps(visible, out), _mm_andnot_ps(visible, c));
+            };
+            r = mixed(r);
+            g = mixed(g);
+            b = mixed(b);
+            _MM_TRANSPOSE4_PS(r, g, b, a);
+            _mm_storeu_ps(q, r);
+            _mm_storeu_ps(q + 4, g);
+            _mm_storeu_ps(q + 8, b);
+            _mm_storeu_ps(q + 12, a);
+        }
+#endif
+        for (float* q = p + 4 * i; i < count; ++i, q += 4) {
+            const float a = q[3];
+            if (!(a > 0.0f))
                 continue;
-            const float luma = kLumaR * r + kLumaG * g + kLumaB * b;
-            r = (luma + (r - luma) * _saturation + _brightness - 0.5f) * _contrast + 0.5f;
-            g = (luma + (g - luma) * _saturation + _brightness - 0.5f) * _contrast + 0.5f;
-            b = (luma + (b - luma) * _saturation + _brightness - 0.5f) * _contrast + 0.5f;
-            p[0] = r * a;
-            p[1] = g * a;
-            p[2] = b * a;
+            const float common = _luma * (kLumaR * q[0] + kLumaG * q[1] + kLumaB * q[2]) + _opacity * a;
+            q[0] = _colour * q[0] + common;
+            q[1] = _colour * q[1] + common;
+            q[2] = _colour * q[2] + common;
         }
     }
 
 private:
-    const float _saturation, _brightness, _contrast;
+    const float _colour, _luma, _opacity;
 };
 
 class ScaleColorKernel : public PointKernel
@@ -257,10 +288,17 @@ public:
         : _factors{float(color.red()), float(color.green()), float(color.blue())} {}
     void apply(float* p, int count, int, int, const float* const*) const override
     {
-        for (int i = 0; i < count * 4; i += 4) {
-            p[i] *= _factors[0];
-            p[i + 1] *= _factors[1];
-            p[i + 2] *= _factors[2];
+        int i = 0;
+#if defined(__SSE2__)
+        // One pixel a vector; the opacity's factor is 1.
+        const __m128 factors = _mm_setr_ps(_factors[0], _factors[1], _factors[2], 1.0f);
+        for (; i < count; ++i)
+            _mm_storeu_ps(p + 4 * i, _mm_mul_ps(_mm_loadu_ps(p + 4 * i), factors));
+#endif
+        for (; i < count; ++i) {
+            p[4 * i] *= _factors[0];
+            p[4 * i + 1] *= _factors[1];
+            p[4 * i + 2] *= _factors[2];
         }
     }
 
