@@ -5,6 +5,7 @@
 #include "Documents/ComicWindow.h"
 #include "Kit/DWMenuButton.h"
 #include "Kit/DWSegmentedControl.h"
+#include "Kit/KitStyle.h"
 #include "Model/Comic.h"
 #include "Model/Page.h"
 #include "Model/PageSettings.h"
@@ -17,12 +18,15 @@
 #include "Styles/Stylesheet.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QMenu>
 #include <QMimeData>
+#include <QProxyStyle>
+#include <QStyleFactory>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -64,6 +68,34 @@ DWWorkingImageBrowserView* makeBrowser(const QString& name)
     return browser;
 }
 
+// Menus listing sheets show each one's picture at 64 × 64, in the application's own look.
+class SheetMenuStyle : public QProxyStyle
+{
+public:
+    SheetMenuStyle()
+        : QProxyStyle(dynamic_cast<KitStyle*>(QApplication::style()) ? new KitStyle
+                                                                      : QStyleFactory::create(QApplication::style()->name()))
+    {
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_SmallIconSize)
+            return SheetChooserItem::kMenuImageSide;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+void useSheetMenuStyle(QMenu* menu)
+{
+    if (dynamic_cast<SheetMenuStyle*>(menu->style()))
+        return;
+    auto* style = new SheetMenuStyle;
+    style->setParent(menu);
+    menu->setStyle(style);
+    menu->setToolTipsVisible(true);
+}
+
 QList<int> sortedRows(const QModelIndexList& indexes)
 {
     QList<int> rows;
@@ -85,6 +117,8 @@ ThemeController::ThemeController(QWidget* view, ComicDocument* document, ComicWi
     _buildViews(view);
     _initTabs();
     _loadNewPageMenuButton();
+    // The Page menu's row opens its submenu from the start, empty until the window is main.
+    insertPagesMenu();
 }
 
 ThemeController::~ThemeController()
@@ -158,13 +192,6 @@ void ThemeController::_buildViews(QWidget* view)
     _segmentedControl->setSelectedSegment(0);
     QObject::connect(_segmentedControl, &DWSegmentedControl::activated, this, [this](int segment) { chooseBrowser(segment); });
     controls->addWidget(_segmentedControl);
-    _layoutsMenu = new QComboBox;
-    _layoutsMenu->setObjectName(u"layoutsMenu"_s);
-    _layoutsMenu->setEnabled(false);
-    QObject::connect(_layoutsMenu, &QComboBox::activated, this, [this](int index) {
-        chooseLayoutCollection(_layoutsMenu->itemText(index));
-    });
-    controls->addWidget(_layoutsMenu);
     controls->addStretch(1);
     row->addLayout(controls);
 
@@ -180,11 +207,22 @@ void ThemeController::_buildViews(QWidget* view)
     _themeSheetsBrowser = makeBrowser(u"themeSheetsBrowser"_s);
     _themeContainerView->layout()->addWidget(_themeSheetsBrowser);
 
+    // The layouts tab: the collections pop-up beside its grid, shown only with it.
     _layoutsContainerView = new QWidget;
     _layoutsContainerView->setObjectName(u"layoutsContainerView"_s);
-    (new QVBoxLayout(_layoutsContainerView))->setContentsMargins(0, 0, 0, 0);
+    auto* layoutsRow = new QHBoxLayout(_layoutsContainerView);
+    layoutsRow->setContentsMargins(0, 0, 0, 0);
+    layoutsRow->setSpacing(4);
+    _layoutsMenu = new QComboBox;
+    _layoutsMenu->setObjectName(u"layoutsMenu"_s);
+    _layoutsMenu->setEnabled(false);
+    _layoutsMenu->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    QObject::connect(_layoutsMenu, &QComboBox::activated, this, [this](int index) {
+        chooseLayoutCollection(_layoutsMenu->itemText(index));
+    });
+    layoutsRow->addWidget(_layoutsMenu, 0, Qt::AlignTop);
     _layoutsBrowser = makeBrowser(u"layoutsBrowser"_s);
-    _layoutsContainerView->layout()->addWidget(_layoutsBrowser);
+    layoutsRow->addWidget(_layoutsBrowser, 1);
     // Not shown until its tab is chosen; owned by the panel meanwhile.
     _layoutsContainerView->setParent(container);
     _layoutsContainerView->hide();
@@ -215,11 +253,10 @@ void ThemeController::_initTabs()
 
 QAction* ThemeController::_sheetMenuItem(QMenu* menu, const std::shared_ptr<SheetChooserItem>& item, const QImage& picture)
 {
-    // The entry shows only the picture; its text stays for tool tips and accessibility.
+    // The entry shows only the picture; its tool tip names the page.
     auto* action = new QAction(text(u"Page"_s), menu);
     action->setToolTip(text(u"PageNumber"_s).arg(item->index() + 1));
     action->setIcon(QIcon(QPixmap::fromImage(SheetChooserItem::menuImage(picture))));
-    action->setIconText(action->toolTip());
     action->setText(QString());
     const std::weak_ptr<Sheet> sheet = item->sheet();
     QObject::connect(action, &QAction::triggered, this, [this, sheet] { _insertSheet(sheet); });
@@ -237,7 +274,7 @@ void ThemeController::_loadNewPageMenuButton()
         menu = new QMenu(button);
         button->setMenu(menu);
     }
-    menu->setStyleSheet(u"QMenu { icon-size: %1px; }"_s.arg(SheetChooserItem::kMenuImageSide));
+    useSheetMenuStyle(menu);
     menu->addSeparator();
     for (const std::shared_ptr<SheetChooserItem>& item : _themeSheets) {
         QAction* action = _sheetMenuItem(menu, item, item->thumbnail());
@@ -279,7 +316,7 @@ QMenu* ThemeController::insertPagesMenu() const
     if (!row->menu()) {
         auto* menu = new QMenu(_window);
         menu->setObjectName(u"insertPagesMenu"_s);
-        menu->setStyleSheet(u"QMenu { icon-size: %1px; }"_s.arg(SheetChooserItem::kMenuImageSide));
+        useSheetMenuStyle(menu);
         row->setMenu(menu);
     }
     const_cast<ThemeController*>(this)->_insertPagesMenu = row->menu();
@@ -329,7 +366,7 @@ void ThemeController::chooseBrowser(int segment)
     leaving->hide();
     _tabContainerView->layout()->addWidget(coming);
     coming->show();
-    _layoutsMenu->setEnabled(chosen == 1 && _layoutsMenu->count() > 0);
+    _layoutsMenu->setEnabled(_layoutsMenu->count() > 0);
     _shownBrowser = chosen;
 }
 

@@ -129,12 +129,22 @@ TEST_F(ThemeBrowserFixture, AOneSheetTemplateIsOfferedOnceInEveryPlaceAndTheButt
     EXPECT_EQ(controller->themeSheets().size(), 1u);
     EXPECT_EQ(controller->themeSheetsBrowser()->model()->rowCount(), 1);
     EXPECT_EQ(controller->newPageMenuItems().size(), 1);
+    // The entries show the sheet's picture at 64 x 64, without a title.
+    QAction* entry = controller->newPageMenuItems().front();
+    EXPECT_TRUE(entry->text().isEmpty());
+    QMenu* newPageMenu = qobject_cast<QMenu*>(entry->parent());
+    ASSERT_NE(newPageMenu, nullptr);
+    newPageMenu->adjustSize();
+    EXPECT_GE(newPageMenu->actionGeometry(entry).height(), SheetChooserItem::kMenuImageSide);
 
     document->windowDidBecomeMain();
     ASSERT_NE(controller->insertPagesMenu(), nullptr);
     EXPECT_EQ(controller->insertPagesMenu()->actions().size(), 1);
-    // The Page menu's row opens the submenu.
+    // The Page menu's row opens the submenu, whose entries show the pictures as large.
     EXPECT_EQ(window->actionFor(ThemeController::kInsertPagesAction)->menu(), controller->insertPagesMenu());
+    controller->insertPagesMenu()->adjustSize();
+    EXPECT_GE(controller->insertPagesMenu()->actionGeometry(controller->insertPagesMenu()->actions().front()).height(),
+              SheetChooserItem::kMenuImageSide);
 
     // A plain click on the button (away from its arrow) inserts the template's sheet.
     auto* button = qobject_cast<DWMenuButton*>(window->newPageMenuButton());
