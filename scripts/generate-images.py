@@ -436,6 +436,21 @@ def style_tabs():
         write_png(os.path.join(OUT, name + ".png"), size, size, render(size, size, layers))
 
 
+def no_tool_effect_cursor():
+    # The image-editing canvas's cursor for tools that act on the whole picture, where a press
+    # does nothing: a ring crossed by a bar, black with a white rim, 24 x 24, its hot spot the
+    # centre.
+    def ring(grow):
+        return lambda x, y: 7.0 - grow <= math.hypot(x - 12, y - 12) <= 10.0 + grow
+
+    def bar(grow):
+        return segment(6.0, 6.0, 18.0, 18.0, 1.5 + grow)
+
+    layers = [(any_of(ring(1.0), bar(1.0)), (255, 255, 255, 255)),
+              (any_of(ring(0.0), bar(0.0)), (40, 40, 40, 255))]
+    write_png(os.path.join(OUT, "Nixel_No_tool_effect.png"), 24, 24, render(24, 24, layers))
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     cursors()
@@ -451,3 +466,4 @@ if __name__ == "__main__":
     ripple_shine()
     sparkle()
     style_tabs()
+    no_tool_effect_cursor()

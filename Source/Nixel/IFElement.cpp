@@ -84,7 +84,7 @@ void IFElement::setToolName(const QString& toolName)
 void IFElement::setInputImage(const FilterImage& image)
 {
     PropertyChange change(this, u"inputImage"_s);
-    _inputImage = _wantsInfiniteInput && image && !image.isInfinite() ? imageWithInfiniteExtent(image) : image;
+    _inputImage = wantsInfiniteInput() && image && !image.isInfinite() ? imageWithInfiniteExtent(image) : image;
 }
 
 FilterImage IFElement::outputImage() const
@@ -126,6 +126,16 @@ void IFElement::setWantsInfiniteInput(bool wants)
 {
     PropertyChange change(this, u"wantsInfiniteInput"_s);
     _wantsInfiniteInput = wants;
+}
+
+void IFElement::addPropertyObserver(KeyValueObserver* observer, KeyValueObservingOptions options, void* context)
+{
+    ::addPropertyObserver(*this, observer, options, context);
+}
+
+void IFElement::removePropertyObserver(KeyValueObserver* observer)
+{
+    ::removePropertyObserver(*this, observer);
 }
 
 void IFElement::didAddElementToLayer()

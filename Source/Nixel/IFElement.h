@@ -79,8 +79,10 @@ public:
 
     std::shared_ptr<IFEditor> editor() const { return _editor; }
     void setEditor(const std::shared_ptr<IFEditor>& editor);
-    Rect bounds() const { return _bounds; }
-    void setBounds(const Rect& bounds);
+    // Subclasses whose bounds drive parameters (a filter's centre, radius or rectangle) answer
+    // and take them from those parameters.
+    virtual Rect bounds() const { return _bounds; }
+    virtual void setBounds(const Rect& bounds);
     bool isDisabled() const { return _isDisabled; }
     void setIsDisabled(bool disabled);
     // Set only by the layer editor.
@@ -89,13 +91,18 @@ public:
     // Radians, about the centre of the bounds.
     float angle() const { return _angle; }
     void setAngle(float angle);
-    bool wantsInfiniteInput() const { return _wantsInfiniteInput; }
+    virtual bool wantsInfiniteInput() const { return _wantsInfiniteInput; }
     void setWantsInfiniteInput(bool wants);
 
     bool isEditable() const { return _editor != nullptr; }
     virtual bool canMove() const { return false; }
     virtual bool canRotate() const { return false; }
     virtual bool canResize() const { return false; }
+
+    // What the layer observes of the element for undo: the properties shouldObserve accepts;
+    // subclasses with keys of their own (a filter's inputs) add them.
+    virtual void addPropertyObserver(KeyValueObserver* observer, KeyValueObservingOptions options, void* context);
+    virtual void removePropertyObserver(KeyValueObserver* observer);
 
     // Called by the layer after insertion and before removal; passed to the editor.
     virtual void didAddElementToLayer();
@@ -118,6 +125,8 @@ protected:
     // Makes and stores the editor; the base makes none. Subclasses call setEditor in their
     // constructor instead.
     FilterImage _outputImage;   // for subclasses that keep a computed result; unused here
+    // The bounds as stored, for subclasses that answer others.
+    const Rect& _storedBounds() const { return _bounds; }
 
 private:
     IFLayer* _layer = nullptr;

@@ -1,4 +1,5 @@
-// The first layer of the editing stack: colour and tone adjustments and the crop. Choosing one of its tools makes that tool's element at once.
+// The first layer of the editing stack: six colour and tone adjustments of the whole picture
+// and the crop. Choosing one of its tools makes that tool's element at once.
 #pragma once
 
 #include "Nixel/IFLayer.h"
@@ -8,6 +9,7 @@ class IFImageLayer : public IFLayer
     Q_OBJECT
 public:
     static const QString kName;   // "layerImage"
+    static const QString kCropToolName;  // "toolCrop"
     IFImageLayer();
     ~IFImageLayer() override;
 };

@@ -187,13 +187,13 @@ qsizetype IFLayer::indexOfElement(const IFElement* element) const
 
 void IFLayer::_observeElement(IFElement* element)
 {
-    addPropertyObserver(*element, this, KeyValueObservingOption::Old | KeyValueObservingOption::New,
-                        &kElementPropertiesContext);
+    element->addPropertyObserver(this, KeyValueObservingOption::Old | KeyValueObservingOption::New,
+                                 &kElementPropertiesContext);
 }
 
 void IFLayer::_stopObservingElementProperties(IFElement* element)
 {
-    removePropertyObserver(*element, this);
+    element->removePropertyObserver(this);
 }
 
 void IFLayer::_stopObservingElementOutput(IFElement* element)
