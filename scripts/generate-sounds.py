@@ -7,7 +7,8 @@ Document sounds: save, delete, lock, unlock, duplicate, addpart, details-open, d
 Sheet; one per kind of element the user adds (named after its class): Image, Balloon, Caption,
 Panel, Lettering, GroupElement; the reshape tool bar: bilb_open, bilb_close, bilb_toolselect;
 the style browser card under the pointer: hover;
-and the drag loops move, resize and rotate, which repeat seamlessly while the mouse is held.
+the drag loops move, resize and rotate, and the spray can's hiss spray, which repeat seamlessly
+while the mouse is held.
 
 Run from anywhere: python3 scripts/generate-sounds.py
 """
@@ -212,7 +213,12 @@ def loops():
     for k in range(8):  # a ratchet: eight ticks per loop
         rotate = place(rotate, gain(click(20 + k, 0.012, 4000), 0.7 if k % 2 else 1.0), k * length / 8)
     rotate = rotate[:samples(length)]
-    return {"move": move, "resize": resize, "rotate": rotate}
+    # The spray can's hiss: bright noise, gently pulsing, as long as the pointer moves.
+    hiss = periodic_noise(length, 30, 9000)
+    hiss = [x - y for x, y in zip(hiss, periodic_noise(length, 30, 1800))]
+    pulse = [0.8 + 0.2 * math.sin(2 * math.pi * 4 * i / len(hiss)) for i in range(len(hiss))]
+    spray = [x * w * 0.7 for x, w in zip(hiss, pulse)]
+    return {"move": move, "resize": resize, "rotate": rotate, "spray": spray}
 
 
 if __name__ == "__main__":
