@@ -15,6 +15,7 @@
 #include "Starters/ExportManager.h"
 #include "Starters/ImageSourceController.h"
 #include "Starters/SiteManager.h"
+#include "Starters/SprayCanController.h"
 #include "Starters/ThemeController.h"
 
 #include <QStringList>
@@ -41,6 +42,8 @@ int main(int argc, char** argv)
     SelectionManager::registerPane();
     StyleManager::registerPane();
     StyleBrowser::registerPane();
+    // The style browser's spray-can mode and the canvas it sprays into.
+    SprayCanController::install();
     // Resource wells and the canvas's assistants open the shared resource palette.
     ResourcePalette::install();
     ThemeController::registerPane();

@@ -17,6 +17,7 @@ namespace {
 // Sides beyond this are refused: a sheet is at most a few thousand points across, and the
 // bitmap's bytes must stay addressable as an int row count times row bytes.
 constexpr int kMaxSide = 32768;
+constexpr int kPNGCompression = 2;
 
 int wholePixels(float side)
 {
@@ -83,6 +84,9 @@ QByteArray DWCanvas::pngImageDataForRect(const Rect& rect) const
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
+    // A quick zlib level: a sheet-sized picture is written at Done while the user waits, and
+    // sprayed pictures are mostly clear pixels, which compress well at any level.
+    writer.setCompression(kPNGCompression);
     if (!writer.write(image)) {
         logFailure(u"DWCanvas: could not write PNG data: %1"_s.arg(writer.errorString()));
         return QByteArray();
