@@ -5,6 +5,7 @@
 #include "Kit/DWParticleView.h"
 #include "Kit/KitStyle.h"
 #include "Kit/PaletteWindowPlatform.h"
+#include "Palettes/CarrouselPanes.h"
 #include "Palettes/ResourcePalette.h"
 #include "Palettes/SelectionManager.h"
 #include "Palettes/StyleBrowser.h"
@@ -46,6 +47,8 @@ int main(int argc, char** argv)
     SprayCanController::install();
     // Resource wells and the canvas's assistants open the shared resource palette.
     ResourcePalette::install();
+    // The style and resource carrousels of each document window.
+    CarrouselPanes::registerPanes();
     ThemeController::registerPane();
     ImageSourceController::registerPane();
     // What runs that crashed left behind.

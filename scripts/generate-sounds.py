@@ -6,7 +6,8 @@ seeded generator, so running the script again writes the same files.
 Document sounds: save, delete, lock, unlock, duplicate, addpart, details-open, details-close,
 Sheet; one per kind of element the user adds (named after its class): Image, Balloon, Caption,
 Panel, Lettering, GroupElement; the reshape tool bar: bilb_open, bilb_close, bilb_toolselect;
-the style browser card under the pointer: hover;
+the style browser card under the pointer: hover; the carrousels' ring: stylechooser_open,
+stylechooser_close, stylechooser_flip (a page of eight) and stylechooser_next (a turn by one);
 the drag loops move, resize and rotate, and the spray can's hiss spray, which repeat seamlessly
 while the mouse is held.
 
@@ -195,6 +196,14 @@ def sounds():
     s["chooser_open"] = envelope(tone(0.12, 520, 840, "triangle"), 0.004, 1.0, curve=3.5)
     # The pointer over a style browser card: a faint, very short tick.
     s["hover"] = gain(envelope(tone(0.04, 1900, 2300), 0.001, 1.0, curve=6.0), 0.35)
+    # The carrousel's ring: a whoosh growing in and shrinking out, a card flip for a page of
+    # eight, a small detent for a turn by one.
+    s["stylechooser_open"] = envelope(mix(highpass(lowpass(noise(0.3, 12), 800, 5000), 300),
+                                          gain(tone(0.3, 330, 880, "triangle"), 0.5)), 0.06, 1.0, curve=3.0)
+    s["stylechooser_close"] = envelope(mix(highpass(lowpass(noise(0.3, 13), 5000, 800), 300),
+                                           gain(tone(0.3, 880, 330, "triangle"), 0.5)), 0.01, 1.0, curve=3.0)
+    s["stylechooser_flip"] = place(click(14, 0.03, 4000), gain(click(15, 0.04, 2500), 0.7), 0.06)
+    s["stylechooser_next"] = mix(click(16, 0.015, 6000), gain(blip(1480, 0.05), 0.4))
     return s
 
 

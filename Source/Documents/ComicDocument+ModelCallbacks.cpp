@@ -56,6 +56,8 @@ void ComicDocument::comicDidRemoveSheet(Comic* comic, Sheet* sheet)
         _overview->comicDidDeleteSheet(sheet);
     _sheetsList->removeObject(sheet);
     _sheetsController->clearSelection();
+    if (CarrouselLink* carrousels = carrouselLink())
+        carrousels->comicDidRemoveObject(sheet);
     _announceValidationInputs();
 }
 
@@ -111,6 +113,8 @@ void ComicDocument::comicDidRemoveElement(Comic* comic, Element* element)
         _publishSelectionSnapshot();
     if (_comicView)
         _comicView->comicDidDeleteElement(element);
+    if (CarrouselLink* carrousels = carrouselLink())
+        carrousels->comicDidRemoveObject(element);
     _sheetChanged(element->sheet());
     _announceValidationInputs();
 }

@@ -115,4 +115,7 @@ public:
     // shown around the rectangle (window coordinates) of the window.
     virtual void showResourcePalette(Object* object, const QString& keyPath, const QString& resourcesType,
                                      const Rect& rect, QWidget* window) = 0;
+    // An element or sheet left the comic (deleted, by undo or a script): a carrousel open on it
+    // closes without writing.
+    virtual void comicDidRemoveObject(StyledObject* /*object*/) {}
 };
