@@ -2,7 +2,8 @@
 """Draws the application's small interface images: the four resize cursors, the count badges,
 the style-chooser handle, the editors' handles, the crosshair artwork of the tool cursors, the
 reshape tool bar's tool images, the shine of the ripple transition, the particle of the sparkle
-burst and the style inspector's tab pictures, written as PNG files to Resources/images/. Only
+burst, the style inspector's tab pictures, and the image-editing window's glow and body, its tool
+buttons, layer tabs and one icon per tool, written as PNG files to Resources/images/. Only
 Python's standard library is used;
 shapes are drawn by supersampling signed-distance tests, so the edges are anti-aliased.
 
@@ -451,6 +452,200 @@ def no_tool_effect_cursor():
     write_png(os.path.join(OUT, "Nixel_No_tool_effect.png"), 24, 24, render(24, 24, layers))
 
 
+# ---- The image-editing window ----------------------------------------------------------------
+#
+# The window's pictures share one geometry with the window view that lays the buttons out: the
+# glow and the body are NIXEL_W x NIXEL_H; the layer tabs stand on an arc about TAB_CENTRE of
+# radius TAB_RADIUS and peek over the body's top edge, which follows that arc a little inside it;
+# the tool buttons stand on an arc about TOOL_CENTRE of radius TOOL_RADIUS, their round pictures
+# 40 points left of each button's centre, and the body's right side bulges along that arc inside
+# the pictures. (Coordinates here run y down, from the pictures' top-left corner.)
+NIXEL_W, NIXEL_H = 1000, 760
+TAB_CENTRE = (NIXEL_W / 2 - 30, NIXEL_H - (NIXEL_H / 2 - 240))
+TAB_RADIUS = NIXEL_H / 2 + 170
+TOOL_CENTRE = (NIXEL_W / 2 + 260, NIXEL_H - (NIXEL_H / 2 + 30))
+TOOL_RADIUS = NIXEL_W / 2 - 210
+BODY_LEFT, BODY_BOTTOM, BODY_CORNER = 20.0, 745.0, 30.0
+BODY_BULGE = TOOL_RADIUS - 40   # about the tool pictures' centre
+FOOT_TOP, FOOT_RIGHT = 650.0, 975.0
+
+
+def body_distance(x, y):
+    """Signed distance to the body's outline, negative inside (union and intersection of simple
+    shapes by min and max: exact enough for antialiasing and a soft glow)."""
+    tab = math.hypot(x - TAB_CENTRE[0], y - TAB_CENTRE[1]) - (TAB_RADIUS - 5)
+    # Left and bottom edges with a rounded bottom-left corner.
+    cx, cy = BODY_LEFT + BODY_CORNER, BODY_BOTTOM - BODY_CORNER
+    if x < cx and y > cy:
+        box = math.hypot(x - cx, y - cy) - BODY_CORNER
+    else:
+        box = max(BODY_LEFT - x, y - BODY_BOTTOM)
+    px = TOOL_CENTRE[0] - 40
+    bulge = math.hypot(x - px, y - TOOL_CENTRE[1]) - BODY_BULGE
+    foot = max(FOOT_TOP - y, x - FOOT_RIGHT)
+    right = min(x - px, bulge, foot)
+    return max(tab, box, right)
+
+
+def write_rgba(path, width, height, pixel):
+    write_png(path, width, height, [[pixel(x + 0.5, y + 0.5) for x in range(width)] for y in range(height)])
+
+
+def nixel_window():
+    # The body: dark grey, lighter towards the top, with a thin light rim; the glow: a soft
+    # blue-white haze around the body's outline, fading within about 25 points.
+    def body(x, y):
+        d = body_distance(x, y)
+        a = min(1.0, max(0.0, 0.5 - d))
+        if a <= 0:
+            return (0, 0, 0, 0)
+        shade = 74 - 30 * (y / NIXEL_H)
+        if d > -2.5:
+            shade += 60 * (1 - (d + 2.5) / 2.5) if d < 0 else 60
+        g = int(round(min(255, shade)))
+        return (g, g, int(round(min(255, shade + 6))), int(round(a * 255)))
+
+    def glow(x, y):
+        d = body_distance(x, y)
+        a = 0.55 * math.exp(-(max(0.0, d + 4) / 14.0) ** 2)
+        return (150, 190, 255, int(round(a * 255)))
+
+    write_rgba(os.path.join(OUT, "FY2_gfx_nixel_window_body.png"), NIXEL_W, NIXEL_H, body)
+    write_rgba(os.path.join(OUT, "FY2_gfx_nixel_window_glow.png"), NIXEL_W, NIXEL_H, glow)
+
+
+def nixel_buttons():
+    # Tool buttons: a round face 70 x 70 (grey, or blue when selected) with a light rim and a
+    # glossy top. Layer tabs: a disc in a 114 x 100 picture whose upper part, where the name
+    # stands, shows above the body (grey, or blue when selected). Round, because the tab's
+    # highlight and name turn with the tab arc while its picture stays upright: turned or not,
+    # a disc covers the same place.
+    def face(top, bottom, rim):
+        def pixel(x, y):
+            d = math.hypot(x - 35, y - 35) - 32
+            a = min(1.0, max(0.0, 0.5 - d))
+            if a <= 0:
+                return (0, 0, 0, 0)
+            t = y / 70
+            c = [top[i] + (bottom[i] - top[i]) * t for i in range(3)]
+            if d > -2.5:
+                c = [rim[i] for i in range(3)]
+            gloss = max(0.0, 1 - math.hypot((x - 35) / 24, (y - 20) / 12))
+            c = [min(255, v + 70 * gloss) for v in c]
+            return tuple(int(round(v)) for v in c) + (int(round(a * 255)),)
+        return pixel
+
+    def tab(top, bottom, rim):
+        def pixel(x, y):
+            d = math.hypot(x - 57, y - 50) - 48
+            a = min(1.0, max(0.0, 0.5 - d))
+            if a <= 0:
+                return (0, 0, 0, 0)
+            t = y / 100
+            c = [top[i] + (bottom[i] - top[i]) * t for i in range(3)]
+            if d > -2.0:
+                c = list(rim)
+            return tuple(int(round(v)) for v in c) + (int(round(a * 235)),)
+        return pixel
+
+    write_rgba(os.path.join(OUT, "FY2_gfx_nixel_tool_normal.png"), 70, 70,
+               face((110, 112, 120), (52, 54, 60), (190, 192, 200)))
+    write_rgba(os.path.join(OUT, "FY2_gfx_nixel_tool_selected.png"), 70, 70,
+               face((110, 160, 245), (40, 80, 170), (220, 235, 255)))
+    write_rgba(os.path.join(OUT, "FY2_gfx_nixel_tab_normal.png"), 114, 100,
+               tab((118, 120, 128), (60, 62, 68), (170, 172, 180)))
+    write_rgba(os.path.join(OUT, "FY2_gfx_nixel_tab_selected.png"), 114, 100,
+               tab((105, 155, 240), (45, 85, 175), (205, 225, 255)))
+
+
+def ring(cx, cy, r0, r1):
+    return lambda x, y: r0 ** 2 <= (x - cx) ** 2 + (y - cy) ** 2 <= r1 ** 2
+
+
+def sector(cx, cy, radius, a0, a1):
+    def inside(x, y):
+        if (x - cx) ** 2 + (y - cy) ** 2 > radius ** 2:
+            return False
+        a = math.degrees(math.atan2(y - cy, x - cx)) % 360
+        return a0 <= a < a1
+    return inside
+
+
+def spiral(cx, cy, turns, radius, half_width):
+    pieces, last = [], (cx, cy)
+    steps = int(turns * 24)
+    for i in range(1, steps + 1):
+        t = i / steps
+        a = t * turns * 2 * math.pi
+        p = (cx + radius * t * math.cos(a), cy + radius * t * math.sin(a))
+        pieces.append(segment(last[0], last[1], p[0], p[1], half_width))
+        last = p
+    return any_of(*pieces)
+
+
+def nixel_tool_icons():
+    # One icon per tool of the image-editing layers, 65 x 65, light glyphs over the button's
+    # face (which shows around them), named like the tool.
+    W = (245, 245, 250, 255)
+    S = (30, 30, 35, 200)
+    c = 32.5
+    rays = [segment(c + 12 * math.cos(a), c + 12 * math.sin(a), c + 19 * math.cos(a), c + 19 * math.sin(a), 1.6)
+            for a in [i * math.pi / 4 for i in range(8)]]
+    brush = lambda colour: [(segment(18, 47, 44, 21, 4.5), (150, 100, 60, 255)),
+                            (circle(47, 18, 6), colour), (segment(12, 53, 20, 45, 3), colour)]
+    icons = {
+        "toolColorControl": [(segment(16, 20 + 12 * i, 49, 20 + 12 * i, 1.5), W) for i in range(3)]
+        + [(circle(x, 20 + 12 * i, 4), (250, 200, 60, 255)) for i, x in enumerate((24, 40, 30))],
+        "toolSharpenLuminance": [(polygon([(32.5, 14), (50, 48), (15, 48)]), W),
+                                 (polygon([(32.5, 24), (43, 44), (22, 44)]), (90, 90, 100, 255))],
+        "toolExposure": [(circle(c, c, 9), (255, 215, 80, 255))] + [(r, (255, 215, 80, 255)) for r in rays],
+        "toolHue": [(sector(c, c, 19, i * 60, (i + 1) * 60), col) for i, col in enumerate(
+            [(240, 70, 60, 255), (245, 200, 50, 255), (90, 200, 80, 255), (60, 200, 220, 255),
+             (70, 100, 235, 255), (210, 80, 210, 255)])],
+        "toolColorInvert": [(circle(c, c, 19), W), (lambda x, y: x > c and circle(c, c, 17)(x, y), (20, 20, 25, 255))],
+        "toolMonochrome": [(circle(c, c, 19), W)] + [(sector(c, c, 17, i * 90, i * 90 + 90), (60 + 50 * i,) * 3 + (255,))
+                                                    for i in range(4)],
+        "toolCrop": [(any_of(segment(22, 12, 22, 43, 2.5), segment(22, 43, 53, 43, 2.5)), W),
+                     (any_of(segment(12, 22, 43, 22, 2.5), segment(43, 22, 43, 53, 2.5)), (250, 200, 60, 255))],
+        "toolGaussianBlur": [(circle(c, c, 19), (220, 225, 240, 70)), (circle(c, c, 14), (220, 225, 240, 110)),
+                             (circle(c, c, 9), (240, 242, 250, 200))],
+        "toolMotionBlur": [(circle(42, c, 9), W)] + [(segment(10, c - 6 + 6 * i, 34, c - 6 + 6 * i, 1.4), (220, 225, 240, 150))
+                                                    for i in range(3)],
+        "toolZoomBlur": [(segment(c + 6 * math.cos(a), c + 6 * math.sin(a), c + 20 * math.cos(a), c + 20 * math.sin(a), 1.5),
+                          (220, 225, 240, 200)) for a in [i * math.pi / 6 for i in range(12)]],
+        "toolBulge": [(ring(c, c, r, r + 1.6), W) for r in (6, 12, 18)],
+        "toolBump": [(circle(c, c, 18), (200, 210, 230, 120)), (circle(c - 4, c - 4, 8), W)],
+        "toolDent": [(circle(c, c, 18), W), (circle(c + 3, c + 3, 10), (60, 62, 70, 255))],
+        "toolSqueeze": [(polygon([(16, 14), (49, 14), (35, 32.5), (49, 51), (16, 51), (30, 32.5)]), W)],
+        "toolPinch": [(polygon([(c + 18 * math.cos(a) - 6 * math.sin(a), c + 18 * math.sin(a) + 6 * math.cos(a)),
+                                (c + 18 * math.cos(a) + 6 * math.sin(a), c + 18 * math.sin(a) - 6 * math.cos(a)),
+                                (c + 7 * math.cos(a), c + 7 * math.sin(a))]), W)
+                      for a in [i * math.pi / 2 + math.pi / 4 for i in range(4)]],
+        "toolTwirl": [(spiral(c, c, 1.5, 19, 1.8), W)],
+        "toolVortex": [(spiral(c, c, 2.5, 20, 1.5), (190, 210, 255, 255))],
+        "toolSmudge": [(curve([(12, 40), (30, 16), (52, 36)], 5), (230, 180, 150, 255)),
+                       (curve([(12, 48), (30, 28), (52, 46)], 2), (230, 180, 150, 140))],
+        "toolChroma": [(rounded_rect(13, 13, 52, 52, 5), (70, 200, 90, 255)), (circle(c, c, 10), (40, 40, 45, 255))],
+        "toolNixelMask": [(segment(14, 51, 38, 27, 2.5), W)]
+        + [(segment(44 + 8 * math.cos(a), 21 + 8 * math.sin(a), 44 - 8 * math.cos(a), 21 - 8 * math.sin(a), 1.5),
+            (255, 220, 90, 255)) for a in (0, math.pi / 4, math.pi / 2, 3 * math.pi / 4)],
+        "toolShape": [(ring(25, 27, 9, 11), W), (lambda x, y: 30 <= x <= 50 and 31 <= y <= 51 and not (33 <= x <= 47 and 34 <= y <= 48),
+                                                 (250, 200, 60, 255))],
+        "toolPaint": [(curve([(12, 44), (32, 18), (52, 40)], 5), (25, 25, 30, 255)), (circle(52, 40, 5), (25, 25, 30, 255))],
+        "toolEraser": [(polygon([(14, 40), (34, 18), (50, 32), (30, 54)]), (245, 170, 180, 255)),
+                       (polygon([(14, 40), (22, 31), (38, 45), (30, 54)]), W)],
+        "toolRoundBrush": brush((240, 80, 70, 255)),
+        "toolPaintBrush": brush((70, 140, 240, 255)),
+        "toolTubeBrush": [(rounded_rect(12, 24, 44, 41, 6), W), (rounded_rect(44, 28, 52, 37, 2), (170, 170, 180, 255)),
+                          (circle(54, 32.5, 3), (90, 200, 80, 255))],
+    }
+    size = 65
+    for name, layers in icons.items():
+        # A soft dark edge under every glyph keeps it readable on both button faces.
+        shadowed = [((lambda inside: lambda x, y: inside(x - 1, y - 1))(shape), S) for shape, _ in layers] + layers
+        write_png(os.path.join(OUT, name + ".png"), size, size, render(size, size, shadowed))
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     cursors()
@@ -467,3 +662,6 @@ if __name__ == "__main__":
     sparkle()
     style_tabs()
     no_tool_effect_cursor()
+    nixel_window()
+    nixel_buttons()
+    nixel_tool_icons()

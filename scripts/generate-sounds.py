@@ -6,8 +6,10 @@ seeded generator, so running the script again writes the same files.
 Document sounds: save, delete, lock, unlock, duplicate, addpart, details-open, details-close,
 Sheet; one per kind of element the user adds (named after its class): Image, Balloon, Caption,
 Panel, Lettering, GroupElement; the reshape tool bar: bilb_open, bilb_close, bilb_toolselect;
-the style browser card under the pointer: hover; the carrousels' ring: stylechooser_open,
-stylechooser_close, stylechooser_flip (a page of eight) and stylechooser_next (a turn by one);
+the style browser card under the pointer and the image-editing window's buttons under the
+pointer: hover; the carrousels' ring: stylechooser_open, stylechooser_close, stylechooser_flip
+(a page of eight) and stylechooser_next (a turn by one); the image-editing window's layer tab
+and tool chosen and its tool buttons flying in: nixel_tab, nixel_tool, nixel_toolsappear;
 the drag loops move, resize and rotate, and the spray can's hiss spray, which repeat seamlessly
 while the mouse is held.
 
@@ -204,6 +206,11 @@ def sounds():
                                            gain(tone(0.3, 880, 330, "triangle"), 0.5)), 0.01, 1.0, curve=3.0)
     s["stylechooser_flip"] = place(click(14, 0.03, 4000), gain(click(15, 0.04, 2500), 0.7), 0.06)
     s["stylechooser_next"] = mix(click(16, 0.015, 6000), gain(blip(1480, 0.05), 0.4))
+    # The image-editing window: a layer tab chosen (a soft wooden knock), a tool chosen (a
+    # bright tick), and the tool buttons flying onto their arc (an airy rising sweep).
+    s["nixel_tab"] = mix(envelope(tone(0.12, 330, 300), 0.002, 1.0, curve=6.0), gain(click(30, 0.03, 2000), 0.7))
+    s["nixel_tool"] = mix(blip(1480, 0.06, 1320), gain(click(31, 0.015, 6000), 0.6))
+    s["nixel_toolsappear"] = envelope(highpass(lowpass(noise(0.55, 32), 900, 5000), 300), 0.25, 1.0, curve=4.0)
     return s
 
 

@@ -6,6 +6,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-pdf-dev qt6-multimedia-dev qt6-image-formats-plugins
   libtinyxml2-dev libarchive-dev libplist-dev libplist++-dev
+  libxcb1-dev  # whether the X server composes the image-editing window
   libopencv-core-dev libopencv-imgproc-dev
   libhunspell-dev hunspell-en-us
   libgtest-dev libbenchmark-dev

@@ -13,6 +13,8 @@
 #include "Nixel/IFSkinLayer.h"
 #include "Nixel/IFTool.h"
 #include "Nixel/IFWarpLayer.h"
+#include "Nixel/IFWindow.h"
+#include "Nixel/IFWindowView.h"
 #include "Nixel/Nixel.h"
 #include "Platform/Coding/ClassRegistry.h"
 #include "Platform/Core/Bundle.h"
@@ -21,14 +23,10 @@
 #include "Platform/Geometry/DWGeometry.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QScreen>
-#include <QTabBar>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -189,9 +187,6 @@ void IFDocument::setSelectedLayer(IFLayer* layer)
         layer->editor()->activate();
     if (direction > 0 && previous)
         _outputChangedForLayer(previous);
-    if (_layerTabs && _layerTabs->currentIndex() != int(newIndex))
-        _layerTabs->setCurrentIndex(int(newIndex));
-    _showToolButtons();
 }
 
 // ============================================================================================
@@ -388,7 +383,6 @@ void IFDocument::observeValueForKeyPath(const QString& keyPath, Object* object, 
         IFTool* tool = qobject_cast<IFTool*>(objectFromVariant(change.newValue));
         if (_selectedLayer && _selectedLayer->editor())
             _selectedLayer->editor()->toolChangedTo(tool, _toolsView);
-        _showToolButtons();
         return;
     }
     if (keyPath != kOutputImageKey)
@@ -415,7 +409,7 @@ QVariant IFDocument::valueForUndefinedKey(const QString& key) const
 // The window and the run
 // ============================================================================================
 
-QDialog* IFDocument::mainWindow()
+IFWindow* IFDocument::mainWindow()
 {
     if (!_mainWindow)
         _loadWindow();
@@ -427,70 +421,83 @@ IFLayerView* IFDocument::layerView() const
     return _layerView.data();
 }
 
+IFWindowView* IFDocument::windowView() const
+{
+    return _windowView.data();
+}
+
 QWidget* IFDocument::toolsView() const
 {
     return _toolsView.data();
 }
 
+namespace {
+
+// Where the subviews stand on the window's body (the body's picture is drawn for these places).
+constexpr QRect kCanvasFrame(100, 228, 590, 462);
+constexpr QRect kToolsFrame(705, 300, 195, 170);
+constexpr QPoint kResetButtonsOrigin(705, 478);
+constexpr QSize kResetButtonSize(145, 26);
+constexpr int kButtonsTop = 700;
+constexpr int kButtonHeight = 32;
+
+}  // namespace
+
 void IFDocument::_loadWindow()
 {
-    auto* window = new QDialog;
+    auto* window = new IFWindow;
     window->setWindowTitle(tr("Edit Picture"));
-    window->setObjectName(u"imageFun"_s);
     _mainWindow = window;
+    IFWindowView* chrome = window->windowView();
+    _windowView = chrome;
 
-    _layerTabs = new QTabBar(window);
-    for (const auto& layer : _layers)
-        _layerTabs->addTab(LocalizedStringFromTable(layer->name(), u"Nixel"_s));
-    _layerTabs->setCurrentIndex(-1);
-    connect(_layerTabs, &QTabBar::currentChanged, this, &IFDocument::_layersTabChanged);
-
-    _layerView = new IFLayerView(window);
-    _layerView->setMinimumSize(320, 240);
+    _layerView = new IFLayerView(chrome);
+    _layerView->setGeometry(kCanvasFrame);
     _layerView->setDelegate(this);
+    // The chrome keeps the keyboard and hands the keys to the canvas (the space bar pans it).
+    _layerView->setFocusProxy(chrome);
+    chrome->setKeyTarget(_layerView);
     for (const auto& layer : _layers)
         if (layer->editor())
             layer->editor()->setView(_layerView);
 
-    _toolButtons = new QWidget(window);
-    auto* toolsLayout = new QVBoxLayout(_toolButtons);
-    toolsLayout->setContentsMargins(0, 0, 0, 0);
-    _toolsView = new QWidget(window);
+    _toolsView = new QWidget(chrome);
+    _toolsView->setObjectName(u"toolsView"_s);
+    _toolsView->setGeometry(kToolsFrame);
     auto* panelLayout = new QVBoxLayout(_toolsView);
     panelLayout->setContentsMargins(0, 0, 0, 0);
 
-    auto button = [window](const QString& title, auto action) {
-        auto* b = new QPushButton(title, window);
+    auto button = [chrome](const QString& title, const QRect& frame, auto action) {
+        auto* b = new QPushButton(title, chrome);
         b->setAutoDefault(false);
-        QObject::connect(b, &QPushButton::clicked, window, action);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setGeometry(frame);
+        QObject::connect(b, &QPushButton::clicked, chrome, action);
         return b;
     };
-    auto* side = new QVBoxLayout;
-    side->addWidget(_toolButtons);
-    side->addWidget(_toolsView, 1);
-    side->addWidget(button(tr("Reset Element"), [this] { resetElement(); }));
-    side->addWidget(button(tr("Reset Tool"), [this] { resetToolContent(); }));
-    side->addWidget(button(tr("Reset Layer"), [this] { resetLayerContent(); }));
-
-    auto* middle = new QHBoxLayout;
-    middle->addWidget(_layerView, 1);
-    middle->addLayout(side);
-
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(button(tr("Zoom Out"), [this] { zoomOut(); }));
-    bottom->addWidget(button(tr("Actual Size"), [this] { zoom1(); }));
-    bottom->addWidget(button(tr("Zoom In"), [this] { zoomIn(); }));
-    bottom->addStretch(1);
-    bottom->addWidget(button(tr("Cancel"), [this] { cancel(); }));
-    QPushButton* doneButton = button(tr("Done"), [this] { done(); });
+    const QString resets[] = {tr("Reset Element"), tr("Reset Tool"), tr("Reset Layer")};
+    for (int i = 0; i < 3; ++i) {
+        const QRect frame(kResetButtonsOrigin + QPoint(0, i * (kResetButtonSize.height() + 2)), kResetButtonSize);
+        button(resets[i], frame, [this, i] {
+            if (i == 0)
+                resetElement();
+            else if (i == 1)
+                resetToolContent();
+            else
+                resetLayerContent();
+        });
+    }
+    button(tr("Zoom Out"), QRect(100, kButtonsTop, 90, kButtonHeight), [this] { zoomOut(); });
+    button(tr("Actual Size"), QRect(195, kButtonsTop, 100, kButtonHeight), [this] { zoom1(); });
+    button(tr("Zoom In"), QRect(300, kButtonsTop, 90, kButtonHeight), [this] { zoomIn(); });
+    button(tr("Cancel"), QRect(760, kButtonsTop, 95, kButtonHeight), [this] { cancel(); });
+    QPushButton* doneButton = button(tr("Done"), QRect(865, kButtonsTop, 95, kButtonHeight), [this] { done(); });
     doneButton->setDefault(true);
-    bottom->addWidget(doneButton);
 
-    auto* layout = new QVBoxLayout(window);
-    layout->addWidget(_layerTabs);
-    layout->addLayout(middle, 1);
-    layout->addLayout(bottom);
-    window->resize(900, 700);
+    chrome->bind(u"contentLayers"_s, this, u"layers"_s);
+    chrome->bind(u"selectedLayer"_s, this, u"selectedLayer"_s);
+    chrome->bind(u"contentTools"_s, this, u"selectedLayer.tools"_s);
+    chrome->bind(u"selectedTool"_s, this, kSelectedToolKeyPath);
 
     // The first layer is chosen once the run has begun; the deferred call runs inside it.
     QTimer::singleShot(0, this, [this] {
@@ -499,44 +506,14 @@ void IFDocument::_loadWindow()
     });
 }
 
-void IFDocument::_layersTabChanged(int index)
-{
-    if (index >= 0 && index < countOfLayers())
-        setSelectedLayer(_layers[size_t(index)].get());
-}
-
-void IFDocument::_showToolButtons()
-{
-    if (!_toolButtons)
-        return;
-    for (QToolButton* old : _toolButtons->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
-        delete old;
-    if (!_selectedLayer)
-        return;
-    IFLayerEditor* editor = _selectedLayer->editor().get();
-    for (const auto& tool : _selectedLayer->tools()) {
-        auto* b = new QToolButton(_toolButtons);
-        b->setText(tool->displayName());
-        if (!tool->icon().isNull())
-            b->setIcon(QIcon(QPixmap::fromImage(tool->icon())));
-        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        b->setCheckable(true);
-        b->setChecked(editor && editor->selectedTool() == tool.get());
-        IFTool* chosen = tool.get();
-        connect(b, &QToolButton::clicked, this, [editor, chosen](bool checked) {
-            if (editor)
-                editor->setSelectedTool(checked ? chosen : nullptr);
-        });
-        _toolButtons->layout()->addWidget(b);
-    }
-}
-
 int IFDocument::runModal(QWidget* parent)
 {
-    QDialog* window = mainWindow();
+    IFWindow* window = mainWindow();
     QWidget* comicWindow = parent ? parent->window() : QApplication::activeWindow();
-    if (comicWindow && comicWindow != window) {
-        window->setParent(comicWindow, window->windowFlags() | Qt::Dialog);
+    if (comicWindow == window)
+        comicWindow = nullptr;
+    window->attachToWindow(comicWindow);
+    if (comicWindow) {
         window->move(comicWindow->geometry().center() - window->rect().center());
     } else if (QScreen* screen = window->screen()) {
         window->move(screen->availableGeometry().center() - window->rect().center());
@@ -573,19 +550,20 @@ void IFDocument::cancel()
 void IFDocument::close()
 {
     if (_mainWindow) {
-        QDialog* window = _mainWindow;
-        window->hide();
+        IFWindow* window = _mainWindow;
         if (_layerView)
             _layerView->setDelegate(nullptr);
         for (const auto& layer : _layers)
             if (layer->editor())
                 layer->editor()->setView(nullptr);
+        // The chrome stops following the document before the window goes.
         removeSubviewBindings(window);
+        window->close();
+        window->hide();
         _mainWindow = nullptr;
         _layerView = nullptr;
+        _windowView = nullptr;
         _toolsView = nullptr;
-        _toolButtons = nullptr;
-        _layerTabs = nullptr;
         window->deleteLater();
     }
     // No undo action keeps a layer or an element alive past the run.

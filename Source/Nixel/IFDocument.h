@@ -27,9 +27,9 @@
 class DWUndoManager;
 class IFLayer;
 class IFLayerView;
+class IFWindow;
+class IFWindowView;
 class Nixel;
-class QDialog;
-class QTabBar;
 class QWidget;
 
 class IFDocument : public Object, public IFLayerViewDelegate
@@ -123,8 +123,10 @@ public:
     // ---- The run ----
 
     // The editing window, made on first request.
-    QDialog* mainWindow();
+    IFWindow* mainWindow();
     IFLayerView* layerView() const;
+    // The window's chrome: the layer tabs and the selected layer's tool buttons.
+    IFWindowView* windowView() const;
     // Where the selected tool's panel shows.
     QWidget* toolsView() const;
     // Shows the window centred over the comic's window (parent; the active window when null),
@@ -163,15 +165,12 @@ private:
     void _outputChangedForLayer(IFLayer* layer);
     void _propagateFrom(qsizetype index, qsizetype upTo);
     void _loadWindow();
-    void _layersTabChanged(int index);
-    void _showToolButtons();
     void _readPicture(const QString& path);
 
-    QPointer<QDialog> _mainWindow;
+    QPointer<IFWindow> _mainWindow;
     QPointer<IFLayerView> _layerView;
+    QPointer<IFWindowView> _windowView;
     QPointer<QWidget> _toolsView;
-    QPointer<QWidget> _toolButtons;
-    QPointer<QTabBar> _layerTabs;
     Nixel* _delegate = nullptr;
     FilterImage _inputImage;
     QString _inputImageURL;

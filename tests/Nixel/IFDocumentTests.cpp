@@ -7,14 +7,16 @@
 #include "Nixel/IFLayer.h"
 #include "Nixel/IFLayerEditor.h"
 #include "Nixel/IFLayerView.h"
+#include "Nixel/IFLayerLayer.h"
 #include "Nixel/IFToolEditor.h"
+#include "Nixel/IFWindow.h"
+#include "Nixel/IFWindowView.h"
 #include "Nixel/Nixel.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
-#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -135,13 +137,14 @@ TEST(IFDocument, ChangesReachTheSelectedLayerAndNeverAbove)
 TEST(IFDocument, SelectionSlidesTheRightWayAndTheSameLayerDoesNothing)
 {
     DocumentFixture f;
-    QDialog* window = f.document.mainWindow();
+    f.document.mainWindow();
     IFLayerView* view = f.document.layerView();
     ASSERT_TRUE(view);
-    const QTabBar* tabs = window->findChild<QTabBar*>();
-    ASSERT_TRUE(tabs);
-    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Adjust"));
-    EXPECT_EQ(tabs->tabText(5), QStringLiteral("Paint"));
+    // The window's tabs carry the layers' names.
+    const IFWindowView* chrome = f.document.windowView();
+    ASSERT_TRUE(chrome);
+    EXPECT_EQ(chrome->tabForLayer(f.layer(0))->textLayer->string(), QStringLiteral("Adjust"));
+    EXPECT_EQ(chrome->tabForLayer(f.layer(5))->textLayer->string(), QStringLiteral("Paint"));
     SelectionLog log(f.document);
     std::vector<CountingLayerEditor*> editors;
     for (const auto& layer : f.document.layers()) {
