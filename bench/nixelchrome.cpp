@@ -22,6 +22,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 namespace {
 
 struct Chrome
@@ -61,10 +63,12 @@ struct Chrome
     QImage image;
 };
 
+// Made after the application and gone before it.
+std::unique_ptr<Chrome> shared;
+
 Chrome& chrome()
 {
-    static Chrome shared;
-    return shared;
+    return *shared;
 }
 
 void BM_DrawBodyReference(benchmark::State& state)
@@ -141,6 +145,8 @@ int main(int argc, char** argv)
 {
     useOffscreenPlatformUnlessChosen();
     Application app(argc, argv);
-    chrome();
-    return runBenchmarks(argc, argv, /*refuseUnknownOptions=*/false);
+    shared = std::make_unique<Chrome>();
+    const int status = runBenchmarks(argc, argv, /*refuseUnknownOptions=*/false);
+    shared.reset();
+    return status;
 }

@@ -60,6 +60,7 @@ void IFChromeLayer::setBounds(const QSizeF& bounds)
 {
     if (bounds != _bounds) {
         _bounds = bounds;
+        _textDirty = true;
         _changed();
     }
 }
@@ -167,8 +168,12 @@ QRectF IFChromeLayer::boundingRectInRoot() const
 
 void IFChromeLayer::setContents(const QImage& contents)
 {
-    if (contents.cacheKey() != _contents.cacheKey()) {
-        _contents = contents;
+    if (contents.cacheKey() != _contentsKey) {
+        // Premultiplied once here, so that drawing never converts the picture again.
+        _contents = contents.format() == QImage::Format_ARGB32_Premultiplied || contents.isNull()
+                        ? contents
+                        : contents.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        _contentsKey = contents.cacheKey();
         _changed();
     }
 }
@@ -215,36 +220,42 @@ QImage IFChromeLayer::_tintedContents()
 
 void IFChromeLayer::setString(const QString& string)
 {
+    _textDirty = true;
     _string = string;
     _changed();
 }
 
 void IFChromeLayer::setFont(const QFont& font)
 {
+    _textDirty = true;
     _font = font;
     _changed();
 }
 
 void IFChromeLayer::setAlignment(Qt::Alignment alignment)
 {
+    _textDirty = true;
     _alignment = alignment;
     _changed();
 }
 
 void IFChromeLayer::setWrapped(bool wrapped)
 {
+    _textDirty = true;
     _wrapped = wrapped;
     _changed();
 }
 
 void IFChromeLayer::setForegroundColor(const QColor& color)
 {
+    _textDirty = true;
     _foregroundColor = color;
     _changed();
 }
 
 void IFChromeLayer::setShadow(double opacity, double radius, double offset)
 {
+    _textDirty = true;
     _shadowOpacity = opacity;
     _shadowRadius = radius;
     _shadowOffset = offset;
@@ -303,25 +314,45 @@ void IFChromeLayer::setBloom(IFChromeBloom* bloom)
     _geometryChanged();
 }
 
-void IFChromeLayer::render(QPainter& painter)
+QRectF IFChromeLayer::localBoundingRect() const
+{
+    QRectF rect(QPointF(), _bounds);
+    for (const auto& sublayer : _sublayers)
+        rect |= sublayer->transform().mapRect(sublayer->localBoundingRect());
+    return rect;
+}
+
+void IFChromeLayer::render(QPainter& painter, const QRectF& visible)
 {
     if (_hidden || _opacity <= 0)
         return;
+    const QTransform t = transform();
+    QRectF local;
+    if (!visible.isNull()) {
+        // A bloom reaches a little beyond the item.
+        const QRectF box = localBoundingRect().adjusted(-12, -12, 12, 12);
+        if (!t.mapRect(box).intersects(visible))
+            return;
+        bool invertible = false;
+        const QTransform back = t.inverted(&invertible);
+        if (invertible)
+            local = back.mapRect(visible);
+    }
     painter.save();
-    painter.setTransform(transform(), true);
+    painter.setTransform(t, true);
     painter.setOpacity(painter.opacity() * _opacity);
     if (_bloom)
         _bloom->draw(painter, *this);
     else
-        renderInLocalCoordinates(painter);
+        renderInLocalCoordinates(painter, local);
     painter.restore();
 }
 
-void IFChromeLayer::renderInLocalCoordinates(QPainter& painter)
+void IFChromeLayer::renderInLocalCoordinates(QPainter& painter, const QRectF& visible)
 {
     drawContents(painter);
     for (IFChromeLayer* sublayer : paintOrder(_sublayers))
-        sublayer->render(painter);
+        sublayer->render(painter, visible);
 }
 
 void IFChromeLayer::drawContents(QPainter& painter)
@@ -353,8 +384,16 @@ void IFChromeLayer::drawContents(QPainter& painter)
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(target, picture);
     }
-    if (!_string.isEmpty() && drawsText) {
-        painter.setFont(_font);
+    if (!_string.isEmpty() && drawsText)
+        _drawText(painter);
+}
+
+void IFChromeLayer::_drawText(QPainter& painter)
+{
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    if (_textDirty || _textImage.devicePixelRatio() != ratio) {
+        _textDirty = false;
+        const QRectF bounds(QPointF(), _bounds);
         const QFontMetricsF metrics(_font);
         QString text = _string;
         int flags = int(_alignment & (Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask));
@@ -369,21 +408,32 @@ void IFChromeLayer::drawContents(QPainter& painter)
         } else if (metrics.horizontalAdvance(text) > bounds.width() + 0.5) {
             text = metrics.elidedText(text, Qt::ElideMiddle, bounds.width());
         }
+        const double margin = _shadowOpacity > 0 ? std::ceil(_shadowRadius + _shadowOffset) + 1 : 1;
+        const QRectF area = bounds.adjusted(-margin, -margin, margin, margin);
+        _textOrigin = area.topLeft();
+        _textImage = QImage((area.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        _textImage.setDevicePixelRatio(ratio);
+        _textImage.fill(Qt::transparent);
+        QPainter textPainter(&_textImage);
+        textPainter.setRenderHint(QPainter::TextAntialiasing);
+        textPainter.translate(-_textOrigin);
+        textPainter.setFont(_font);
         if (_shadowOpacity > 0) {
             // A soft shadow: the text a few times around the offset, thinly.
             QColor shadow(0, 0, 0);
             const int copies = _shadowRadius > 0 ? 4 : 1;
             shadow.setAlphaF(float(std::min(1.0, _shadowOpacity / copies * (copies > 1 ? 1.6 : 1.0))));
-            painter.setPen(shadow);
+            textPainter.setPen(shadow);
             const double r = _shadowRadius;
             const QPointF offsets[] = {{-r, 0}, {r, 0}, {0, -r}, {0, r}};
             for (int i = 0; i < copies; ++i)
-                painter.drawText(bounds.translated(copies > 1 ? offsets[i] + QPointF(0, _shadowOffset) : QPointF(0, _shadowOffset)),
-                                 flags, text);
+                textPainter.drawText(bounds.translated((copies > 1 ? offsets[i] : QPointF()) + QPointF(0, _shadowOffset)), flags, text);
         }
-        painter.setPen(_foregroundColor);
-        painter.drawText(bounds, flags, text);
+        textPainter.setPen(_foregroundColor);
+        textPainter.drawText(bounds, flags, text);
     }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(_textOrigin, _textImage);
 }
 
 // ============================================================================================

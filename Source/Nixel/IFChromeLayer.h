@@ -74,6 +74,8 @@ public:
     // ---- Contents ----
 
     const QImage& contents() const { return _contents; }
+    // The picture last given to setContents (contents() may be its premultiplied copy).
+    qint64 contentsKey() const { return _contentsKey; }
     void setContents(const QImage& contents);
     Gravity gravity() const { return _gravity; }
     void setGravity(Gravity gravity);
@@ -124,11 +126,14 @@ public:
 
     // ---- Drawing ----
 
-    // The item and its sublayers in the superlayer's coordinates.
-    void render(QPainter& painter);
+    // The item and its sublayers in the superlayer's coordinates; with a visible rectangle (in
+    // those coordinates), items wholly outside it are left out.
+    void render(QPainter& painter, const QRectF& visible = QRectF());
+    // The item with its sublayers, in its local coordinates (hidden parts included).
+    QRectF localBoundingRect() const;
     // The item's own contents and its sublayers in its local coordinates, without its own
     // transform and opacity (what a bloom blurs).
-    void renderInLocalCoordinates(QPainter& painter);
+    void renderInLocalCoordinates(QPainter& painter, const QRectF& visible = QRectF());
     IFChromeBloom* bloom() const { return _bloom; }
     // Not owned; none removes it.
     void setBloom(IFChromeBloom* bloom);
@@ -143,6 +148,7 @@ private:
     void _changed();
     void _geometryChanged();
     QImage _tintedContents();
+    void _drawText(QPainter& painter);
 
     IFChromeLayer* _superlayer = nullptr;
     std::vector<std::unique_ptr<IFChromeLayer>> _sublayers;
@@ -155,6 +161,7 @@ private:
     double _rotation = 0;
     double _scale = 1;
     QImage _contents;
+    qint64 _contentsKey = 0;
     Gravity _gravity = Gravity::Resize;
     QColor _backgroundColor;
     double _cornerRadius = 0;
@@ -169,6 +176,10 @@ private:
     double _shadowOpacity = 0;
     double _shadowRadius = 0;
     double _shadowOffset = 3;
+    // The text drawn once into a picture of its own, drawn again only when it changes.
+    QImage _textImage;
+    QPointF _textOrigin;
+    bool _textDirty = true;
     IFChromeBloom* _bloom = nullptr;
     quint64 _version = 0;
 };

@@ -27,6 +27,11 @@ IFWindow::IFWindow(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frameless
 
 IFWindow::~IFWindow() = default;
 
+IFWindowView* IFWindow::windowView() const
+{
+    return _windowView.data();
+}
+
 void IFWindow::attachToWindow(QWidget* comicWindow)
 {
     const Qt::WindowFlags flags = Qt::Dialog | Qt::FramelessWindowHint;

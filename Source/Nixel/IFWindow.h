@@ -20,7 +20,7 @@ public:
     ~IFWindow() override;
 
     // The chrome, which fills the window; made with the window.
-    IFWindowView* windowView() const { return _windowView.data(); }
+    IFWindowView* windowView() const;
     // Attaches the window to the comic's window (none: a window of its own), keeping its shape.
     void attachToWindow(QWidget* comicWindow);
 

@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QParallelAnimationGroup>
 #include <QVariantAnimation>
@@ -95,6 +96,11 @@ unsigned indexIn(const std::vector<QPointer<T>>& list, const T* object)
     return IFWindowView::kNone;
 }
 
+QImage premultiplied(const QImage& picture)
+{
+    return picture.isNull() ? picture : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 // A point of a sublayer's frame given y up inside a superlayer of that height.
 QPointF flipped(const QPointF& point, double height)
 {
@@ -115,10 +121,11 @@ struct IFWindowView::Motion
 IFWindowView::IFWindowView(QWidget* parent)
     : QWidget(parent),
       _rootLayer(std::make_unique<IFChromeLayer>()),
-      _toolImage(applicationImageNamed(u"FY2_gfx_nixel_tool_normal"_s)),
-      _toolSelectedImage(applicationImageNamed(u"FY2_gfx_nixel_tool_selected"_s)),
-      _layerImage(applicationImageNamed(u"FY2_gfx_nixel_tab_normal"_s)),
-      _layerSelectedImage(applicationImageNamed(u"FY2_gfx_nixel_tab_selected"_s))
+      _toolImage(premultiplied(applicationImageNamed(u"FY2_gfx_nixel_tool_normal"_s))),
+      _toolSelectedImage(premultiplied(applicationImageNamed(u"FY2_gfx_nixel_tool_selected"_s))),
+      _layerImage(premultiplied(applicationImageNamed(u"FY2_gfx_nixel_tab_normal"_s))),
+      _layerSelectedImage(premultiplied(applicationImageNamed(u"FY2_gfx_nixel_tab_selected"_s))),
+      _glowPicture(premultiplied(applicationImageNamed(u"FY2_gfx_nixel_window_glow"_s)))
 {
     setObjectName(u"IFWindowView"_s);
     setMouseTracking(true);
@@ -126,12 +133,11 @@ IFWindowView::IFWindowView(QWidget* parent)
     setAttribute(Qt::WA_NoSystemBackground);
     resize(kViewSize);
 
-    const QImage glow = applicationImageNamed(u"FY2_gfx_nixel_window_glow"_s);
     _glowLayer = _rootLayer->addSublayer(std::make_unique<IFInactiveLayer>());
     _glowLayer->setZPosition(0.01);
-    _glowLayer->setContents(glow);
+    _glowLayer->setContents(_glowPicture);
     _glowLayer->setGravity(IFChromeLayer::Gravity::Left);
-    _backgroundSize = glow.isNull() ? QSizeF(kViewSize) : glow.deviceIndependentSize();
+    _backgroundSize = _glowPicture.isNull() ? QSizeF(kViewSize) : _glowPicture.deviceIndependentSize();
 
     _bodyLayer = _rootLayer->addSublayer(std::make_unique<IFInactiveLayer>());
     _bodyLayer->setZPosition(1.0);
@@ -143,6 +149,8 @@ IFWindowView::IFWindowView(QWidget* parent)
         _sounds[name] = DWSound::soundNamed(name);
 
     _hoverTimer.setSingleShot(true);
+    // Never early: the pulse of the button just left lasts the whole delay.
+    _hoverTimer.setTimerType(Qt::PreciseTimer);
     _hoverTimer.setInterval(kHoverDelayMs);
     connect(&_hoverTimer, &QTimer::timeout, this, &IFWindowView::_updateMouseOver);
 
@@ -539,7 +547,7 @@ void IFWindowView::_updateLayersButton()
 {
     for (IFLayerLayer* tab : _layersButtons) {
         const QImage& picture = tab->iflayer() && tab->iflayer() == _selectedLayer ? _layerSelectedImage : _layerImage;
-        if (tab->contents().cacheKey() != picture.cacheKey())
+        if (tab->contentsKey() != picture.cacheKey())
             tab->setContents(picture);
     }
     update();
@@ -551,7 +559,7 @@ void IFWindowView::_updateToolsButton()
         IFChromeLayer* image = button->imageLayer;
         const bool selected = button->tool() && button->tool() == _selectedTool;
         const QImage& picture = selected ? _toolSelectedImage : _toolImage;
-        if (image->contents().cacheKey() == picture.cacheKey())
+        if (image->contentsKey() == picture.cacheKey())
             continue;
         image->setContents(picture);
         button->tintLayer->setContents(picture);
@@ -838,6 +846,24 @@ void IFWindowView::_restartSound(const QString& name)
 void IFWindowView::setBackdropColor(const QColor& color)
 {
     _backdropColor = color;
+    _updateGlow();
+}
+
+void IFWindowView::_updateGlow()
+{
+    if (!_backdropColor.isValid()) {
+        _glowLayer->setContents(_glowPicture);
+        update();
+        return;
+    }
+    // The opaque backdrop and the glow over it are one picture, copied and not blended.
+    QImage under(size(), _backdropColor.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    under.fill(_backdropColor);
+    {
+        QPainter painter(&under);
+        painter.drawImage(QPointF(0, (height() - _glowPicture.deviceIndependentSize().height()) / 2), _glowPicture);
+    }
+    _glowLayer->setContents(under);
     update();
 }
 
@@ -846,25 +872,26 @@ void IFWindowView::renderChrome(QPainter& painter, const QRect& clip)
     painter.save();
     if (!clip.isEmpty())
         painter.setClipRect(clip);
-    if (_backdropColor.isValid())
-        painter.fillRect(clip.isEmpty() ? rect() : clip, _backdropColor);
-    _rootLayer->render(painter);
+    _rootLayer->render(painter, clip.isEmpty() ? QRectF(rect()) : QRectF(clip));
     painter.restore();
 }
 
-void IFWindowView::paintEvent(QPaintEvent*)
+void IFWindowView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    const QRect area = event->rect();
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(rect(), Qt::transparent);
+    painter.fillRect(area, Qt::transparent);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    renderChrome(painter);
+    renderChrome(painter, area);
 }
 
 void IFWindowView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     _placeRootItems();
+    if (_backdropColor.isValid())
+        _updateGlow();
     if (!_contentTools.empty())
         _layoutTools(false);
     if (!_contentLayers.empty())

@@ -213,6 +213,7 @@ private:
     void _stopObservingButtons();
     void _placeRootItems();
     void _repaintPulse(IFChromeLayer* layer);
+    void _updateGlow();
 
     std::unique_ptr<IFChromeLayer> _rootLayer;
     IFInactiveLayer* _glowLayer = nullptr;
@@ -224,6 +225,7 @@ private:
     QImage _toolSelectedImage;
     QImage _layerImage;
     QImage _layerSelectedImage;
+    QImage _glowPicture;
     std::vector<QPointer<IFTool>> _contentTools;
     QPointer<IFTool> _selectedTool;
     std::vector<QPointer<IFLayer>> _contentLayers;

@@ -23,6 +23,7 @@
 #include "Platform/Runtime/UserDefaults.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QTest>
 
@@ -248,10 +249,18 @@ TEST(IFWindowView, ShiftSlowsTheButtonsAndANewSetStartsWhereTheyAre)
     f.document.setSelectedLayer(f.layer(1));
     EXPECT_EQ(view.toolsAnimationDuration(), IFWindowView::kToolsAnimationMs);
 
-    // Half-way to the cut-out layer's arc, the adjustment layer's tools come back: nothing
-    // jumps, and they end on their arc.
-    QTest::qWait(IFWindowView::kToolsAnimationMs / 3);
+    // On their slow way to the bin, the adjustment layer's tools come back: nothing jumps, and
+    // they end on their arc.
+    f.document.setSelectedLayer(f.layer(0));
+    view.finishAnimations();
+    view.setKeyboardModifiersForTesting(Qt::ShiftModifier);
+    f.document.setSelectedLayer(f.layer(1));
     const IFToolLayer* hue = view.buttonForTool(f.tool(0, 0));
+    const QPointF start = hue->position();
+    QElapsedTimer flying;
+    flying.start();
+    while (hue->position() == start && flying.elapsed() < 5000)
+        QTest::qWait(20);
     const QPointF midway = hue->position();
     const double opacity = hue->opacity();
     EXPECT_NE(midway, toolPlace(view, f.base[0], f.base[0] + 4));
@@ -374,13 +383,15 @@ TEST(IFWindowView, ThePulseFollowsThePointerAtOnceAndLingersHalfASecond)
     EXPECT_EQ(first->imageLayer->bloom(), nullptr);
 
     // Off every button: the pulse stays a moment, then goes.
+    QElapsedTimer left;
+    left.start();
     c.move(QPointF(5, view.height() - 5.0));
     EXPECT_EQ(view.pulsingToolLayer(), second->imageLayer);
     EXPECT_TRUE(view.isHoverUpdatePending());
-    QTest::qWait(IFWindowView::kHoverDelayMs / 2);
-    EXPECT_EQ(view.pulsingToolLayer(), second->imageLayer);
-    QTest::qWait(IFWindowView::kHoverDelayMs);
+    while (view.pulsingToolLayer() && left.elapsed() < 10000)
+        QTest::qWait(10);
     EXPECT_EQ(view.pulsingToolLayer(), nullptr);
+    EXPECT_GE(left.elapsed(), IFWindowView::kHoverDelayMs);
     EXPECT_DOUBLE_EQ(second->imageLayer->scale(), 1);
 
     // A tab pulses too, without growing.

@@ -12,6 +12,7 @@
 #include "Nixel/IFLayerView.h"
 #include "Nixel/IFTool.h"
 #include "Nixel/IFToolEditor.h"
+#include "Nixel/IFWindow.h"
 #include "Platform/Runtime/UndoManager.h"
 
 #include <QCoreApplication>
