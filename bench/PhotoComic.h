@@ -14,6 +14,7 @@
 #include "Model/Caption.h"
 #include "Model/Comic.h"
 #include "Model/Element.h"
+#include "Model/ElementContext.h"
 #include "Model/Sheet.h"
 #include "Model/TextPart.h"
 #include "Platform/Drawing/AttributedString.h"
@@ -95,7 +96,7 @@ struct Made
 {
     QString path;              // the saved package
     QStringList photos;        // one file per panel, in the order they were dropped
-    int photoCount = 0;
+    int photoCount = 0;        // every one of them in its panel
     int elementCount = 0;
     qint64 indexBytes = 0;     // the size of the package's "index.xml"
     double seconds = 0;        // making and saving
@@ -156,11 +157,25 @@ inline Made build(ComicDocument& document, const QString& folder, const Options&
         if (!sheet)
             return made;
         std::vector<Rect> panels;
-        for (const std::shared_ptr<Element>& element : sheet->elements())
+        std::vector<std::shared_ptr<Element>> panelElements;
+        for (const std::shared_ptr<Element>& element : sheet->elements()) {
             panels.push_back(element->frame());
-        for (const Rect& panel : panels) {
+            panelElements.push_back(element);
+        }
+        for (size_t p = 0; p < panels.size(); ++p) {
+            const Rect& panel = panels[p];
             const QString photo = photoFile(made.photoCount);
             if (!document.addImageAtPath(photo, Point(MidX(panel), MidY(panel)), sheet.get(), false))
+                return made;
+            // Without a window the drop cannot see the panel under its point and lands on the
+            // sheet; the move a drop into the panel makes puts it where a user's drop goes.
+            const std::shared_ptr<Element> image = comic->elements().back();
+            auto* context = qobject_cast<ElementContext*>(panelElements[p].get());
+            if (!image || !image->isImage() || !context)
+                return made;
+            if (image->context() != context && !document._moveElementToContext(image.get(), context, false))
+                return made;
+            if (image->context() != context)
                 return made;
             made.photos.append(photo);
             ++made.photoCount;

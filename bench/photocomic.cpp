@@ -10,7 +10,9 @@
 //   ScrolledToSheetPhotosIn: the same until its photos, decoded in the background, are painted;
 // - ReadIndexXML: the document reader on the package's "index.xml" beside tinyxml2's plain parse
 //   of the same file, ParseIndexXML (aim: within 10 times).
-// FRAMBLY_BENCH_FULL_PHOTOS=1 makes the photos 12 MP (see PhotoComic.h).
+// FRAMBLY_BENCH_FULL_PHOTOS=1 makes the photos 12 MP (see PhotoComic.h). A profile of the
+// benchmarks alone, without the making of the comic: FRAMBLY_BENCH_PERF_CONTROL=<fifo> with
+// `perf record -D -1 --control fifo:<fifo>`; the profile starts once the comic is made.
 #include "Canvas/ComicView.h"
 #include "Documents/Alerts.h"
 #include "Documents/AppController.h"
@@ -312,6 +314,10 @@ int main(int argc, char** argv)
     if (!files.made.ok)
         return 1;
     gFiles = &files;
+    if (const QByteArray control = qgetenv("FRAMBLY_BENCH_PERF_CONTROL"); !control.isEmpty()) {
+        std::ofstream fifo(control.constData());
+        fifo << "enable" << std::endl;
+    }
     const int result = runBenchmarks(argc, argv, /*refuseUnknownOptions=*/true);
     Session::instance().reset();
     gFiles = nullptr;
