@@ -3,6 +3,7 @@
 
 #include "Documents/Alerts.h"
 #include "Documents/ModelHooks.h"
+#include "Foundation/DWCGImageRep.h"
 #include "Foundation/DWImage.h"
 #include "Foundation/DWSound.h"
 #include "Foundation/DWXMLArchiver.h"
@@ -1059,31 +1060,67 @@ void ComicDocument::_readSheetThumbnails(Comic& comic, const QString& path)
     if (!isFolderNoFollow(folder))
         return;
     const bool isTemplate = comic.isTheme();
-    auto readInto = [&](const std::vector<std::shared_ptr<Sheet>>& sheets, const QString& pattern, bool contents) {
+    struct Thumbnail
+    {
+        std::shared_ptr<Sheet> sheet;
+        bool contents = false;
+        QString file;
+        QImage picture;  // filled in by the readers
+        QString error;
+    };
+    std::vector<Thumbnail> thumbnails;
+    auto collect = [&](const std::vector<std::shared_ptr<Sheet>>& sheets, const QString& pattern, bool contents) {
         for (size_t n = 0; n < sheets.size(); ++n) {
             const QString file = folder + u'/' + pattern.arg(n, 3, 10, QChar(u'0'));
-            const std::shared_ptr<DWImage> image = _readThumbnailFromPath(file);
-            if (!image)
-                continue;
-            // The thumbnail is the file's pixels as written.
-            QImageReader reader(file, "tiff");
-            const QImage picture = reader.read();
-            if (picture.isNull()) {
-                logFailure(u"The thumbnail %1 cannot be read: %2"_s.arg(file, reader.errorString()));
-                continue;
-            }
-            if (contents) {
-                // Drawn in the sheet's frame until the sheet renders its own contents.
-                image->setSize(sheets[n]->size());
-                sheets[n]->setFrameContentsCache(image);
-            }
-            sheets[n]->setThumbnail(picture);
+            if (isRegularFileNoFollow(file))
+                thumbnails.push_back({sheets[n], contents, file, {}, {}});
         }
     };
-    readInto(comic.sheets(), u"Sheet-%1.tiff"_s, !isTemplate);
+    collect(comic.sheets(), u"Sheet-%1.tiff"_s, !isTemplate);
     if (!isTemplate) {
         if (const std::shared_ptr<Comic> theme = comic.theme(); theme && theme.get() != &comic)
-            readInto(theme->sheets(), u"ThemeSheet-%1.tiff"_s, false);
+            collect(theme->sheets(), u"ThemeSheet-%1.tiff"_s, false);
+    }
+
+    // Decoding a hundred sheets' pictures is independent work for a few threads, as writing
+    // them is; the sheets take them in here.
+    std::atomic<size_t> next = 0;
+    auto work = [&] {
+        for (size_t i = next++; i < thumbnails.size(); i = next++) {
+            Thumbnail& thumbnail = thumbnails[i];
+            // The thumbnail is the file's pixels as written.
+            QImageReader reader(thumbnail.file, "tiff");
+            thumbnail.picture = reader.read();
+            if (thumbnail.picture.isNull())
+                thumbnail.error = reader.errorString();
+        }
+    };
+    const size_t helpers = std::min<size_t>({thumbnails.size() > 0 ? thumbnails.size() - 1 : 0,
+                                              size_t(std::max(1, QThread::idealThreadCount()) - 1), 7});
+    std::vector<std::thread> threads;
+    threads.reserve(helpers);
+    for (size_t t = 0; t < helpers; ++t)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+
+    for (const Thumbnail& thumbnail : thumbnails) {
+        if (thumbnail.picture.isNull()) {
+            logFailure(u"The thumbnail %1 cannot be read: %2"_s.arg(thumbnail.file, thumbnail.error));
+            continue;
+        }
+        if (thumbnail.contents) {
+            // Drawn in the sheet's frame until the sheet renders its own contents: the pixels
+            // just read, so neither the canvas nor the overview decodes the file again.
+            const QImage& picture = thumbnail.picture;
+            const QImage drawable = picture.hasAlphaChannel() ? picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                                              : picture.convertToFormat(QImage::Format_RGB32);
+            auto image = std::make_shared<DWImage>(thumbnail.sheet->size());
+            image->setImageRep(DWCGImageRep::initWithImage(drawable));
+            thumbnail.sheet->setFrameContentsCache(image);
+        }
+        thumbnail.sheet->setThumbnail(thumbnail.picture);
     }
 }
 

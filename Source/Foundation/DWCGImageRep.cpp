@@ -40,6 +40,14 @@ std::shared_ptr<DWCGImageRep> DWCGImageRep::initWithSize(Size size, bool flipped
     return rep;
 }
 
+std::shared_ptr<DWCGImageRep> DWCGImageRep::initWithImage(const QImage& image)
+{
+    auto rep = std::make_shared<DWCGImageRep>();
+    rep->_imageRef = image;
+    rep->_pixelSize = Size(float(image.width()), float(image.height()));
+    return rep;
+}
+
 DWCGImageRep::DWCGImageRep(Coder& coder)
     : DWImageRep(coder)
 {

@@ -26,6 +26,9 @@ public:
     static std::shared_ptr<DWCGImageRep> initWithContentsOfURL(const QUrl& url);
     // A drawable picture of the size, at the main screen's resolution.
     static std::shared_ptr<DWCGImageRep> initWithSize(Size size, bool flipped);
+    // A picture already in memory (read from a file of the document), one pixel a point; it
+    // keeps its pixels as a drawn picture does.
+    static std::shared_ptr<DWCGImageRep> initWithImage(const QImage& image);
     // Reads the URL under "_url" and loads the picture at once.
     explicit DWCGImageRep(Coder& coder);
     DWCGImageRep() = default;

@@ -8,10 +8,15 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 
 namespace {
 
@@ -76,6 +81,71 @@ bool copyFolder(const QString& source, const QString& destination)
     return true;
 }
 
+// A file's bytes and permissions under a temporary name beside the destination, renamed into
+// place only when whole, as the platform's copy does, but not flushed to the disk: a dropped
+// photo's working copy need not outlive a crash, and a save syncs the package it writes as a
+// whole. Waiting for the disk took most of a drop on a busy disk.
+bool copyFile(const QString& source, const QString& destination)
+{
+    const QByteArray from = QFile::encodeName(source);
+    const QByteArray to = QFile::encodeName(destination);
+    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat info {};
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(in);
+        return false;
+    }
+    const QString folder = parentFolder(destination);
+    QByteArray temporary = QFile::encodeName((folder.isEmpty() ? QStringLiteral(".") : folder)
+                                             + QStringLiteral("/.copy.XXXXXX"));
+    const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    // In the kernel where it can; plain reads and writes where it cannot (another file system).
+    bool kernelCopy = true;
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t n = -1;
+        if (kernelCopy) {
+            n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+                kernelCopy = false;
+                continue;
+            }
+        } else {
+            n = ::read(in, buffer, sizeof buffer);
+            for (ssize_t written = 0; n > 0 && written < n;) {
+                const ssize_t w = ::write(out, buffer + written, size_t(n - written));
+                if (w < 0 && errno != EINTR) {
+                    n = -1;
+                    break;
+                }
+                written += std::max<ssize_t>(w, 0);
+            }
+        }
+        if (n == 0)
+            break;
+        if (n < 0 && errno != EINTR) {
+            ok = false;
+            break;
+        }
+    }
+    ::close(in);
+    ok = ::fchmod(out, info.st_mode & 07777) == 0 && ok;
+    ok = ::close(out) == 0 && ok;
+    if (ok && ::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0) {
+        // Without the exclusive rename, a link refuses an existing name just as well.
+        ok = (errno == EINVAL || errno == ENOSYS) && ::link(temporary.constData(), to.constData()) == 0;
+    }
+    ::unlink(temporary.constData());
+    return ok;
+}
+
 // Copies one item without following links: files, folders (recursively) and links as links.
 bool copyItem(const QString& source, const QString& destination)
 {
@@ -92,7 +162,7 @@ bool copyItem(const QString& source, const QString& destination)
     }
     if (info.isDir())
         return copyFolder(source, destination);
-    return info.isFile() && QFile::copy(source, destination);
+    return info.isFile() && copyFile(source, destination);
 }
 
 // The platform's copy: refuses an existing destination, a missing source and a folder copied

@@ -171,6 +171,24 @@ INSTANTIATE_TEST_SUITE_P(Table, CopyNames, testing::ValuesIn(kCopyCases),
                              return name;
                          });
 
+TEST(FileManagerAdditions, CopyKeepsPermissionsAndLeavesNothingElse)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath("photo.jpg");
+    const QByteArray bytes(300000, 'x');
+    writeFile(source, bytes);
+    ASSERT_TRUE(QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    QDir(dir.path()).mkdir("out");
+
+    const auto written = copyPath(source, dir.filePath("out/photo.jpg"), true);
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(readFile(*written), bytes);
+    EXPECT_EQ(QFile::permissions(*written), QFile::permissions(source));
+    // The copy appears under its name only: no half-written file is left beside it.
+    EXPECT_EQ(QDir(dir.filePath("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("photo.jpg")});
+}
+
 TEST(FileManagerAdditions, CopyOfMissingSourceAnswersNothing)
 {
     QTemporaryDir dir;
