@@ -8,6 +8,7 @@
 #include "Nixel/IFTool.h"
 #include "Platform/Coding/ClassRegistry.h"
 #include "Platform/Core/Bundle.h"
+#include "Platform/Drawing/PaintingState.h"
 #include "Platform/Geometry/AffineTransform+DWAdditions.h"
 #include "Platform/Geometry/DWGeometry.h"
 
@@ -28,6 +29,7 @@ namespace {
 const QString kBoundsKey = u"bounds"_s;
 const QString kAngleKey = u"angle"_s;
 const QString kIsSelectedKey = u"isSelected"_s;
+const QString kIsDisabledKey = u"isDisabled"_s;
 const QString kZoomKeyPath = u"layer.document.zoom"_s;
 
 // The shadows the frame and the grips cast: the blur radius in screen points.
@@ -135,7 +137,7 @@ IFEditor::IFEditor(IFElement* element) : _element(element)
 {
     _updateBounds();
     if (_element) {
-        for (const QString& key : {kBoundsKey, kAngleKey, kIsSelectedKey, kZoomKeyPath})
+        for (const QString& key : {kBoundsKey, kAngleKey, kIsSelectedKey, kIsDisabledKey, kZoomKeyPath})
             _element->addObserver(this, key);
         _observing = true;
     }
@@ -255,6 +257,9 @@ void IFEditor::mouseMoved(const CanvasEvent& event)
 
 bool IFEditor::isInside(Point point) const
 {
+    // Nothing hittable lies outside the editor's area, except an element without extent.
+    if (_element && _element->bounds() != ZeroRect && !PointInRect(point, _bounds))
+        return false;
     return _isInsideElement(point) || _findHandleAtPoint(point) != NoHandle;
 }
 
@@ -525,36 +530,50 @@ Rect IFEditor::_resizeElementRect(const Rect& rect, Point delta, int handle) con
 // Drawing and area
 // ============================================================================================
 
+namespace {
+
+// Grows the box (x0, y0, x1, y1) by the rectangle turned by the transform.
+void uniteTurned(float box[4], const AffineTransform& transform, const Rect& r)
+{
+    for (const Point corner : {Point(MinX(r), MinY(r)), Point(MaxX(r), MinY(r)), Point(MinX(r), MaxY(r)),
+                               Point(MaxX(r), MaxY(r))}) {
+        const Point c = transform.transformPoint(corner);
+        box[0] = std::min(box[0], c.x);
+        box[1] = std::min(box[1], c.y);
+        box[2] = std::max(box[2], c.x);
+        box[3] = std::max(box[3], c.y);
+    }
+}
+
+}  // namespace
+
+Rect IFEditor::_ringArea() const
+{
+    if (!_element)
+        return ZeroRect;
+    const float z = _sizeForCurrentZoomFactor(1);
+    // The ring is half its band outside the frame, its stroke half a point more, and the
+    // selected frame's shadow two points more.
+    const float margin = std::ceil((kFrameWidth / 2 + 0.5f + kSelectedShadowBlur) * z);
+    float box[4] = {FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+    uniteTurned(box, _transform(), InsetRect(_frameRect(_element->bounds()), -margin, -margin));
+    return Rect(box[0], box[1], box[2] - box[0], box[3] - box[1]);
+}
+
 void IFEditor::_updateBounds()
 {
     if (!_element)
         return;
     const Rect frame = _element->bounds();
     const AffineTransform transform = _transform();
-    const float z = _sizeForCurrentZoomFactor(1);
-    // The ring is half its band outside the frame, its stroke half a point more, and the
-    // selected frame's shadow two points more.
-    const float margin = std::ceil((kFrameWidth / 2 + 0.5f + kSelectedShadowBlur) * z);
-    const Rect ring = InsetRect(_frameRect(frame), -margin, -margin);
-    // Bounding boxes of turned rectangles: the ring's, then each handle's.
-    float x0 = FLT_MAX, y0 = FLT_MAX, x1 = -FLT_MAX, y1 = -FLT_MAX;
-    const auto unite = [&](const Rect& r) {
-        for (const Point corner : {Point(MinX(r), MinY(r)), Point(MaxX(r), MinY(r)), Point(MinX(r), MaxY(r)),
-                                   Point(MaxX(r), MaxY(r))}) {
-            const Point c = transform.transformPoint(corner);
-            x0 = std::min(x0, c.x);
-            y0 = std::min(y0, c.y);
-            x1 = std::max(x1, c.x);
-            y1 = std::max(y1, c.y);
-        }
-    };
-    unite(ring);
+    const Rect ring = _ringArea();
+    float box[4] = {MinX(ring), MinY(ring), MaxX(ring), MaxY(ring)};
     // Grips cast a shadow of two points.
-    const float shadow = std::ceil(kSelectedShadowBlur * z);
+    const float shadow = std::ceil(kSelectedShadowBlur * _sizeForCurrentZoomFactor(1));
     for (int handle = 1; handle <= RotationHandle; ++handle)
         if (_hasHandle(handle))
-            unite(InsetRect(_rectForHandle(handle, frame), -shadow, -shadow));
-    const Rect area(x0, y0, x1 - x0, y1 - y0);
+            uniteTurned(box, transform, InsetRect(_rectForHandle(handle, frame), -shadow, -shadow));
+    const Rect area(box[0], box[1], box[2] - box[0], box[3] - box[1]);
     if (area != _bounds)
         setBounds(area);
 }
@@ -579,12 +598,82 @@ void IFEditor::_removeTrackingArea()
     _trackingAreaEditor = nullptr;
 }
 
+bool IFEditor::DrawingKey::sameLook(const DrawingKey& other) const
+{
+    return bounds == other.bounds && angle == other.angle && zoom == other.zoom && flags == other.flags
+           && m11 == other.m11 && m12 == other.m12 && m21 == other.m21 && m22 == other.m22
+           && fractionX == other.fractionX && fractionY == other.fractionY;
+}
+
 void IFEditor::draw(QPainter& painter)
 {
     if (!_element)
         return;
     if (IsEmptyRect(_element->bounds()) && _currentHandle == NoHandle)
         return;
+    // Each editor keeps its last picture in device pixels and draws it again while nothing of
+    // its look changed and the canvas moved by whole pixels only: the raster engine spreads
+    // every antialiased fill over its thread pool, so a few hundred editors drawn shape by
+    // shape cost far more than their pictures.
+    const QTransform toDevice = devicePixelTransform(painter);
+    // Handles show only on the selected element: the others' pictures hold the ring alone.
+    const Rect drawn = _element->isSelected() ? _bounds : _ringArea();
+    const QRect area = toDevice.mapRect(QRectF(drawn.origin.x, drawn.origin.y, drawn.size.width, drawn.size.height))
+                           .toAlignedRect()
+                           .adjusted(-1, -1, 1, 1);
+    if (area.isEmpty())
+        return;
+    if (qint64(area.width()) * area.height() > kLargestDrawingPicture) {
+        _drawing = {};
+        _drawEditor(painter);
+        return;
+    }
+    DrawingKey key;
+    key.bounds = _element->bounds();
+    key.angle = _element->angle();
+    key.zoom = _sizeForCurrentZoomFactor(1);
+    key.flags = (_element->isSelected() ? 1 : 0) | (_isEntered ? 2 : 0) | (_element->isDisabled() ? 4 : 0)
+                | (_currentHandle != NoHandle ? 8 : 0) | (_element->canMove() ? 16 : 0)
+                | (_element->canResize() ? 32 : 0) | (_element->canRotate() ? 64 : 0);
+    key.m11 = toDevice.m11();
+    key.m12 = toDevice.m12();
+    key.m21 = toDevice.m21();
+    key.m22 = toDevice.m22();
+    const double wholeX = std::floor(toDevice.dx()), wholeY = std::floor(toDevice.dy());
+    key.fractionX = toDevice.dx() - wholeX;
+    key.fractionY = toDevice.dy() - wholeY;
+    if (_drawing.image.isNull() || !_drawing.key.sameLook(key) || _drawingChanged) {
+        _drawing.image = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+        if (_drawing.image.isNull()) {
+            _drawing = {};
+            _drawEditor(painter);
+            return;
+        }
+        _drawing.image.fill(Qt::transparent);
+        QPainter picture(&_drawing.image);
+        picture.setTransform(toDevice * QTransform::fromTranslate(-area.x(), -area.y()));
+        _drawEditor(picture);
+        picture.end();
+        _drawing.key = key;
+        _drawing.position = area.topLeft();
+        _drawing.wholeX = wholeX;
+        _drawing.wholeY = wholeY;
+        _drawingChanged = false;
+    }
+    const QPoint position = _drawing.position + QPoint(int(wholeX - _drawing.wholeX), int(wholeY - _drawing.wholeY));
+    // Only the transform changes for the picture: cheaper than saving the whole state.
+    const QTransform world = painter.worldTransform();
+    drawAtDevicePosition(painter, _drawing.image, position);
+    painter.setWorldTransform(world);
+}
+
+void IFEditor::_setNeedsDrawing()
+{
+    _drawingChanged = true;
+}
+
+void IFEditor::_drawEditor(QPainter& painter)
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     _transform().concat(painter);
@@ -609,7 +698,7 @@ void IFEditor::_drawFrame(QPainter& painter)
         painter.fillPath(outline, blackAlpha(0.25f));
 
     if (!disabled) {
-        // The sheen along the frame's two long sides.
+        // The sheen along the frame's two long sides: two ovals with a vertical highlight.
         painter.save();
         painter.setClipPath(outline, Qt::IntersectClip);
         const float x = MinX(frame), y = MinY(frame), w = Width(frame), h = Height(frame);
@@ -737,7 +826,8 @@ void IFEditor::observeValueForKeyPath(const QString& keyPath, Object* object, co
     if (object != _element)
         return;
     _updateBounds();
-    if (keyPath == kIsSelectedKey)
+    // A change of look within the same area.
+    if (keyPath == kIsSelectedKey || keyPath == kIsDisabledKey)
         _addDirtyRect(_bounds);
 }
 
@@ -748,7 +838,7 @@ void IFEditor::clean()
     _clean = true;
     _removeTrackingArea();
     if (_observing && _element) {
-        for (const QString& key : {kBoundsKey, kAngleKey, kIsSelectedKey, kZoomKeyPath})
+        for (const QString& key : {kBoundsKey, kAngleKey, kIsSelectedKey, kIsDisabledKey, kZoomKeyPath})
             _element->removeObserver(this, key);
     }
     _observing = false;

@@ -60,7 +60,7 @@ public:
     static constexpr float kFrameWidth = 5;
     static constexpr float kPointElementSquare = 8;
 
-    // Observes the element's bounds, angle, selection and its document's zoom.
+    // Observes the element's bounds, angle, selection, disabled flag and its document's zoom.
     explicit IFEditor(IFElement* element);
     ~IFEditor() override;
 
@@ -99,7 +99,8 @@ public:
 
     // ---- Hit testing ----
 
-    // The element or one of its handles.
+    // The element or one of its handles; never outside the editor's area (but for an element
+    // without extent).
     virtual bool isInside(Point point) const;
     // Inside the turned frame; a point-like element (at most 1 x 1) is hit in a square of 8
     // screen points, and an element without extent catches every press while its tool is
@@ -154,8 +155,15 @@ public:
     // ---- Drawing and area ----
 
     // Frame, hover and handles, turned with the element; nothing for an empty element
-    // between drags.
+    // between drags. The picture is kept (in device pixels) and drawn again while the look
+    // and the painter's scale stay the same; _setNeedsDrawing makes it anew (subclasses whose
+    // hooks draw state of their own).
     virtual void draw(QPainter& painter);
+    void _setNeedsDrawing();
+    // What draw shows, drawn shape by shape.
+    virtual void _drawEditor(QPainter& painter);
+    // Device pixels beyond which an editor is drawn straight onto the painter.
+    static constexpr qint64 kLargestDrawingPicture = 2048 * 2048;
     void _drawFrame(QPainter& painter);
     void _drawResizeHandles(QPainter& painter);
     void _drawGripHandle(QPainter& painter, int handle, float degrees, const QColor& colour);
@@ -165,6 +173,8 @@ public:
     Rect _frameRect(const Rect& bounds) const;
     // Recomputes the editor's area from the element, its handles and the zoom.
     void _updateBounds();
+    // The turned frame's ring with its shadow: the area of the editor without its handles.
+    Rect _ringArea() const;
     // Replaces the tracking area on the canvas, or takes it away.
     void updateTrackingArea();
     void _removeTrackingArea();
@@ -185,6 +195,25 @@ protected:
     void _setLastLocation(Point location) { _lastLocation = location; }
 
 private:
+    // What the kept picture was drawn for.
+    struct DrawingKey
+    {
+        Rect bounds;
+        float angle = 0;
+        float zoom = 0;
+        int flags = 0;
+        double m11 = 0, m12 = 0, m21 = 0, m22 = 0;
+        double fractionX = 0, fractionY = 0;
+        bool sameLook(const DrawingKey& other) const;
+    };
+    struct Drawing
+    {
+        QImage image;
+        DrawingKey key;
+        QPoint position;   // device pixels, for the painter's translation below
+        double wholeX = 0, wholeY = 0;
+    };
+
     AffineTransform _transformForFrame(const Rect& frame) const;
     Point _oppositeHandlePosition(int handle, const Rect& frame) const;
     int _closestResizeHandle(Point point, const Rect& frame) const;
@@ -200,4 +229,6 @@ private:
     int _currentHandle = NoHandle;
     bool _observing = false;
     bool _clean = false;
+    Drawing _drawing;
+    bool _drawingChanged = false;
 };

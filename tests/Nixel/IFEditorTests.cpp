@@ -380,3 +380,46 @@ TEST(IFEditor, DrawsSelectedHoveredAndDisabledFrames)
     }
     expectMatchesGolden(image, QStringLiteral("nixel-element-editors.png"));
 }
+
+TEST(IFEditor, TheKeptPictureFollowsEveryChangeOfLook)
+{
+    EditorDocument d;
+    auto frame = d.addFrame(Rect(40, 40, 80, 50));
+    IFEditor& editor = *frame->editor();
+    // Drawn through the kept picture and shape by shape, under the canvas's y-up transform
+    // shifted by the given device offset.
+    const auto render = [&](bool kept, QPointF offset) {
+        QImage image(240, 200, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(90, 120, 150));
+        QPainter painter(&image);
+        painter.translate(offset.x(), image.height() + offset.y());
+        painter.scale(d.document.zoom(), -d.document.zoom());
+        if (kept)
+            editor.draw(painter);
+        else
+            editor._drawEditor(painter);
+        return image;
+    };
+    struct Change
+    {
+        const char* what;
+        std::function<void()> apply;
+        QPointF offset;
+    };
+    const Change changes[] = {
+        {"selected", [] {}, QPointF(0, 0)},
+        {"moved by whole pixels", [] {}, QPointF(7, -3)},
+        {"moved by part of a pixel", [] {}, QPointF(7.5, -3.25)},
+        {"hovered", [&] { editor.set_isEntered(true); }, QPointF(0, 0)},
+        {"deselected", [&] { d.editor()->setSelectedElement(nullptr); }, QPointF(0, 0)},
+        {"disabled", [&] { frame->setIsDisabled(true); }, QPointF(0, 0)},
+        {"turned", [&] { frame->setAngle(0.3f); }, QPointF(0, 0)},
+        {"resized", [&] { frame->setBounds(Rect(30, 30, 60, 70)); }, QPointF(0, 0)},
+        {"zoomed", [&] { d.document.setZoom(1.5f); }, QPointF(0, 0)},
+    };
+    for (const Change& change : changes) {
+        change.apply();
+        const QImage kept = render(true, change.offset);
+        EXPECT_LE(differingPixels(kept, render(false, change.offset), 12), 20) << change.what;
+    }
+}
