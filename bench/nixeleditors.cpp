@@ -19,6 +19,7 @@
 #include "Nixel/IFLayerEditor.h"
 #include "Nixel/IFLayerView.h"
 #include "Nixel/IFTool.h"
+#include "Nixel/IFWindow.h"
 #include "Platform/Geometry/DWGeometry.h"
 #include "Platform/Runtime/Application.h"
 #include "Platform/Runtime/UndoManager.h"
@@ -26,7 +27,6 @@
 #include "BenchmarkMain.h"
 
 #include <QCoreApplication>
-#include <QDialog>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -106,7 +106,7 @@ struct Editing
     }
 
     IFDocument document;
-    QDialog* window = nullptr;
+    IFWindow* window = nullptr;
     IFLayer* layer = nullptr;
     IFTool* tool = nullptr;
     std::vector<std::shared_ptr<Frame>> frames;

@@ -196,7 +196,7 @@ struct EditorDocument
     }
 
     IFDocument document;
-    QDialog* window = nullptr;
+    IFWindow* window = nullptr;
     IFLayerView* view = nullptr;
     IFLayer* layer = nullptr;
     FrameTool* tool = nullptr;
