@@ -151,6 +151,14 @@ TEST(IFLayerEditor, APanelSettingReachesTheSelectedElementOrOnlyTheTool)
     d.editor()->setSelectedElement(frame.get());
     d.otherTool->setValueForKey(0.1f, QStringLiteral("strength"));
     EXPECT_FLOAT_EQ(frame->strength, 0.75f);
+    EXPECT_EQ(d.otherTool->observerCount(QStringLiteral("strength")), 0);
+
+    // Cleaned once: nothing of the tool or the layer observed any more.
+    d.editor()->clean();
+    d.editor()->clean();
+    EXPECT_EQ(d.tool->observerCount(QStringLiteral("strength")), 0);
+    d.tool->setValueForKey(0.2f, QStringLiteral("strength"));
+    EXPECT_FLOAT_EQ(frame->strength, 0.75f);
 }
 
 TEST(IFLayerEditor, TheToolsPanelSwapsInWithAFade)
