@@ -341,11 +341,37 @@ void IFChromeLayer::render(QPainter& painter, const QRectF& visible)
     painter.save();
     painter.setTransform(t, true);
     painter.setOpacity(painter.opacity() * _opacity);
-    if (_bloom)
+    if (_bloom) {
         _bloom->draw(painter, *this);
-    else
+    } else if (_shouldRasterize && !_bloomInside()) {
+        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        if (_rasterized.isNull() || _rasterizedVersion != _version || _rasterized.devicePixelRatio() != ratio) {
+            const QRectF box = localBoundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+            _rasterizedOrigin = box.topLeft();
+            _rasterized = QImage((box.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            _rasterized.setDevicePixelRatio(ratio);
+            _rasterized.fill(Qt::transparent);
+            QPainter picture(&_rasterized);
+            picture.setRenderHints(painter.renderHints());
+            picture.translate(-_rasterizedOrigin);
+            renderInLocalCoordinates(picture);
+            _rasterizedVersion = _version;
+        }
+        // Moved by whole points the picture is copied; turned or scaled it is resampled.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, painter.worldTransform().type() > QTransform::TxTranslate);
+        painter.drawImage(_rasterizedOrigin, _rasterized);
+    } else {
         renderInLocalCoordinates(painter, local);
+    }
     painter.restore();
+}
+
+bool IFChromeLayer::_bloomInside() const
+{
+    for (const auto& sublayer : _sublayers)
+        if (sublayer->_bloom || sublayer->_bloomInside())
+            return true;
+    return false;
 }
 
 void IFChromeLayer::renderInLocalCoordinates(QPainter& painter, const QRectF& visible)

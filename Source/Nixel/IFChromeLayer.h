@@ -134,6 +134,10 @@ public:
     // The item's own contents and its sublayers in its local coordinates, without its own
     // transform and opacity (what a bloom blurs).
     void renderInLocalCoordinates(QPainter& painter, const QRectF& visible = QRectF());
+    // Whether the item and its sublayers are drawn once into a picture of their own, which is
+    // then moved, turned and faded as a whole (not while a bloom pulses inside it).
+    void setShouldRasterize(bool rasterize) { _shouldRasterize = rasterize; }
+    bool shouldRasterize() const { return _shouldRasterize; }
     IFChromeBloom* bloom() const { return _bloom; }
     // Not owned; none removes it.
     void setBloom(IFChromeBloom* bloom);
@@ -149,6 +153,7 @@ private:
     void _geometryChanged();
     QImage _tintedContents();
     void _drawText(QPainter& painter);
+    bool _bloomInside() const;
 
     IFChromeLayer* _superlayer = nullptr;
     std::vector<std::unique_ptr<IFChromeLayer>> _sublayers;
@@ -182,6 +187,10 @@ private:
     bool _textDirty = true;
     IFChromeBloom* _bloom = nullptr;
     quint64 _version = 0;
+    bool _shouldRasterize = false;
+    QImage _rasterized;
+    QPointF _rasterizedOrigin;
+    quint64 _rasterizedVersion = 0;
 };
 
 // The first item of the tree under root (root included), depth first in sublayer order, that is

@@ -22,10 +22,13 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QParallelAnimationGroup>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <numbers>
 
 using namespace Qt::StringLiterals;
@@ -417,6 +420,7 @@ void IFWindowView::_buildToolButton(IFTool* tool)
     button->textLayer = label->addSublayer(std::move(text));
     button->labelLayer = button->addSublayer(std::move(label));
 
+    button->setShouldRasterize(true);
     button->setOpacity(0);
     button->setPosition(chromePoint(kToolsBin));
     button->setRotation(-90 * kDegree);
@@ -448,6 +452,7 @@ void IFWindowView::_buildLayerTab(IFLayer* layer)
     text->setFrame(QRectF(0, height - 45 - 55, 114, 55));
     tab->textLayer = tab->addSublayer(std::move(text));
 
+    tab->setShouldRasterize(true);
     tab->setOpacity(0);
     tab->setPosition(chromePoint(kLayersBin));
     _layersButtons.push_back(_rootLayer->addSublayer(std::move(tab)));
@@ -867,12 +872,64 @@ void IFWindowView::_updateGlow()
     update();
 }
 
+void IFWindowView::_prepareStaticFrames(qreal ratio)
+{
+    const auto key = std::make_tuple(_glowLayer->version(), _bodyLayer->version(), _glowLayer->frame(), _bodyLayer->frame(), size(), ratio);
+    if (key == _staticKey && !_under.isNull())
+        return;
+    _staticKey = key;
+    // The glow (over the backdrop when there is one), and the same with the body over it.
+    _under = QImage((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    _under.setDevicePixelRatio(ratio);
+    _under.fill(Qt::transparent);
+    {
+        QPainter painter(&_under);
+        _glowLayer->render(painter);
+    }
+    _static = _under.copy();
+    QPainter painter(&_static);
+    _bodyLayer->render(painter);
+}
+
 void IFWindowView::renderChrome(QPainter& painter, const QRect& clip)
 {
+    const QRect area = clip.isEmpty() ? rect() : clip.intersected(rect());
+    if (area.isEmpty())
+        return;
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    _prepareStaticFrames(ratio);
     painter.save();
-    if (!clip.isEmpty())
-        painter.setClipRect(clip);
-    _rootLayer->render(painter, clip.isEmpty() ? QRectF(rect()) : QRectF(clip));
+    painter.setClipRect(area);
+    // Most of the chrome stands still: the glow and the body as one picture, copied.
+    const QPainter::CompositionMode mode = painter.compositionMode();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QRectF(area), _static, QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
+    painter.setCompositionMode(mode);
+    // Where buttons and tabs stand (between the glow and the body): the glow, the items, then
+    // the body again.
+    QRegion items;
+    for (const auto& sublayer : _rootLayer->sublayers()) {
+        IFChromeLayer* item = sublayer.get();
+        if (item == _glowLayer || item == _bodyLayer || item->isHidden() || item->opacity() <= 0)
+            continue;
+        const QRect box = item->transform().mapRect(item->localBoundingRect().adjusted(-12, -12, 12, 12)).toAlignedRect();
+        items += box.intersected(area);
+    }
+    if (!items.isEmpty()) {
+        painter.setClipRegion(items, Qt::IntersectClip);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect& r : items)
+            painter.drawImage(QRectF(r), _under, QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio));
+        painter.setCompositionMode(mode);
+        const QRectF visible = items.boundingRect();
+        std::vector<IFChromeLayer*> order;
+        for (const auto& sublayer : _rootLayer->sublayers())
+            if (sublayer.get() != _glowLayer)
+                order.push_back(sublayer.get());
+        std::stable_sort(order.begin(), order.end(), [](const IFChromeLayer* a, const IFChromeLayer* b) { return a->zPosition() < b->zPosition(); });
+        for (IFChromeLayer* item : order)
+            item->render(painter, visible);
+    }
     painter.restore();
 }
 

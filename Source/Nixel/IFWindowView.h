@@ -33,6 +33,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 class DWSound;
@@ -214,6 +215,7 @@ private:
     void _placeRootItems();
     void _repaintPulse(IFChromeLayer* layer);
     void _updateGlow();
+    void _prepareStaticFrames(qreal ratio);
 
     std::unique_ptr<IFChromeLayer> _rootLayer;
     IFInactiveLayer* _glowLayer = nullptr;
@@ -249,6 +251,10 @@ private:
     bool _forwardingKey = false;
     QColor _backdropColor;
     std::optional<Qt::KeyboardModifiers> _modifiersForTesting;
+    // The glow alone and the glow with the body, made again only when either changes.
+    QImage _under;
+    QImage _static;
+    std::tuple<quint64, quint64, QRectF, QRectF, QSize, qreal> _staticKey;
     // Moving the window by its body.
     std::optional<QPoint> _dragOffset;
 };
