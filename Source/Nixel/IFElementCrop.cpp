@@ -4,12 +4,13 @@
 
 REGISTER_CODING_CLASS(IFElementCrop);
 
-IFElementCrop::IFElementCrop(const QString& filterName, IFTool* tool) : IFElementFilter(filterName, tool)
+IFElementCrop::IFElementCrop(const QString& filterName, IFTool* tool)
+    : IFElementFilter(filterName, tool, Editing::CropEditor)
 {
     setWantsInfiniteInput(false);
 }
 
-IFElementCrop::IFElementCrop(Coder& coder) : IFElementFilter(coder)
+IFElementCrop::IFElementCrop(Coder& coder) : IFElementFilter(coder, Editing::CropEditor)
 {
 }
 

@@ -1,7 +1,8 @@
 #include "Nixel/IFElementFilter.h"
 
 #include "Foundation/Object+DWAdditions.h"
-#include "Nixel/IFEditor.h"
+#include "Nixel/IFElementCropEditor.h"
+#include "Nixel/IFElementFilterEditor.h"
 #include "Nixel/IFLayer.h"
 #include "Nixel/IFTool.h"
 #include "Platform/Coding/ClassRegistry.h"
@@ -79,7 +80,9 @@ IFElementFilter::~IFElementFilter() = default;
 void IFElementFilter::_makeEditor(Editing editing)
 {
     if (editing == Editing::Editor)
-        setEditor(std::make_shared<IFEditor>(this));
+        setEditor(std::make_shared<IFElementFilterEditor>(this));
+    else if (editing == Editing::CropEditor)
+        setEditor(std::make_shared<IFElementCropEditor>(this));
 }
 
 bool IFElementFilter::shouldObserve(const QString& key)

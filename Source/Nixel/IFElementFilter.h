@@ -72,7 +72,7 @@ public:
     void encodeWithCoder(Coder& coder) const override;
 
 protected:
-    enum class Editing { Editor, NoEditor };
+    enum class Editing { Editor, CropEditor, NoEditor };
     IFElementFilter(const QString& filterName, IFTool* tool, Editing editing);
     IFElementFilter(Coder& coder, Editing editing);
 

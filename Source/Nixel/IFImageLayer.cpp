@@ -1,5 +1,6 @@
 #include "Nixel/IFImageLayer.h"
 
+#include "Nixel/IFImageLayerEditor.h"
 #include "Nixel/IFToolCrop.h"
 #include "Nixel/IFToolGlobalFilter.h"
 #include "Nixel/NixelMode.h"
@@ -15,6 +16,7 @@ const QString IFImageLayer::kCropToolName = QStringLiteral("toolCrop");
 IFImageLayer::IFImageLayer() : IFLayer(kName)
 {
     NixelMode::startUp();
+    setEditor(std::make_shared<IFImageLayerEditor>(this));
     setToolsShouldCreateElementWhenSelected(true);
     const std::pair<QString, QString> adjustments[] = {
         {u"toolColorControl"_s, u"CIColorControls"_s}, {u"toolSharpenLuminance"_s, u"CISharpenLuminance"_s},
