@@ -10,6 +10,7 @@
 #include "Nixel/IFLayerEditor.h"
 #include "Nixel/IFLayerView.h"
 #include "Nixel/IFTool.h"
+#include "Nixel/IFWindow.h"
 #include "Platform/Geometry/DWGeometry.h"
 #include "Platform/Imaging/Filter.h"
 #include "Platform/Runtime/UndoManager.h"
