@@ -3,10 +3,11 @@
 // carrousels (together with the shared resource palette) until the window closes.
 #pragma once
 
+#include "Documents/ComicWindow.h"
+
 #include <memory>
 
 class ComicDocument;
-class WindowPaneController;
 class ResourceCarrouselController;
 class StyleCarrouselController;
 

@@ -31,8 +31,9 @@ bool CarrouselWindow::event(QEvent* event)
 void CarrouselWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    // Only the disc is the window: without a compositor a see-through corner would show black.
-    setMask(QRegion(rect(), QRegion::Ellipse));
+    // Only the ring's disc is the window: without a compositor a see-through part would show
+    // black. The hub is inset by 10 and no picture reaches beyond it.
+    setMask(QRegion(rect().adjusted(kMaskInset, kMaskInset, -kMaskInset, -kMaskInset), QRegion::Ellipse));
 }
 
 void CarrouselWindow::showEvent(QShowEvent* event)

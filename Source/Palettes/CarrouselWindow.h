@@ -13,6 +13,8 @@ class CarrouselWindow : public QWidget
 
 public:
     static constexpr int kSide = 400;
+    // The window's round mask lies this far inside its square.
+    static constexpr int kMaskInset = 9;
 
     explicit CarrouselWindow(QWidget* parent = nullptr);
 

@@ -303,8 +303,9 @@ void StyleCarrousel::_createPrototypes()
             const Rect frame = prototype->frame();
             const float k = std::min(size.width / std::max(frame.size.width, 1.0f),
                                      size.height / std::max(frame.size.height, 1.0f));
-            if (k < 1.0f)
-                prototype->setCachedImageScale(k);
+            // Drawn at the browser size: smaller when larger than it, and otherwise at its own
+            // size (a sheet keeps its thumbnails at half its size elsewhere).
+            prototype->setCachedImageScale(std::min(1.0f, k));
             if (sheet) {
                 _sheets.push_back(sheet);
                 _comic->addSheet(sheet);

@@ -362,3 +362,39 @@ TEST_F(StyleCarrouselWindow, ThePageStripsHandleOpensTheSheetsCarrouselAndAPickR
     document->undoManager()->undo();
     EXPECT_EQ(sheet(0)->style(), before);
 }
+
+TEST_F(StyleCarrouselWindow, TheCanvasStyleHandleOpensTheElementsCarrouselOverIt)
+{
+    auto balloon = makeModelObject<Balloon>(Rect(150, 200, 160, 110), sheet(0),
+                                            comic().stylesheet()->styleWithName(StyleNameDefault, u"Balloon"_s));
+    balloon->setInitialized(true);
+    sheet(0)->addElement(balloon);
+    comic().addElement(balloon);
+    settle();
+    click(onCanvas(*balloon));
+    auto editor = std::dynamic_pointer_cast<ElementEditor>(balloon->editor());
+    ASSERT_NE(editor, nullptr);
+    const Point button = editor->convertPointFromEditor(
+        editor->_centerOfHandle(editor->_editorHandleWithID(ElementEditor::kCarrouselHandle)));
+    const Point inViewport = canvas().convertPointToViewport(button);
+    click(QPoint(int(std::lround(inViewport.x)), int(std::lround(inViewport.y))));
+    StyleCarrouselController* controller = CarrouselPanes::styleCarrouselController(document.get());
+    ASSERT_NE(controller, nullptr);
+    ASSERT_EQ(controller->allCarrousels().size(), 1u);
+    StyleCarrousel* carrousel = controller->allCarrousels().front();
+    EXPECT_EQ(carrousel->object(), balloon.get());
+    QWidget* ring = carrousel->window();
+    EXPECT_TRUE(ring->isVisible());
+    // Centred on the balloon (unless the screen's edge moved it).
+    const QRect onScreen(canvas().viewport()->mapToGlobal(onCanvas(*balloon)), QSize(1, 1));
+    const QRect available = ring->screen()->availableGeometry();
+    if (available.contains(QRect(onScreen.center() - QPoint(ring->width() / 2, ring->height() / 2), ring->size()))) {
+        EXPECT_LE((ring->geometry().center() - onScreen.center()).manhattanLength(), 4);
+    }
+    // Closing the document's window takes the carrousel down at once.
+    QPointer<QWidget> shown = ring;
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(shown.isNull());
+    EXPECT_EQ(CarrouselPanes::styleCarrouselController(document.get()), nullptr);
+}
