@@ -252,7 +252,10 @@ void IFDocument::setZoom(float zoom)
 {
     if (_layerView && std::isfinite(zoom) && zoom >= kMinimumZoom && zoom <= kMaximumZoom) {
         PropertyChange change(this, u"zoom"_s);
+        const bool wasSetting = _settingZoom;
+        _settingZoom = true;
         _layerView->setZoom(zoom);
+        _settingZoom = wasSetting;
     }
     if (_layerView)
         _layerView->updateTrackingAreas();
@@ -454,6 +457,16 @@ void IFDocument::_loadWindow()
     _layerView = new IFLayerView(chrome);
     _layerView->setGeometry(kCanvasFrame);
     _layerView->setDelegate(this);
+    // A zoom the canvas makes itself (Alt and the wheel) is a change of the document's zoom
+    // too: the element editors size their handles and areas by it.
+    connect(_layerView, &RZZoomView::scaleChanged, this, [this] {
+        if (_settingZoom)
+            return;
+        willChangeValueForKey(u"zoom"_s);
+        didChangeValueForKey(u"zoom"_s);
+        if (_layerView)
+            _layerView->updateTrackingAreas();
+    });
     // The chrome keeps the keyboard and hands the keys to the canvas (the space bar pans it).
     _layerView->setFocusProxy(chrome);
     chrome->setKeyTarget(_layerView);

@@ -184,4 +184,5 @@ private:
     bool _renderToDisk = false;
     bool _observingSelectedTool = false;
     bool _running = false;
+    bool _settingZoom = false;
 };

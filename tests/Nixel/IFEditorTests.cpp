@@ -294,6 +294,12 @@ TEST(IFEditor, TheEditorAreaFollowsZoomAndHandles)
         // The rotation handle sits above the frame.
         EXPECT_GT(MaxY(area), MaxY(InsetRect(handled->bounds(), -margin, -margin)));
     }
+    // A zoom the canvas makes itself (Alt and the wheel) counts as well.
+    d.document.setZoom(1);
+    d.view->zoomViewByFactor(2, Point(100, 100));
+    ASSERT_FLOAT_EQ(d.document.zoom(), 2);
+    expectRect(plain->editor()->bounds(), InsetRect(plain->bounds(), -3, -3), "canvas zoom");
+    EXPECT_FLOAT_EQ(handled->editor()->_rectForHandle(1).size.width, 5);
     // The area follows the element.
     d.document.setZoom(1);
     plain->setBounds(Rect(10, 20, 30, 40));
