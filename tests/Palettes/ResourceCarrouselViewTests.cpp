@@ -202,7 +202,9 @@ TEST(ResourceCarrouselView, ThePictureUnderThePointerGrowsAndShrinksBackAfterItL
     f.moveTo(QPoint(200, 200));
     EXPECT_EQ(f.ring.indexMouseOver(), RingLayout::kNoMouseOver);
     EXPECT_FLOAT_EQ(scaleOf(2), 0.6f);
-    QTest::qWait(ResourceCarrouselView::kLeaveDelayMs + 100);
+    // (Polled: a loaded machine may run the timer late.)
+    for (int i = 0; i < 100 && scaleOf(2) != 0.4f; ++i)
+        QTest::qWait(50);
     EXPECT_FLOAT_EQ(scaleOf(2), 0.4f);
 }
 

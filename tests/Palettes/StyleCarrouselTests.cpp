@@ -208,8 +208,10 @@ TEST(StyleCarrousel, OnlyOneIsOpenPerDocument)
     EXPECT_EQ(second->object(), other.get());
     // The first shrinks away, then its window goes.
     ASSERT_TRUE(firstWindow);
-    QTest::qWait(ResourceCarrouselView::kAppearMs + 150);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (int i = 0; i < 100 && firstWindow; ++i) {
+        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     EXPECT_TRUE(firstWindow.isNull());
     EXPECT_TRUE(second->window()->isVisible());
     // The controller's clean closes what is open at once.
