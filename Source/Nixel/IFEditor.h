@@ -61,6 +61,8 @@ public:
     static constexpr float kPointElementSquare = 8;
 
     // Observes the element's bounds, angle, selection, disabled flag and its document's zoom.
+    // The area is computed here with this class's hooks: a subclass whose hooks change the
+    // handles calls _updateBounds at the end of its own constructor.
     explicit IFEditor(IFElement* element);
     ~IFEditor() override;
 
