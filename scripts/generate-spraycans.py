@@ -66,7 +66,7 @@ def can_pictures():
     # Stars: five-pointed stars in warm colours, drawn small and turned a little.
     colours = [(255, 214, 40, 255), (255, 150, 30, 255), (250, 90, 120, 255), (120, 200, 255, 255)]
     cans["Stars"] = {
-        "plist": {"FlowRate": 1.2, "Wobble": 40.0, "Scale": 0.5},
+        "plist": {"FlowRate": 1.2, "Wobble": 40.0, "Scale": 1.0},
         "pictures": [[(star(32, 34, 30, 12.5), OUTLINE), (star(32, 34, 27, 10.5), c)] for c in colours],
         "preview": [(star(36, 38, 32, 13), OUTLINE), (star(36, 38, 29, 11), colours[0]),
                     (star(16, 14, 10, 4), colours[2]), (star(58, 16, 8, 3.2), colours[3])],
@@ -82,7 +82,7 @@ def can_pictures():
                            rng.choice(greens)))
         tufts.append(layers)
     cans["Grass"] = {
-        "plist": {"FlowRate": 1.5, "Wobble": 10.0, "Scale": 0.6},
+        "plist": {"FlowRate": 1.5, "Wobble": 10.0, "Scale": 1.2},
         "pictures": tufts,
         "preview": [(blade(22, -8, 50, 8), greens[2]), (blade(36, 4, 64, 9), greens[1]),
                     (blade(50, 10, 44, 8), greens[0])],
@@ -90,7 +90,7 @@ def can_pictures():
     # Bubbles: soap bubbles of a few sizes with a shine.
     tints = [(140, 200, 255, 255), (200, 160, 255, 255), (150, 240, 220, 255)]
     cans["Bubbles"] = {
-        "plist": {"FlowRate": 0.8, "Wobble": 0.0, "Scale": 0.7},
+        "plist": {"FlowRate": 0.8, "Wobble": 0.0, "Scale": 1.2},
         "pictures": [bubble_layers(32, 32, r, t) for r, t in zip((30, 22, 14), tints)],
         "preview": bubble_layers(40, 40, 28, tints[0]) + bubble_layers(16, 18, 12, tints[1]),
     }
@@ -108,7 +108,7 @@ def can_pictures():
     for i, colour in enumerate(bright):
         preview.append((turned_rect(14 + i * 11, 36 + (i % 2) * 12 - 6, 20, 7, 0.4 + i * 0.5), colour))
     cans["Confetti"] = {
-        "plist": {"FlowRate": 2.0, "Wobble": 180.0, "Scale": 0.5},
+        "plist": {"FlowRate": 2.0, "Wobble": 180.0, "Scale": 1.0},
         "pictures": confetti,
         "preview": preview,
     }

@@ -549,11 +549,11 @@ bool ComicDocument::_doAddImageAtPath(const QString& path, const Rect& frame, Sh
     const QString uuid = addLocatedImageResource(*this, path);
     if (uuid.isEmpty())
         return false;
-    return _doAddImage(uuid, frame, frame.origin, sheet, scaleAndCenter, playSound, isProp);
+    return _doAddImage(uuid, frame, frame.origin, sheet, scaleAndCenter, playSound, isProp, !scaleAndCenter);
 }
 
 bool ComicDocument::_doAddImage(const QString& uuid, const Rect& frame, Point point, Sheet* sheet,
-                                bool scaleAndCenter, bool, bool isProp)
+                                bool scaleAndCenter, bool, bool isProp, bool keepFrame)
 {
     if (!sheet || !_comic || !_comic->containsSheet(sheet))
         return false;
@@ -566,6 +566,11 @@ bool ComicDocument::_doAddImage(const QString& uuid, const Rect& frame, Point po
     // Props never go into panels.
     if (isProp)
         context = sheet;
+    if (keepFrame && context->isPanel()) {
+        const Rect inPanel(context->convertPointFromSheetToContext(frame.origin), frame.size);
+        if (!ContainsRect(Rect(ZeroPoint, context->frame().size), inPanel))
+            context = sheet;
+    }
 
     Rect placed = frame;
     if (scaleAndCenter) {

@@ -561,8 +561,10 @@ public:
                            bool isProp);
     bool _doAddImageAtPath(const QString& path, const Rect& frame, Sheet* sheet, bool scaleAndCenter,
                            bool playSound, bool isProp);
+    // keepFrame: the frame is the picture's exact place (a sprayed area): it goes into the panel
+    // under the point only when it lies wholly inside it, so that it is neither fitted nor cut.
     bool _doAddImage(const QString& uuid, const Rect& frame, Point point, Sheet* sheet, bool scaleAndCenter,
-                     bool playSound, bool isProp);
+                     bool playSound, bool isProp, bool keepFrame = false);
     // Each path naming a picture file, into the selected sheet's middle.
     void addImagesWithPaths(const QStringList& paths);
 

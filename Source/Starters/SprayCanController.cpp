@@ -345,7 +345,9 @@ void SprayCanController::_buildPanel()
     QFont font = QApplication::font();
     font.setBold(true);
     font.setPointSizeF((font.pointSizeF() > 0 ? font.pointSizeF() : 13.0) + 4);
-    button->setTitle(AttributedString(LocalizedString(u"SprayCanDone"_s), {{FontAttributeName, QVariant::fromValue(font)}}));
+    button->setTitle(AttributedString(LocalizedString(u"SprayCanDone"_s),
+                                      {{FontAttributeName, QVariant::fromValue(font)},
+                                       {ForegroundColorAttributeName, QVariant::fromValue(Color::whiteColor())}}));
     connect(button, &ThrobbingButton::clicked, this, [this] { stopSpraying(Sender::DoneButton); });
     _doneButtonContainerView = done;
     _doneButton = button;

@@ -11,6 +11,7 @@
 #include "Model/Comic.h"
 #include "Model/Image.h"
 #include "Model/ModelTestSupport.h"
+#include "Model/Panel.h"
 #include "Model/Sheet.h"
 #include "Palettes/StyleBrowser.h"
 #include "Platform/Coding/PropertyList.h"
@@ -31,6 +32,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -416,6 +418,18 @@ TEST(SprayCanController, DoneAddsOnePictureCutAtTheSheetsEdgeAndLeavesTheMode)
     f.browser->calls.clear();
 
     ThrobbingButton* done = f.controller->doneButton();
+    // Its title shows, light on the green face.
+    QImage face(done->size(), QImage::Format_ARGB32_Premultiplied);
+    face.fill(Qt::black);
+    {
+        QPainter painter(&face);
+        done->drawButton(painter);
+    }
+    int light = 0;
+    for (int y = 0; y < face.height(); ++y)
+        for (int x = int(done->titleOrigin().x()); x < face.width(); ++x)
+            light += qGray(face.pixel(x, y)) > 235 ? 1 : 0;
+    EXPECT_GT(light, 20);
     QTest::mouseClick(done, Qt::LeftButton, {}, done->rect().center());
     const std::vector<Image*> pictures = f.pictures();
     ASSERT_EQ(pictures.size(), 1u);
@@ -437,6 +451,35 @@ TEST(SprayCanController, DoneAddsOnePictureCutAtTheSheetsEdgeAndLeavesTheMode)
     ASSERT_TRUE(f.controller->spraying());
     f.controller->stopSpraying(SprayCanController::Sender::DoneButton);
     EXPECT_EQ(f.pictures().size(), 1u);
+}
+
+TEST(SprayCanController, ASprayGoesIntoAPanelOnlyWhenItLiesWhollyInside)
+{
+    SprayFixture f;
+    auto panel = makeModelObject<Panel>(f.comic.get(), Rect(50, 50, 100, 100), f.sheet.get(),
+                                        f.comic->stylesheet()->styleWithName(StyleNameDefault, u"Panel"_s));
+    f.sheet->addElement(panel);
+    f.comic->addElement(panel);
+
+    // Inside the panel: it takes the picture at the same place, unscaled.
+    f.choose(0);
+    f.press(Point(100, 100));
+    f.release(Point(100, 100));
+    f.controller->stopSpraying(SprayCanController::Sender::DoneButton);
+    ASSERT_EQ(panel->elements().size(), 1u);
+    EXPECT_EQ(panel->elements()[0]->frame(), Rect(45, 45, 10, 10));
+
+    // Across its edge: the picture stays on the sheet where it was sprayed, neither fitted into
+    // the panel nor cut by it.
+    f.choose(0);
+    f.press(Point(100, 100));
+    f.release(Point(100, 100));
+    f.press(Point(200, 200));
+    f.release(Point(200, 200));
+    f.controller->stopSpraying(SprayCanController::Sender::DoneButton);
+    EXPECT_EQ(panel->elements().size(), 1u);
+    ASSERT_EQ(f.pictures().size(), 1u);
+    EXPECT_EQ(f.pictures()[0]->frame(), Rect(95, 95, 110, 110));
 }
 
 TEST(SprayCanController, LeavingTheModeWhileSprayingAddsThePictureBeforeTheBrowserReturns)
