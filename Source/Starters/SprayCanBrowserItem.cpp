@@ -85,20 +85,19 @@ void SprayCanBrowserItem::generateImageRepresentationForView(QSize size, const I
     _waiting = true;
     const std::weak_ptr<SprayCanBrowserItem> weak = weak_from_this();
     const QString path = _previewImageURL;
-    deliverFromWorker(
-        [weak, path] {
-            QImage picture = SprayCanController::readPictureAtPath(path);
-            if (const std::shared_ptr<SprayCanBrowserItem> item = weak.lock()) {
-                std::lock_guard lock(item->_previewMutex);
-                item->_preview = picture;
-                item->_waiting = false;
-            }
-            return picture;
-        },
-        [weak](const QImage& picture) {
-            if (const std::shared_ptr<SprayCanBrowserItem> item = weak.lock())
-                item->_updateView(picture);
-        });
+    // The worker touches only the file: the item (and its cursor) is only ever let go of on the
+    // main thread.
+    deliverFromWorker([path] { return SprayCanController::readPictureAtPath(path); },
+                      [weak](const QImage& picture) {
+                          if (const std::shared_ptr<SprayCanBrowserItem> item = weak.lock()) {
+                              {
+                                  std::lock_guard lock(item->_previewMutex);
+                                  item->_preview = picture;
+                              }
+                              item->_waiting = false;
+                              item->_updateView(picture);
+                          }
+                      });
 }
 
 void SprayCanBrowserItem::_updateView(const QImage& preview)
