@@ -124,6 +124,10 @@ bool RenderEngine::parallelFor(int count, const std::function<void(int)>& work, 
     auto job = std::make_shared<Job>();
     job->count = count;
     job->work = &work;
+    // Published with a release that the helpers' first claim acquires: what the caller wrote
+    // before the render is then visibly theirs, also to ThreadSanitizer, which cannot see the
+    // hand-over inside the (uninstrumented) thread pool.
+    job->next.store(0, std::memory_order_release);
     const int lanes = maxConcurrent > 0 ? std::min(maxConcurrent, threadCount()) : threadCount();
     const int helpers = std::min(count, lanes) - 1;
     for (int k = 0; k < helpers; ++k)

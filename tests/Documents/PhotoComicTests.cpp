@@ -21,6 +21,7 @@
 #include "Model/Sheet.h"
 #include "Model/TextPart.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Threads/DelayedPerform.h"
 #include "Styles/StyleDef.h"
 #include "Styles/Stylesheet.h"
 
@@ -81,10 +82,14 @@ bool settleRenders(Comic& comic)
     while (timer.elapsed() < qint64(Sheet::kRecacheDelay * 1000) * 3)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     while (timer.elapsed() < 30000) {
+        // A photo decoded at a new size changes its sheet, which then renders again.
+        DWPictureDecoder::shared().waitUntilIdle();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         bool busy = false;
         for (const std::shared_ptr<Sheet>& sheet : comic.sheets())
-            busy = busy || sheet->isContentsRenderQueued() || !sheet->hasFrameContentsCache();
+            // A request whose due time a later change moved waits as a delayed call.
+            busy = busy || DelayedPerform::pendingRequestCount(static_cast<QObject*>(sheet.get())) > 0 ||
+                   sheet->isContentsRenderQueued() || !sheet->hasFrameContentsCache();
         if (!busy) {
             // A render's result reaches the sheet through one more pass.
             QCoreApplication::processEvents();
