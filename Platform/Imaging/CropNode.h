@@ -9,4 +9,7 @@ class CropNode : public ImageNode
 public:
     CropNode(Ref input, const Rect& rect);
     void renderInside(const PixelBuffer& out) const override;
+    // Reduced pixels whose blocks lie wholly inside the crop are the input's reduction; only
+    // those on the crop's edge are averaged from full-size pixels.
+    void renderReduced(const PixelBuffer& out, int factorX, int factorY) const override;
 };

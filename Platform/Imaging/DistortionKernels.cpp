@@ -13,11 +13,16 @@ RadialDistortionKernel::RadialDistortionKernel(Point center, float radius)
 
 void RadialDistortionKernel::mapRow(int x, int y, int count, float* sourceX, float* sourceY) const
 {
+    mapRowStepped(x, y, count, 1, sourceX, sourceY);
+}
+
+void RadialDistortionKernel::mapRowStepped(int x, int y, int count, int step, float* sourceX, float* sourceY) const
+{
     const float r2 = _radius * _radius;
     const float inverseRadius = _radius > 0 ? 1.0f / _radius : 0.0f;
     const float dy0 = float(y) + 0.5f - _center.y;
     for (int i = 0; i < count; ++i) {
-        float dx = float(x + i) + 0.5f - _center.x;
+        float dx = float(x + i * step) + 0.5f - _center.x;
         float dy = dy0;
         const float d2 = dx * dx + dy * dy;
         if (d2 < r2)
@@ -25,6 +30,18 @@ void RadialDistortionKernel::mapRow(int x, int y, int count, float* sourceX, flo
         sourceX[i] = _center.x + dx;
         sourceY[i] = _center.y + dy;
     }
+}
+
+bool RadialDistortionKernel::isIdentityOver(const Rect& r) const
+{
+    if (IsInfiniteRect(r))
+        return false;
+    if (!(_radius > 0))
+        return true;
+    // The point of r nearest the centre is no nearer than the radius.
+    const double nx = std::clamp(double(_center.x), double(MinX(r)), double(MaxX(r))) - _center.x;
+    const double ny = std::clamp(double(_center.y), double(MinY(r)), double(MaxY(r))) - _center.y;
+    return nx * nx + ny * ny >= double(_radius) * double(_radius);
 }
 
 Rect RadialDistortionKernel::regionOfInterest(const Rect& dest, const Rect&) const

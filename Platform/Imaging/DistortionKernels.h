@@ -10,9 +10,12 @@ class RadialDistortionKernel : public WarpKernel
 public:
     RadialDistortionKernel(Point center, float radius);
     void mapRow(int x, int y, int count, float* sourceX, float* sourceY) const override;
+    void mapRowStepped(int x, int y, int count, int step, float* sourceX, float* sourceY) const override;
     // dest, and inside the disc the annular sector its samples can come from: never more than
     // dest grown by the farthest a sample moves, so infinite inputs are asked for finite regions.
     Rect regionOfInterest(const Rect& dest, const Rect& inputExtent) const override;
+    // Outside the disc nothing moves.
+    bool isIdentityOver(const Rect& r) const override;
 
 protected:
     // Where samples of the offsets at t = distance / radius in [t0, t1] (0 <= t0 <= t1 < 1) lie:

@@ -11,6 +11,17 @@ Rect PointKernel::extent(const std::vector<Rect>& inputExtents) const
 
 WarpKernel::~WarpKernel() = default;
 
+void WarpKernel::mapRowStepped(int x, int y, int count, int step, float* sourceX, float* sourceY) const
+{
+    for (int i = 0; i < count; ++i)
+        mapRow(x + i * step, y, 1, sourceX + i, sourceY + i);
+}
+
+bool WarpKernel::isIdentityOver(const Rect&) const
+{
+    return false;
+}
+
 Rect WarpKernel::extent(const Rect& inputExtent) const
 {
     return inputExtent;

@@ -36,10 +36,17 @@ public:
     // For the count output pixels of a row starting at pixel (x, y), writes the image-space
     // positions to sample the input at (output pixel centres are at (x + i + 0.5, y + 0.5)).
     virtual void mapRow(int x, int y, int count, float* sourceX, float* sourceY) const = 0;
+    // The same for the pixels x, x + step, x + 2 step, ... of row y (reduced renders sample one
+    // pixel of each block). Default: one mapRow per pixel.
+    virtual void mapRowStepped(int x, int y, int count, int step, float* sourceX, float* sourceY) const;
     // The part of the input that the output rectangle dest needs.
     virtual Rect regionOfInterest(const Rect& dest, const Rect& inputExtent) const = 0;
     // The output extent. Default: the input's.
     virtual Rect extent(const Rect& inputExtent) const;
+    // Whether every output pixel centre inside r samples the input at that same centre (a
+    // distortion away from its disc, a tiling inside its tile): such parts are the input's
+    // pixels unchanged and skip the sampling. Default: never.
+    virtual bool isIdentityOver(const Rect& r) const;
 };
 
 class ImageKernel

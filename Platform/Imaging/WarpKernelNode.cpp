@@ -1,5 +1,7 @@
 #include "Platform/Imaging/WarpKernelNode.h"
 
+#include "Platform/Imaging/RenderControl.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -21,6 +23,11 @@ Rect WarpKernelNode::regionOfInterest(int, const Rect& dest) const
 void WarpKernelNode::renderInside(const PixelBuffer& out) const
 {
     const ImageNode& input = *inputs().front();
+    // Where nothing moves the input's pixels are the output's.
+    if (_kernel->isIdentityOver(out.rect.toRect())) {
+        input.render(out);
+        return;
+    }
     // The positions first: the input is rendered over what they reach only, which for a
     // distortion is often far less than the region of interest's bound.
     cv::Mat mapX(out.rect.h, out.rect.w, CV_32FC1);
@@ -48,13 +55,100 @@ void WarpKernelNode::renderInside(const PixelBuffer& out) const
     }
     ScratchBuffer scratch(source);
     const PixelBuffer& in = scratch.buffer();
-    renderReached(in, mapX, mapY);
+    // A box not much larger than the tile is rendered whole; only wide boxes are worth finding
+    // the bands the samples read.
+    if (source.area() <= 4 * out.rect.area())
+        input.render(in);
+    else
+        renderReached(in, mapX, mapY);
     // Image-space positions to the buffer's index space (pixel centres on whole numbers).
     const float offsetX = float(source.x) + 0.5f, offsetY = float(source.y) + 0.5f;
     for (int j = 0; j < out.rect.h; ++j) {
         float* xs = mapX.ptr<float>(j);
         float* ys = mapY.ptr<float>(j);
         for (int i = 0; i < out.rect.w; ++i) {
+            xs[i] -= offsetX;
+            ys[i] -= offsetY;
+        }
+    }
+    const cv::Mat src(in.rect.h, in.rect.w, CV_32FC4, in.data, std::size_t(in.stride) * sizeof(float));
+    cv::Mat dst(out.rect.h, out.rect.w, CV_32FC4, out.data, std::size_t(out.stride) * sizeof(float));
+    cv::remap(src, dst, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0, 0, 0, 0));
+}
+
+namespace {
+
+int floorDivide(int a, int b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+int ceilDivide(int a, int b)
+{
+    return -floorDivide(-a, b);
+}
+
+}  // namespace
+
+void WarpKernelNode::renderReduced(const PixelBuffer& out, int factorX, int factorY) const
+{
+    if ((factorX == 1 && factorY == 1) || out.rect.isEmpty()) {
+        ImageNode::renderReduced(out, factorX, factorY);
+        return;
+    }
+    if (RenderControl::currentIsCancelled()) {
+        out.clear();
+        return;
+    }
+    const ImageNode& input = *inputs().front();
+    // The reduced pixels of blocks where nothing moves are the input's reduction, exactly.
+    if (_kernel->isIdentityOver(Rect(float(out.rect.x) * float(factorX), float(out.rect.y) * float(factorY),
+                                     float(out.rect.w) * float(factorX), float(out.rect.h) * float(factorY)))) {
+        input.renderReduced(out, factorX, factorY);
+        return;
+    }
+    // Each reduced pixel samples where the kernel maps the middle of its block, in the reduced
+    // input's space (a full-size point divided by the factors).
+    const int w = out.rect.w, h = out.rect.h;
+    cv::Mat mapX(h, w, CV_32FC1);
+    cv::Mat mapY(h, w, CV_32FC1);
+    const float inverseX = 1.0f / float(factorX), inverseY = 1.0f / float(factorY);
+    // The pixel sampled is the one at the block's middle; for an even factor the middle is the
+    // corner between pixels, half a pixel before that pixel's centre.
+    const float middleX = factorX % 2 ? 0.0f : 0.5f, middleY = factorY % 2 ? 0.0f : 0.5f;
+    float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (int j = 0; j < h; ++j) {
+        const int y = (out.rect.y + j) * factorY + factorY / 2;
+        float* xs = mapX.ptr<float>(j);
+        float* ys = mapY.ptr<float>(j);
+        _kernel->mapRowStepped(out.rect.x * factorX + factorX / 2, y, w, factorX, xs, ys);
+        for (int i = 0; i < w; ++i) {
+            xs[i] = (xs[i] - middleX) * inverseX;
+            ys[i] = (ys[i] - middleY) * inverseY;
+            minX = std::min(minX, xs[i]);
+            maxX = std::max(maxX, xs[i]);
+            minY = std::min(minY, ys[i]);
+            maxY = std::max(maxY, ys[i]);
+        }
+    }
+    const PixelRect& e = input.pixelExtent();
+    const int ex = floorDivide(e.x, factorX), ey = floorDivide(e.y, factorY);
+    const PixelRect reducedExtent(ex, ey, ceilDivide(e.maxX(), factorX) - ex, ceilDivide(e.maxY(), factorY) - ey);
+    const PixelRect source = minX <= maxX && minY <= maxY
+        ? pixelsCovering(Rect(minX - 1, minY - 1, maxX - minX + 2, maxY - minY + 2)).intersected(reducedExtent)
+        : PixelRect();
+    if (source.isEmpty()) {
+        out.clear();
+        return;
+    }
+    ScratchBuffer scratch(source);
+    const PixelBuffer& in = scratch.buffer();
+    input.renderReduced(in, factorX, factorY);
+    const float offsetX = float(source.x) + 0.5f, offsetY = float(source.y) + 0.5f;
+    for (int j = 0; j < h; ++j) {
+        float* xs = mapX.ptr<float>(j);
+        float* ys = mapY.ptr<float>(j);
+        for (int i = 0; i < w; ++i) {
             xs[i] -= offsetX;
             ys[i] -= offsetY;
         }

@@ -14,6 +14,11 @@ public:
     WarpKernelNode(std::shared_ptr<const WarpKernel> kernel, Ref input);
     Rect regionOfInterest(int input, const Rect& dest) const override;
     void renderInside(const PixelBuffer& out) const override;
+    // The warp worked at the reduced size: each reduced pixel samples the reduced input where
+    // the kernel maps the centre of its block, so a strongly reduced view of a chain of
+    // distortions never renders the chain at full size. (An approximation of the mean of the
+    // block's warped pixels that differs only where the warp bends within a block.)
+    void renderReduced(const PixelBuffer& out, int factorX, int factorY) const override;
 
 private:
     // Rows of the input rendered together where only the parts the samples read are rendered.

@@ -49,11 +49,16 @@ public:
 
     void mapRow(int x, int y, int count, float* sourceX, float* sourceY) const override
     {
+        mapRowStepped(x, y, count, 1, sourceX, sourceY);
+    }
+
+    void mapRowStepped(int x, int y, int count, int step, float* sourceX, float* sourceY) const override
+    {
         const double ox = _extent.origin.x, oy = _extent.origin.y;
         const double w = _extent.size.width, h = _extent.size.height;
         const float sy = clamped(DWMirrorFilter::mirroredCoordinate(y + 0.5, oy, h), oy, h);
         for (int i = 0; i < count; ++i) {
-            sourceX[i] = clamped(DWMirrorFilter::mirroredCoordinate(x + i + 0.5, ox, w), ox, w);
+            sourceX[i] = clamped(DWMirrorFilter::mirroredCoordinate(x + i * step + 0.5, ox, w), ox, w);
             sourceY[i] = sy;
         }
     }
@@ -64,6 +69,9 @@ public:
     }
 
     Rect extent(const Rect&) const override { return InfiniteRect(); }
+
+    // Inside the extent the tiling is the picture itself.
+    bool isIdentityOver(const Rect& r) const override { return ContainsRect(_extent, r); }
 
 private:
     // Kept on the extent's outermost pixel centres, so that a sample never blends in the

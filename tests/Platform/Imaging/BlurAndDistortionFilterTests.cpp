@@ -553,3 +553,39 @@ TEST(BuiltInFilters, AStrongSwirlReadsItsInputWhereItSamples)
     EXPECT_GT(checked, 480 * 480 / 2);
     EXPECT_LT(worst, 0.05);
 }
+
+// A strongly reduced view of a distortion is worked at the reduced size: blocks the disc leaves
+// alone are exactly the reduction of the full-size picture, blocks inside it sample the
+// distortion at their middle (near that reduction on a ramp). A crop's reduction is exact.
+TEST(BuiltInFilters, ReducedViewsAreWorkedAtTheReducedSize)
+{
+    const FilterImage input = ramp(64);
+    const FilterImage bump = apply("CIBumpDistortion", input, {{"inputCenter", vector(32, 32)}, {"inputRadius", 20.0},
+                                                               {"inputScale", 0.5}});
+    const FilterImage cropped = input.imageByCroppingToRect(Rect(5, 6, 50, 47));
+    const QTransform quarter = QTransform::fromScale(0.25, 0.25);
+    for (const FilterImage& image : {bump, cropped}) {
+        const bool isCrop = image == cropped;
+        // The same view of the picture rendered at full size first.
+        const FloatBitmap full = RenderContext().createFloatBitmap(image, Rect(0, 0, 64, 64));
+        const FilterImage rendered = FilterImage::imageWithFloatBitmap(full);
+        const Pixels expected = render(rendered.imageByApplyingTransform(quarter), Rect(0, 0, 16, 16));
+        const FilterImage view = image.imageByApplyingTransform(quarter);
+        const Pixels reduced = render(view, Rect(0, 0, 16, 16));
+        for (int by = 0; by < 16; ++by) {
+            for (int bx = 0; bx < 16; ++bx) {
+                // The view shows pixels whose centres lie in its extent (a crop's edge blocks
+                // half in it are shown, as averages of what the crop keeps).
+                if (!PointInRect(Point(bx + 0.5f, by + 0.5f), view.extent()))
+                    continue;
+                // Blocks whose samples (one pixel around them, bilinear) all lie outside the disc.
+                const float nx = std::clamp(32.0f, 4.0f * bx - 1, 4.0f * bx + 5) - 32;
+                const float ny = std::clamp(32.0f, 4.0f * by - 1, 4.0f * by + 5) - 32;
+                const bool untouched = isCrop || nx * nx + ny * ny >= 400;
+                for (int k = 0; k < 4; ++k)
+                    EXPECT_NEAR(reduced.at(bx, by)[k], expected.at(bx, by)[k], untouched ? 1e-4f : 0.04f)
+                        << (isCrop ? "crop" : "bump") << " block " << bx << "," << by << " channel " << k;
+            }
+        }
+    }
+}
