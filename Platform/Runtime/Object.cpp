@@ -774,6 +774,11 @@ const ObjectPropertyTable& Object::_propertyTable() const
     return *table;
 }
 
+bool Object::hasPropertyForKey(const QString& key) const
+{
+    return _propertyTable().byName.contains(key);
+}
+
 QVariant Object::valueForKey(const QString& key) const
 {
     const ObjectPropertyTable& table = _propertyTable();

@@ -63,6 +63,9 @@ public:
 
     // The property named key, else valueForUndefinedKey.
     virtual QVariant valueForKey(const QString& key) const;
+    // Whether key names a declared property of the object's class (QObject's own excluded):
+    // one look-up in the class's table, no text conversion.
+    bool hasPropertyForKey(const QString& key) const;
     // Writes the property named key (converting the value to the property's type), else
     // setValueForUndefinedKey, announced to the key's observers like a setter (so the hook need
     // not announce the key itself; if it does, its notice folds into this one). Nil written to a

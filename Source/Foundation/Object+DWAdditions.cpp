@@ -220,6 +220,22 @@ bool isEqualToValueOfObject(const QVariant& receiver, const QVariant& other)
 {
     if (!receiver.isValid())
         return false;
+    // Two numbers of the same common type compare as themselves, as the general rule would.
+    const int typeId = receiver.typeId();
+    if (typeId == other.typeId()) {
+        switch (typeId) {
+        case QMetaType::Float:
+            return *static_cast<const float*>(receiver.constData()) == *static_cast<const float*>(other.constData());
+        case QMetaType::Double:
+            return *static_cast<const double*>(receiver.constData()) == *static_cast<const double*>(other.constData());
+        case QMetaType::Int:
+            return *static_cast<const int*>(receiver.constData()) == *static_cast<const int*>(other.constData());
+        case QMetaType::Bool:
+            return *static_cast<const bool*>(receiver.constData()) == *static_cast<const bool*>(other.constData());
+        default:
+            break;
+        }
+    }
     const QMetaType type = receiver.metaType();
     if (isNumber(receiver))
         return isNumber(other) ? numbersAreEqual(receiver, other) : isEqualObjects(receiver, other);

@@ -1255,7 +1255,7 @@ void Comic::observeValueForKeyPath(const QString& keyPath, Object* object, const
     // here, so resetting an override to the style's value undoes too.
     if (!styled->isKeyOverridden(keyPath) && !wasOverridden) {
         const std::shared_ptr<StyleDef> style = styled->style();
-        if (style && style->keys().contains(keyPath))
+        if (style && style->hasKey(keyPath))
             return;
     }
     if (styled->isStyleKey(keyPath))

@@ -597,7 +597,7 @@ void CompoundElement::observeValueForKeyPath(const QString& keyPath, Object* obj
     if (_isUndoing())
         return;
     const std::shared_ptr<StyleDef> style = this->style();
-    if (style && style->keys().contains(keyPath))
+    if (style && style->hasKey(keyPath))
         _cleanUpProperty(keyPath);
 }
 

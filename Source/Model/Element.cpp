@@ -508,6 +508,8 @@ void Element::recalcRedrawRect()
     }
     if (renderer)
         renderer->setPath(std::nullopt);
+    // The outline and the shadow ask for the same style values more than once.
+    StyleReadScope reading(*this);
     StyledObject::recalcRedrawRect();
 }
 

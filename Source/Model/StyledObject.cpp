@@ -48,6 +48,19 @@ bool changesNoContent(const QString& key)
 
 std::optional<double> numberOf(const QVariant& value)
 {
+    // The types style values are stored as, read without a conversion through the meta-type.
+    switch (value.typeId()) {
+    case QMetaType::Float:
+        return double(*static_cast<const float*>(value.constData()));
+    case QMetaType::Double:
+        return *static_cast<const double*>(value.constData());
+    case QMetaType::Int:
+        return double(*static_cast<const int*>(value.constData()));
+    case QMetaType::Bool:
+        return *static_cast<const bool*>(value.constData()) ? 1.0 : 0.0;
+    default:
+        break;
+    }
     const QMetaType type = value.metaType();
     if (isIntegerType(type) || isFloatingType(type) || isBooleanType(type))
         return value.toDouble();
@@ -250,6 +263,7 @@ void StyledObject::_updateStyle(const std::shared_ptr<StyleDef>& newStyle)
         std::lock_guard lock(_stateMutex);
         _style = newStyle;
     }
+    noteStyleValuesChanged();
     for (const QString& key : keys)
         didChangeValueForKey(key);
     _registerForStyleNotifications(newStyle);
@@ -268,7 +282,7 @@ void StyledObject::_movePropertyObserversToStyle(const std::shared_ptr<StyleDef>
             for (const QString& key : keys)
                 if (!registration.styleKeys.contains(key)) {
                     addObserver(observer, key, registration.options, registration.context);
-                    registration.styleKeys.append(key);
+                    registration.styleKeys.insert(key);
                 }
             if (registration.token)
                 center.removeObserver(registration.token);
@@ -321,6 +335,7 @@ void StyledObject::setStyleOverrides(const QVariantMap& overrides)
         std::lock_guard lock(_stateMutex);
         _styleOverrides = overrides;
     }
+    noteStyleValuesChanged();
     setStyleOverridden(!overrides.isEmpty());
     for (auto it = overrides.keyBegin(); it != overrides.keyEnd(); ++it)
         didChangeValueForKey(*it);
@@ -369,7 +384,8 @@ QStringList StyledObject::styleKeys() const
 
 bool StyledObject::hasStyleKey(const QString& key) const
 {
-    return styleKeys().contains(key);
+    const std::shared_ptr<StyleDef> base = style();
+    return base && base->hasKey(key);
 }
 
 bool StyledObject::isKeyOverridden(const QString& key) const
@@ -391,7 +407,63 @@ QString StyledObject::_fragmentNameForKey(const QString& key) const
 // Key-value coding of style values
 // ============================================================================================
 
+namespace {
+thread_local StyledObject::StyleReadScope* tInnermostStyleReadScope = nullptr;
+}
+
+StyledObject::StyleReadScope::StyleReadScope(const StyledObject& object)
+    : _object(&object), _outer(tInnermostStyleReadScope), _generation(styleValuesGeneration())
+{
+    tInnermostStyleReadScope = this;
+}
+
+StyledObject::StyleReadScope::~StyleReadScope()
+{
+    tInnermostStyleReadScope = _outer;
+}
+
+StyledObject::StyleReadScope* StyledObject::StyleReadScope::current(const StyledObject& object)
+{
+    for (StyleReadScope* scope = tInnermostStyleReadScope; scope; scope = scope->_outer)
+        if (scope->_object == &object)
+            return scope;
+    return nullptr;
+}
+
+const QVariant* StyledObject::StyleReadScope::find(const QString& key)
+{
+    const std::uint64_t generation = styleValuesGeneration();
+    if (generation != _generation) {
+        _values.clear();
+        _generation = generation;
+        return nullptr;
+    }
+    // The keys are mostly the same shared constants: their text is compared only when needed.
+    for (const auto& [read, value] : _values)
+        if (read.size() == key.size() && (read.constData() == key.constData() || read == key))
+            return &value;
+    return nullptr;
+}
+
+void StyledObject::StyleReadScope::remember(const QString& key, const QVariant& value)
+{
+    if (styleValuesGeneration() == _generation)
+        _values.append({key, value});
+}
+
 QVariant StyledObject::valueForUndefinedKey(const QString& key) const
+{
+    StyleReadScope* scope = StyleReadScope::current(*this);
+    if (!scope)
+        return _styleValueForKey(key);
+    if (const QVariant* read = scope->find(key))
+        return *read;
+    QVariant value = _styleValueForKey(key);
+    scope->remember(key, value);
+    return value;
+}
+
+QVariant StyledObject::_styleValueForKey(const QString& key) const
 {
     const qsizetype suffix = key.indexOf(kFragmentOverriddenSuffix);
     if (suffix >= 0)
@@ -436,6 +508,7 @@ void StyledObject::setValueForUndefinedKey(const QVariant& value, const QString&
             _styleOverrides.insert(key, value);
         overridden = !_styleOverrides.isEmpty();
     }
+    noteStyleValuesChanged();
     recalcRedrawRect();
     setStyleOverridden(overridden);
     didChangeValueForKey(overriddenKey);
@@ -443,8 +516,9 @@ void StyledObject::setValueForUndefinedKey(const QVariant& value, const QString&
 
 bool StyledObject::isStyleKey(const QString& key) const
 {
+    // QObject's own property has no fragment in its name: the class's table answers the rest.
     return !_fragmentNameForKey(key).isEmpty() && !key.endsWith(kFragmentOverriddenSuffix)
-           && metaObject()->indexOfProperty(key.toUtf8().constData()) < 0;
+           && !hasPropertyForKey(key);
 }
 
 void StyledObject::restoreStyleValue(const QVariant& value, const QString& key, bool own)
@@ -457,8 +531,13 @@ void StyledObject::restoreStyleValue(const QVariant& value, const QString& key, 
 void StyledObject::setValueForKey(const QVariant& value, const QString& key)
 {
     StyledObjectDrawLock drawing(*this);
-    const bool isProperty = metaObject()->indexOfProperty(key.toUtf8().constData()) >= 0;
-    if (!isProperty && !_fragmentNameForKey(key).isEmpty() && !key.endsWith(kFragmentOverriddenSuffix))
+    const bool hasFragment = !_fragmentNameForKey(key).isEmpty();
+    const bool derived = key.endsWith(kFragmentOverriddenSuffix);
+    // A key with a fragment in its name is never QObject's own property: the class's table
+    // answers it without a conversion of the text.
+    const bool isProperty = hasFragment ? hasPropertyForKey(key)
+                                        : metaObject()->indexOfProperty(key.toUtf8().constData()) >= 0;
+    if (!isProperty && hasFragment && !derived)
         _observeStyleKeyForPropertyObservers(key);
     const QVariant current = valueForKey(key);
     if (isEqualToValueOfObject(value, current)) {
@@ -466,7 +545,7 @@ void StyledObject::setValueForKey(const QVariant& value, const QString& key)
         return;
     }
     bool contentChanges = true;
-    if (_fragmentNameForKey(key).isEmpty() && !key.endsWith(kFragmentOverriddenSuffix) && !isProperty) {
+    if (!hasFragment && !derived && !isProperty) {
         // Neither a property nor a style key: the write is refused below and changes nothing.
         contentChanges = false;
     } else if (_regenerateCachedImages) {
@@ -533,11 +612,11 @@ void StyledObject::addPropertyObserver(KeyValueObserver* observer, KeyValueObser
 {
     ::addPropertyObserver(*this, observer, options, context);
     PropertyObserverRegistration registration;
-    registration.styleKeys = styleKeys();
+    const QStringList keys = styleKeys();
+    registration.styleKeys = QSet<QString>(keys.begin(), keys.end());
     // Own values of keys the style lacks are the object's too.
     for (const QString& key : styleOverrides().keys())
-        if (!registration.styleKeys.contains(key))
-            registration.styleKeys.append(key);
+        registration.styleKeys.insert(key);
     registration.options = options;
     registration.context = context;
     for (const QString& key : std::as_const(registration.styleKeys))
@@ -562,7 +641,7 @@ void StyledObject::_observeStyleKeyForPropertyObservers(const QString& key)
         for (PropertyObserverRegistration& registration : *it)
             if (!registration.styleKeys.contains(key)) {
                 addObserver(it.key(), key, registration.options, registration.context);
-                registration.styleKeys.append(key);
+                registration.styleKeys.insert(key);
             }
 }
 

@@ -33,11 +33,14 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QVariantMap>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -344,7 +347,34 @@ public:
     virtual void _lock() {}
     virtual void _unlock() {}
 
+public:
+    // Inside the scope, each style value of the object is looked up once on this thread: its
+    // redraw rectangle reads several of them more than once (the shadow twice, the outline's
+    // shape for every use of the outline). A store of any style value anywhere forgets what
+    // was read. Scopes nest, for the same object or for others.
+    class StyleReadScope
+    {
+    public:
+        explicit StyleReadScope(const StyledObject& object);
+        ~StyleReadScope();
+        StyleReadScope(const StyleReadScope&) = delete;
+        StyleReadScope& operator=(const StyleReadScope&) = delete;
+
+        // The innermost scope of object on this thread, or nil.
+        static StyleReadScope* current(const StyledObject& object);
+        // Nil when key was not read since the last store of a style value.
+        const QVariant* find(const QString& key);
+        void remember(const QString& key, const QVariant& value);
+
+    private:
+        const StyledObject* _object;
+        StyleReadScope* _outer;
+        std::uint64_t _generation;
+        QVarLengthArray<std::pair<QString, QVariant>, 24> _values;
+    };
+
 protected:
+
     // Marks the reflection image and thumbnail stale and drops the thumbnail, unannounced.
     virtual void _markCachedImagesStale();
     // Start following the style's two notifications.
@@ -360,11 +390,14 @@ protected:
     std::atomic<bool> _shouldAbandonCachedImageRegeneration = false;
 
 private:
+    // The object's own value of key, else its style's; no scope consulted.
+    QVariant _styleValueForKey(const QString& key) const;
+
     // An observer registered through addPropertyObserver: the style keys it was registered
     // for and its notification registration (0 when it takes no notifications).
     struct PropertyObserverRegistration
     {
-        QStringList styleKeys;
+        QSet<QString> styleKeys;  // a set: every write of a style key asks it
         NotificationCenter::Token token = 0;
         KeyValueObservingOptions options;
         void* context = nullptr;

@@ -145,7 +145,7 @@ protected:
     void _showValue(const QVariant& value) override
     {
         auto* box = qobject_cast<QAbstractSpinBox*>(_control.data());
-        box->setSpecialValueText(_ownSpecialText);
+        _setSpecialValueText(box, _ownSpecialText);
         _showingPlaceholder = false;
         if (auto* spin = qobject_cast<QSpinBox*>(box))
             spin->setValue(int(std::lround(value.toDouble() * _scale)));
@@ -156,7 +156,7 @@ protected:
     void _showPlaceholder(BindingState state, const QVariant& placeholder) override
     {
         auto* box = qobject_cast<QAbstractSpinBox*>(_control.data());
-        box->setSpecialValueText(_placeholderText(state, placeholder));
+        _setSpecialValueText(box, _placeholderText(state, placeholder));
         _showingPlaceholder = true;
         if (auto* spin = qobject_cast<QSpinBox*>(box))
             spin->setValue(spin->minimum());
@@ -165,6 +165,12 @@ protected:
     }
 
 private:
+    // The box lays its text out again for every new special text, even an equal one.
+    static void _setSpecialValueText(QAbstractSpinBox* box, const QString& text)
+    {
+        if (box->specialValueText() != text)
+            box->setSpecialValueText(text);
+    }
     void _edited()
     {
         if (_setting)

@@ -278,6 +278,12 @@ QStringList StyleDef::keys() const
     return _settings.keys();
 }
 
+bool StyleDef::hasKey(const QString& key) const
+{
+    std::shared_lock lock(_settingsLock);
+    return _settings.contains(key);
+}
+
 QStringList StyleDef::styleFragments() const
 {
     std::shared_lock lock(_settingsLock);
@@ -345,6 +351,7 @@ void StyleDef::setValueForUndefinedKey(const QVariant& value, const QString& key
     center.postNotification(StyleValueWillChangeNotification, this, info);
     {
         std::unique_lock lock(_settingsLock);
+        noteStyleValuesChanged();
         auto it = _settings.find(key);
         if (it == _settings.end()) {
             _settings.insert(key, stored);
@@ -401,4 +408,18 @@ std::shared_ptr<StyleDef> styleFromVariant(const QVariant& value)
     if (object && object->metaObject()->inherits(&StyleDef::staticMetaObject))
         return std::static_pointer_cast<StyleDef>(object);
     return nullptr;
+}
+
+namespace {
+std::atomic<std::uint64_t> gStyleValuesGeneration{0};
+}
+
+std::uint64_t styleValuesGeneration()
+{
+    return gStyleValuesGeneration.load(std::memory_order_relaxed);
+}
+
+void noteStyleValuesChanged()
+{
+    gStyleValuesGeneration.fetch_add(1, std::memory_order_relaxed);
 }

@@ -22,6 +22,7 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <shared_mutex>
 
@@ -164,6 +165,8 @@ public:
     QString localizedName() const;
     // Every key the style holds, in no particular order.
     QStringList keys() const;
+    // Whether the style holds key; no list of the keys is made.
+    bool hasKey(const QString& key) const;
     // The fragments of the keys held, in no particular order; kept up to date as keys are added.
     QStringList styleFragments() const override;
     bool includesFragmentNamed(const QString& fragment) const;
@@ -207,3 +210,9 @@ private:
 
 // The style a value holds, nil for anything else.
 std::shared_ptr<StyleDef> styleFromVariant(const QVariant& value);
+
+// Moves on at every store of a style value anywhere: a style's settings, an object's own values,
+// an object's style. A reader that remembers values for a moment (the scope in which one object
+// works its redraw rectangle out) forgets them when it has moved. Main thread.
+std::uint64_t styleValuesGeneration();
+void noteStyleValuesChanged();
