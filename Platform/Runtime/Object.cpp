@@ -184,6 +184,14 @@ struct ObjectPropertyTable
 {
     const QMetaObject* metaObject = nullptr;    // the class the table was made for
     QHash<QString, ObjectPropertyInfo> byName;  // the most derived declaration of each name
+    // Whether a declared name holds an underscore. When none does, a key with one (a style
+    // key, "fill_color") is known not to be a property without hashing it.
+    bool namesHoldUnderscore = false;
+
+    bool cannotHold(const QString& key) const
+    {
+        return !namesHoldUnderscore && key.contains(QLatin1Char('_'));
+    }
 };
 
 namespace {
@@ -214,7 +222,9 @@ const ObjectPropertyTable* propertyTableFor(const QMetaObject* metaObject)
         info.property = metaObject->property(i);
         info.writable = info.property.isWritable();
         info.scalar = isScalarType(info.property.metaType());
-        table->byName.insert(QString::fromLatin1(info.property.name()), info);
+        const QString name = QString::fromLatin1(info.property.name());
+        table->namesHoldUnderscore = table->namesHoldUnderscore || name.contains(QLatin1Char('_'));
+        table->byName.insert(name, info);
     }
     propertyTables.insert(metaObject, table);
     return table;
@@ -776,12 +786,15 @@ const ObjectPropertyTable& Object::_propertyTable() const
 
 bool Object::hasPropertyForKey(const QString& key) const
 {
-    return _propertyTable().byName.contains(key);
+    const ObjectPropertyTable& table = _propertyTable();
+    return !table.cannotHold(key) && table.byName.contains(key);
 }
 
 QVariant Object::valueForKey(const QString& key) const
 {
     const ObjectPropertyTable& table = _propertyTable();
+    if (table.cannotHold(key))
+        return valueForUndefinedKey(key);
     auto it = table.byName.constFind(key);
     if (it != table.byName.constEnd())
         return it->property.read(this);
@@ -791,7 +804,7 @@ QVariant Object::valueForKey(const QString& key) const
 void Object::setValueForKey(const QVariant& value, const QString& key)
 {
     const ObjectPropertyTable& table = _propertyTable();
-    auto it = table.byName.constFind(key);
+    auto it = table.cannotHold(key) ? table.byName.constEnd() : table.byName.constFind(key);
     if (it == table.byName.constEnd()) {
         // Observers of a key that is not a property (a style key) hear its writes like a setter's.
         PropertyChange change(this, key);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -632,6 +633,95 @@ TEST(Element, StrokedBoundsFollowOutlineAndStroke)
     element->setIntValue(2, StyleStrokeJoinStyle);   // bevelled
     const Rect bevelled = element->boundsOfUntransformedFrameWithStyles(stroke);
     EXPECT_GT(mitred.size.height, bevelled.size.height);
+}
+
+TEST(Element, RedrawRectangleFollowsEveryEditOfItsStyleValues)
+{
+    // The redraw rectangle reads each style value once while it is worked out: after every
+    // edit, of the element's own values or of its style's, it is what the growth functions
+    // answer afresh, outside any such reading.
+    SheetFixture f;
+    auto element = f.makeElement(Rect(40, 50, 100, 80));
+    auto other = makeElementStyle();
+    other->setBoolValue(true, StyleShadowEnabled);
+    other->setFloatValue(-12, StyleShadowXOffset);
+    struct Edit
+    {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const Edit edits[] = {
+        {"stroke on", [&] { element->setBoolValue(true, StyleStrokeEnabled); }},
+        {"stroke width", [&] { element->setFloatValue(9, StyleStrokeWidth); }},
+        {"shadow on", [&] { element->setBoolValue(true, StyleShadowEnabled); }},
+        {"shadow offset", [&] { element->setFloatValue(-7, StyleShadowXOffset); }},
+        {"style's blur", [&] { f.style->setFloatValue(11, StyleShadowBlurRadius); }},
+        {"style's offset under an own one", [&] { f.style->setFloatValue(25, StyleShadowXOffset); }},
+        {"reflection on", [&] { element->setBoolValue(true, StyleReflectionEnabled); }},
+        {"turned", [&] { element->setAngle(20); }},
+        // Replacing the own values announces the keys and leaves the rectangle to whoever
+        // shows the element.
+        {"own values dropped",
+         [&] {
+             element->setStyleOverrides({});
+             element->recalcRedrawRect();
+         }},
+        {"another style", [&] { element->setStyle(other); }},
+        {"style change undone", [&] { f.document.undo.undo(); }},
+    };
+    for (const Edit& edit : edits) {
+        f.document.undo.beginUndoGrouping();
+        edit.apply();
+        f.document.undo.endUndoGrouping();
+        const Rect fresh = element->_expandRedrawRect(element->boundsOfTransformedFrameWithStyles(element->styleFragments()));
+        EXPECT_RECT_NEAR(element->redrawRect(), fresh) << edit.name;
+    }
+}
+
+TEST(Element, StyleValuesReadOnceAreForgottenWhenAnyIsStored)
+{
+    SheetFixture f;
+    auto element = f.makeElement(Rect(0, 0, 100, 100));
+    auto other = makeElementStyle();
+    other->setFloatValue(2, StyleShadowBlurRadius);
+    other->setBoolValue(true, StyleShadowEnabled);
+    StyledObject::StyleReadScope reading(*element);
+    EXPECT_FLOAT_EQ(element->floatValueForKey(StyleShadowXOffset), 6);
+    element->setFloatValue(10, StyleShadowXOffset);   // the element's own value
+    EXPECT_FLOAT_EQ(element->floatValueForKey(StyleShadowXOffset), 10);
+    EXPECT_FLOAT_EQ(element->floatValueForKey(StyleShadowBlurRadius), 4);
+    f.style->setFloatValue(3, StyleShadowBlurRadius);   // the style's
+    EXPECT_FLOAT_EQ(element->floatValueForKey(StyleShadowBlurRadius), 3);
+    element->setStyleOverrides({});
+    EXPECT_FLOAT_EQ(element->floatValueForKey(StyleShadowXOffset), 6);
+    element->setStyle(other);
+    EXPECT_FLOAT_EQ(element->floatValueForKey(StyleShadowBlurRadius), 2);
+    EXPECT_FALSE(element->boolValueForKey(u"shadowFragmentOverridden"_s));
+    element->setBoolValue(false, StyleShadowEnabled);
+    EXPECT_TRUE(element->boolValueForKey(u"shadowFragmentOverridden"_s));
+    element->setBoolValue(true, StyleShadowEnabled);   // the style's value: no longer its own
+    EXPECT_FALSE(element->boolValueForKey(u"shadowFragmentOverridden"_s));
+
+    // An observer that stores a value while the redraw rectangle is worked out reads it back.
+    struct StoringObserver : KeyValueObserver
+    {
+        Element* element = nullptr;
+        float seen = 0;
+        void observeValueForKeyPath(const QString&, Object*, const ChangeRecord&, void*) override
+        {
+            if (element->floatValueForKey(StyleShadowYOffset) == 8) {
+                element->setFloatValue(30, StyleShadowYOffset);
+                seen = element->floatValueForKey(StyleShadowYOffset);
+            }
+        }
+    } observer;
+    observer.element = element.get();
+    element->addObserver(&observer, u"redrawRect"_s);
+    element->setFloatValue(5, StyleShadowXOffset);
+    element->removeObserver(&observer, u"redrawRect"_s);
+    EXPECT_FLOAT_EQ(observer.seen, 30);
+    const Rect fresh = element->_expandRedrawRect(element->boundsOfTransformedFrameWithStyles(element->styleFragments()));
+    EXPECT_RECT_NEAR(element->redrawRect(), fresh);
 }
 
 TEST(Element, DrawLockIsTheSheets)
