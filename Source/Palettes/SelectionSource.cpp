@@ -112,7 +112,11 @@ bool SelectionSource::objectAnswersKey(const Object& object, const QString& key)
 
 bool SelectionSource::_read(const Object& object, const QString& key, QVariant* value)
 {
-    if (_classHasProperty(object.metaObject(), key)) {
+    // Style keys hold an underscore, which no QObject property name does: the class's own
+    // table answers them without the meta-object's.
+    const bool property = key.contains(QLatin1Char('_')) ? object.hasPropertyForKey(key)
+                                                          : _classHasProperty(object.metaObject(), key);
+    if (property) {
         *value = object.valueForKey(key);
         return true;
     }
