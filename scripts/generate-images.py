@@ -252,6 +252,22 @@ def shape_chooser_handle():
     write_png(os.path.join(OUT, "handle_shapechooser.png"), size, size, render(size, size, layers))
 
 
+def nixel_edit_button():
+    # The button beside a selected photo that opens it for image editing: the chooser disc
+    # holding a small framed landscape (a sun over two hills) with a pencil across its corner.
+    size = 22
+    c = size / 2.0
+    inside_frame = lambda x, y: 5.5 <= x <= 16.5 and 6.5 <= y <= 15.5
+    layers = chooser_button_disc(c) + [
+        (inside_frame, (255, 255, 255, 255)),
+        (lambda x, y: 6.5 <= x <= 15.5 and 7.5 <= y <= 14.5, (120, 190, 235, 255)),
+        (circle(13.0, 9.5, 1.6), (255, 210, 60, 255)),
+        (lambda x, y: 6.5 <= x <= 15.5 and 7.5 <= y <= 14.5 and y >= 12.5 - 0.6 * abs(x - 9.0), (80, 165, 80, 255)),
+        (segment(12.0, 17.5, 17.5, 12.0, 1.3), (255, 160, 40, 255)),
+    ]
+    write_png(os.path.join(OUT, "editor-nixel-button.png"), size, size, render(size, size, layers))
+
+
 def shape_tools():
     # The seven tools of the reshape tool bar, 18 x 18: light strokes with a dark rim and orange
     # accents, readable on the dark tool bar and beside the crosshair on a white page: select,
@@ -654,6 +670,7 @@ if __name__ == "__main__":
     editor_handles()
     crosshair()
     shape_chooser_handle()
+    nixel_edit_button()
     shape_tools()
     part_editing_images()
     bend_and_tail_handles()

@@ -211,6 +211,11 @@ def sounds():
     s["nixel_tab"] = mix(envelope(tone(0.12, 330, 300), 0.002, 1.0, curve=6.0), gain(click(30, 0.03, 2000), 0.7))
     s["nixel_tool"] = mix(blip(1480, 0.06, 1320), gain(click(31, 0.015, 6000), 0.6))
     s["nixel_toolsappear"] = envelope(highpass(lowpass(noise(0.55, 32), 900, 5000), 300), 0.25, 1.0, curve=4.0)
+    # Leaving the image-editing window: Done, a bright rising two-note chime over a shimmer;
+    # Cancel, a short soft falling note.
+    s["nixel_Done"] = mix(place(blip(880, 0.12), blip(1320, 0.22), 0.09),
+                          gain(envelope(highpass(noise(0.35, 33), 4000), 0.02, 1.0, curve=4.0), 0.25))
+    s["nixel_Cancel"] = envelope(tone(0.16, 520, 330, "triangle"), 0.004, 1.0, curve=3.5)
     return s
 
 

@@ -1,6 +1,7 @@
 #include "Documents/AppController.h"
 
 #include "Canvas/ElementEditor.h"
+#include "Nixel/NixelMode.h"
 #include "Documents/Alerts.h"
 #include "Documents/ComicDocument.h"
 #include "Documents/ComicWindow.h"
@@ -257,6 +258,8 @@ void AppController::initialize()
     // Elements made or read from now on get the canvas's editors.
     ElementEditor::registerEditors();
     ComicDocument::registerMultiEditor();
+    // Photos get the editor with the image-editing button.
+    NixelMode::startUp();
 }
 
 QString AppController::_registerVideoCameraDefault(UserDefaults& defaults, const QStringList& cameraIDs)

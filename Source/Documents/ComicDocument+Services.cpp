@@ -78,9 +78,14 @@ void EditorLink::updateFrameFromContents(EditorServices& editor)
     editor.updateFrameFromContents();
 }
 
-bool EditorLink::canOpenInNixel(EditorServices&)
+bool EditorLink::canOpenInNixel(EditorServices& editor)
 {
-    return false;
+    // Only an editor that declares it (the picture's) can open its element for editing.
+    if (editor.metaObject()->indexOfMethod("canOpenInNixel()") < 0)
+        return false;
+    bool can = false;
+    QMetaObject::invokeMethod(&editor, "canOpenInNixel", Q_RETURN_ARG(bool, can));
+    return can;
 }
 
 void EditorLink::clean(EditorServices& editor)

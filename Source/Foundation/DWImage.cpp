@@ -1,6 +1,7 @@
 #include "Foundation/DWImage.h"
 
 #include "Foundation/DWCGImageRep.h"
+#include "Foundation/DWNixelImageRep.h"
 #include "Foundation/DWPDFImageRep.h"
 #include "Platform/Core/Bundle.h"
 #include "Platform/Coding/ClassRegistry.h"
@@ -25,11 +26,8 @@ std::shared_ptr<DWImageRep> DWImage::_imageRepForURL(const QUrl& url, bool load)
     if (extension == QLatin1String("pdf"))
         return load ? std::static_pointer_cast<DWImageRep>(DWPDFImageRep::initWithContentsOfURL(url))
                     : DWPDFImageRep::initByReferencingURL(url);
-    if (extension == QLatin1String("nixel")) {
-        // Image-editing packages are drawn by the image-editing mode's own representation.
-        logFailure(QStringLiteral("No representation for image-editing package %1").arg(url.toString()));
-        return nullptr;
-    }
+    if (extension == QLatin1String("nixel"))
+        return load ? DWNixelImageRep::initWithContentsOfURL(url) : DWNixelImageRep::initByReferencingURL(url);
     return load ? std::static_pointer_cast<DWImageRep>(DWCGImageRep::initWithContentsOfURL(url))
                 : DWCGImageRep::initByReferencingURL(url);
 }

@@ -37,6 +37,10 @@ using namespace Qt::StringLiterals;
 const QString IFDocument::kNixelSourceFilename = u"source.tiff"_s;
 const QString IFDocument::kNixelResultFilename = u"result.tiff"_s;
 const QString IFDocument::kNixelFileType = u"nxiel"_s;
+const QString IFDocument::kNixelSettingsFilename = u"nixel.dat"_s;
+const QString IFDocument::kNixelSourceKey = u"source"_s;
+const QString IFDocument::kNixelResultKey = u"result"_s;
+const QString IFDocument::kNixelResultExtentKey = u"extent"_s;
 
 REGISTER_OBJECT_TYPE(IFDocument);
 
@@ -66,9 +70,7 @@ IFDocument::IFDocument()
 IFDocument::IFDocument(const QString& path, const QString& type) : IFDocument()
 {
     if (type == kNixelFileType) {
-        _inputImageError = tr("The image-editing package “%1” cannot be opened here.").arg(QFileInfo(path).fileName());
-        logFailure(u"IFDocument: %1 is a package; packages are read by the image-editing package"_s.arg(path));
-        _sourceFilename = QFileInfo(path).fileName();
+        _readPackage(path);
         return;
     }
     _readPicture(path);

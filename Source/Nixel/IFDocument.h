@@ -19,7 +19,9 @@
 #include "Platform/Imaging/FilterImage.h"
 #include "Platform/Runtime/Object.h"
 
+#include <QImage>
 #include <QPointer>
+#include <QVariantMap>
 
 #include <memory>
 #include <vector>
@@ -31,6 +33,7 @@ class IFWindow;
 class IFWindowView;
 class Nixel;
 class QWidget;
+class RenderControl;
 
 class IFDocument : public Object, public IFLayerViewDelegate
 {
@@ -50,6 +53,10 @@ public:
     static const QString kNixelSourceFilename;   // "source.tiff"
     static const QString kNixelResultFilename;   // "result.tiff"
     static const QString kNixelFileType;         // "nxiel", an image-editing package
+    static const QString kNixelSettingsFilename; // "nixel.dat"
+    static const QString kNixelSourceKey;        // "source"
+    static const QString kNixelResultKey;        // "result"
+    static const QString kNixelResultExtentKey;  // "extent"
     static constexpr int kLayerCount = 6;
     static constexpr float kMinimumZoom = 0.05f;
     static constexpr float kMaximumZoom = 4.0f;
@@ -59,9 +66,10 @@ public:
 
     // The six layers, no input.
     IFDocument();
-    // Opened on a file: a plain picture for any type but kNixelFileType (the package is not
-    // read here). A picture that cannot be read leaves the input null and inputImageError says
-    // why; sourceFilename is the file's name either way.
+    // Opened on a file: a plain picture for any type but kNixelFileType, an image-editing
+    // package for that one (its layers restored before its source picture becomes the input;
+    // the file URL is the package). A picture or package that cannot be read leaves the input
+    // null and inputImageError says why.
     IFDocument(const QString& path, const QString& type);
     ~IFDocument() override;
 
@@ -99,6 +107,35 @@ public:
     // The top layer's output with every layer brought up to date; the selection stays as it
     // was, unannounced.
     FilterImage outputImage();
+
+    // ---- The package (IFDocument+Package.cpp) ----
+
+    // The package this document was read from or last written to; empty for a plain picture.
+    QString fileURL() const { return _fileURL; }
+    QString fileType() const { return _fileType; }
+    // Writes the whole package at the folder: the archive, the source picture (kept from the
+    // package being replaced, else copied from the picture opened on, else rendered), the
+    // rendered result and the layers' own files. Everything is written into a staging folder
+    // beside the target that replaces the target only when complete, so a failed or cancelled
+    // write leaves an earlier package exactly as it was. renderToDisk is on only meanwhile.
+    // The renders report to control (made here when null; a progress window with a Cancel
+    // button shows after half a second while widgets are up). error gets a sentence for the
+    // user on failure.
+    bool writeToURL(const QString& folder, const QString& type, QString* error = nullptr,
+                    std::shared_ptr<RenderControl> control = nullptr);
+    // Renders the image's whole extent as a TIFF file; false with a logged line when it cannot.
+    bool exportImage(const FilterImage& image, const QString& path, std::shared_ptr<RenderControl> control = nullptr);
+    // The archive's values: the two file names, the output's extent and each layer's data
+    // under its name. Brings the whole chain up to date.
+    QVariantMap packageValues();
+    // The archive's bytes for the values, and the values read back (empty when unreadable).
+    static QByteArray archivedPackageData(const QVariantMap& values);
+    static QVariantMap packageValuesFromData(const QByteArray& data);
+    // A name from an archive is used only when it names a plain file inside the package: no
+    // separator, not "." or "..", not empty.
+    static bool isPlainFileName(const QString& name);
+    // Tests make the TIFF writer fail.
+    static void setFailTIFFWritesForTesting(bool fail);
 
     // ---- Zoom ----
 
@@ -166,6 +203,9 @@ private:
     void _propagateFrom(qsizetype index, qsizetype upTo);
     void _loadWindow();
     void _readPicture(const QString& path);
+    void _readPackage(const QString& path);
+    bool _writeStagingPackage(const QString& staging, const QString& target, RenderControl& control, QString* error);
+    QImage _render(const FilterImage& image, const std::shared_ptr<RenderControl>& control, const QString& label);
 
     QPointer<IFWindow> _mainWindow;
     QPointer<IFLayerView> _layerView;
@@ -179,6 +219,8 @@ private:
     IFLayer* _selectedLayer = nullptr;
     QString _sourceFilename;
     QString _resultFilename;
+    QString _fileURL;
+    QString _fileType;
     std::unique_ptr<DWUndoManager> _undoManager;
     bool _clean = false;
     bool _renderToDisk = false;

@@ -7,6 +7,7 @@
 #include "Nixel/FilterImage+DWAdditions.h"
 #include "Nixel/IFElement.h"
 #include "Nixel/IFToolFilterPanel.h"
+#include "Nixel/ImageEditor.h"
 
 #include <QCoreApplication>
 
@@ -22,5 +23,6 @@ void NixelMode::startUp()
         DWSqueezeDistortion::registerFilter();
         IFElement::setInfiniteInputMaker(&imageWithInfiniteExtent);
         IFToolFilterPanel::registerPanels();
+        ImageEditor::registerEditor();
     });
 }

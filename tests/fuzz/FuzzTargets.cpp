@@ -11,12 +11,15 @@
 #include "Foundation/DWCGImageRep.h"
 #include "Foundation/DWImage.h"
 #include "Foundation/DWImageRep.h"
+#include "Foundation/DWNixelImageRep.h"
 #include "Foundation/DWXMLArchiver.h"
 #include "Foundation/DWXMLFormat.h"
 #include "Foundation/DWXMLUnarchiver.h"
 #include "Model/Comic.h"
 #include "Model/Element.h"
 #include "Model/Sheet.h"
+#include "Nixel/IFDocument.h"
+#include "Nixel/IFLayer.h"
 #include "Platform/Coding/PropertyList.h"
 #include "Platform/Coding/StringTable.h"
 #include "Platform/Core/Log.h"
@@ -41,6 +44,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
@@ -555,6 +559,38 @@ void siteFolder(const uint8_t* data, size_t size)
 
 } // namespace
 
+// An image-editing package whose archive is the input, beside a small source picture: opened
+// as the editing document does (every layer's data restored) and as the comic's picture does;
+// nothing it names may lie outside the package.
+void nixelPackage(const uint8_t* data, size_t size)
+{
+    fuzzSetUp();
+    QTemporaryDir dir;
+    const QString package = dir.filePath(QStringLiteral("fuzz.nixel"));
+    QDir().mkpath(package);
+    QImage source(8, 6, QImage::Format_ARGB32);
+    source.fill(Qt::green);
+    source.save(package + QStringLiteral("/source.tiff"));
+    QFile settings(package + QStringLiteral("/nixel.dat"));
+    if (!settings.open(QIODevice::WriteOnly))
+        return;
+    settings.write(reinterpret_cast<const char*>(data), qint64(size));
+    settings.close();
+    {
+        IFDocument document(package, IFDocument::kNixelFileType);
+        FUZZ_CHECK(IFDocument::isPlainFileName(document.sourceFilename()));
+        FUZZ_CHECK(IFDocument::isPlainFileName(document.resultFilename()));
+        document.clean();
+    }
+    const auto rep = DWNixelImageRep::initByReferencingURL(QUrl::fromLocalFile(package));
+    const QString inside = QDir(package).absolutePath();
+    FUZZ_CHECK(QFileInfo(rep->sourceURL().toLocalFile()).absolutePath() == inside);
+    FUZZ_CHECK(QFileInfo(rep->resultURL().toLocalFile()).absolutePath() == inside);
+    rep->pointSize();
+    QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    FUZZ_CHECK(left == QStringList{QStringLiteral("fuzz.nixel")});
+}
+
 const std::vector<FuzzTarget>& fuzzTargets()
 {
     static const std::vector<FuzzTarget> targets = {
@@ -581,6 +617,7 @@ const std::vector<FuzzTarget>& fuzzTargets()
         {"scripting", scriptingCommands},
         {"site-folder", siteFolder},
         {"photo-album-lists", photoAlbumLists},
+        {"nixel-package", nixelPackage},
     };
     return targets;
 }
