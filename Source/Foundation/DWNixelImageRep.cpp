@@ -90,6 +90,7 @@ void DWNixelImageRep::_readSettings()
         logFailure(u"DWNixelImageRep: no settings in %1"_s.arg(_url.toString()));
         return;
     }
+    _hasSettings = true;
     DWXMLUnarchiver::setCustomNamespacePrefix(u"fy"_s, kDWXMLCustomNamespaceURI);
     DWXMLUnarchiver unarchiver(file.readAll());
     const QVariantMap values = unarchiver.decodeRootValue().toMap();
@@ -126,9 +127,11 @@ QUrl DWNixelImageRep::resultURL() const
 
 std::shared_ptr<ImageSource> DWNixelImageRep::_imageSource(const QUrl& url)
 {
-    if (!url.isLocalFile())
+    if (!_hasSettings || !url.isLocalFile())
         return nullptr;
-    const QString key = cacheKeyForURL(url) + u"#source"_s;
+    // The result's source is kept under the package's key, so that the package's eviction
+    // drops it with the result; the source picture's under its own.
+    const QString key = url == resultURL() ? _urlKey() : cacheKeyForURL(url);
     std::any entry = imageSourcesCache().objectForKey(key);
     if (auto* source = std::any_cast<std::shared_ptr<ImageSource>>(&entry))
         return *source;

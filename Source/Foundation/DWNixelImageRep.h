@@ -79,4 +79,6 @@ private:
     float _dpiX = 72;
     float _dpiY = 72;
     bool _dpiKnown = false;
+    // A folder without an archive is no package: nothing in it is opened.
+    bool _hasSettings = false;
 };

@@ -1,5 +1,6 @@
 #include "Foundation/DWCGImageRep.h"
 #include "Foundation/DWImage.h"
+#include "Foundation/DWNixelImageRep.h"
 #include "Foundation/DWPictureDecoder.h"
 #include "Foundation/DWPDFImageRep.h"
 #include "Platform/Core/Bundle.h"
@@ -125,10 +126,16 @@ TEST_F(DWImageTest, RepresentationIsChosenByExactExtension)
     EXPECT_TRUE(std::dynamic_pointer_cast<DWCGImageRep>(DWImage::initByReferencingURL(url("b.PDF"))->imageRep()));
     EXPECT_TRUE(std::dynamic_pointer_cast<DWPDFImageRep>(DWImage::initByReferencingURL(url("c.pdf"))->imageRep()));
 
-    LogCapture log;
-    auto package = DWImage::initByReferencingURL(url("d.nixel"));
-    EXPECT_FALSE(package->imageRep());
-    EXPECT_EQ(log.lines().size(), 1);
+    // An image-editing package gets its own representation; a missing one says so once and
+    // draws nothing.
+    std::shared_ptr<DWImage> package;
+    {
+        LogCapture log;
+        package = DWImage::initByReferencingURL(url("d.nixel"));
+        EXPECT_TRUE(std::dynamic_pointer_cast<DWNixelImageRep>(package->imageRep()));
+        EXPECT_EQ(log.lines().size(), 1);
+    }
+    EXPECT_TRUE(package->imageRep()->isEmpty());
     EXPECT_EQ(drawnOnCanvas(*package, 8, 8).pixel(4, 4), 0u);
 }
 
