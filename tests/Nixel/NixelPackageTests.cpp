@@ -217,3 +217,109 @@ TEST(NixelImageRep, SizeFromTheSourcesResolutionAndThePicture)
         EXPECT_EQ(canvas.pixelColor(80, 40), QColor(Qt::white));
     }
 }
+
+namespace {
+
+// A package made by hand: a 100 x 50 source (left half red, right half blue), a 50 x 25 result
+// (left half green, right half clear) lying over the source's bottom-middle (extent (25, 0, 50,
+// 25), counted from the bottom).
+QString handMadePackage(const QTemporaryDir& dir, const QString& name, QColor resultColour = QColor(0, 255, 0))
+{
+    const QString package = dir.filePath(name);
+    QDir().mkpath(package);
+    QImage source(100, 50, QImage::Format_ARGB32);
+    source.fill(QColor(0, 0, 255));
+    QPainter(&source).fillRect(0, 0, 50, 50, QColor(255, 0, 0));
+    EXPECT_TRUE(source.save(package + u"/source.png"_s));
+    QImage result(50, 25, QImage::Format_ARGB32);
+    result.fill(Qt::transparent);
+    QPainter(&result).fillRect(0, 0, 25, 25, resultColour);
+    EXPECT_TRUE(result.save(package + u"/result.tiff"_s, "tiff"));
+    QFile settings(package + u"/nixel.dat"_s);
+    EXPECT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write(IFDocument::archivedPackageData({{u"source"_s, u"source.png"_s},
+                                                    {u"result"_s, u"result.tiff"_s},
+                                                    {u"extent"_s, QVariant::fromValue(Rect(25, 0, 50, 25))}}));
+    return package;
+}
+
+QImage drawnAt(DWNixelImageRep& rep, bool popOut, int mode)
+{
+    rep.setWantsPopOut(popOut);
+    rep.setPopOutMode(mode);
+    QImage canvas(100, 50, QImage::Format_ARGB32);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    rep.drawInRect(painter, Rect(0, 0, 50, 25));
+    return canvas;
+}
+
+}  // namespace
+
+TEST(NixelImageRep, PopOutShowsTheSourceAroundTheResultClippedAndTheOtherModeNothing)
+{
+    QTemporaryDir dir;
+    const auto rep = DWNixelImageRep::initByReferencingURL(QUrl::fromLocalFile(handMadePackage(dir, u"a.nixel"_s)));
+    EXPECT_EQ(rep->extent(), Rect(25, 0, 50, 25));
+    struct Case
+    {
+        bool popOut;
+        int mode;
+        QColor resultSide, clearSide, outside;
+    };
+    const std::vector<Case> cases = {
+        {false, 0, QColor(0, 255, 0), QColor(Qt::white), QColor(Qt::white)},
+        {true, 0, QColor(0, 255, 0), QColor(0, 0, 255), QColor(Qt::white)},
+        {true, 1, QColor(Qt::white), QColor(Qt::white), QColor(Qt::white)},
+    };
+    for (const Case& c : cases) {
+        const QImage canvas = drawnAt(*rep, c.popOut, c.mode);
+        EXPECT_EQ(canvas.pixelColor(10, 5), c.resultSide) << c.popOut << c.mode;
+        // The clear half of the result shows the source's right (blue) half beneath.
+        EXPECT_EQ(canvas.pixelColor(40, 5), c.clearSide) << c.popOut << c.mode;
+        EXPECT_EQ(canvas.pixelColor(70, 40), c.outside) << c.popOut << c.mode;
+    }
+    // The filter images: the result alone, or with pop-out the source under it.
+    rep->setWantsPopOut(false);
+    QImage plain = RenderContext().createImage(rep->CIImageWithSize(Size(50, 25))).convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(plain.pixelColor(40, 5).alpha(), 0);
+    rep->setWantsPopOut(true);
+    QImage composite = RenderContext().createImage(rep->CIImageWithSize(Size(50, 25))).convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(composite.pixelColor(40, 5), QColor(0, 0, 255));
+    EXPECT_EQ(composite.pixelColor(10, 5), QColor(0, 255, 0));
+}
+
+TEST(NixelImageRep, HitsNeedAlphaAboveTheThreshold)
+{
+    QTemporaryDir dir;
+    const QString package = handMadePackage(dir, u"t.nixel"_s);
+    QImage result(4, 2, QImage::Format_ARGB32);
+    result.fill(Qt::transparent);
+    result.setPixelColor(0, 0, QColor(0, 0, 0, 13));  // just above 0.05
+    result.setPixelColor(1, 0, QColor(0, 0, 0, 12));  // just below
+    ASSERT_TRUE(result.save(package + u"/result.tiff"_s, "tiff"));
+    const auto rep = DWNixelImageRep::initByReferencingURL(QUrl::fromLocalFile(package));
+    EXPECT_TRUE(rep->pointIsInside(Point(0.5f, 0.5f)));
+    EXPECT_FALSE(rep->pointIsInside(Point(1.5f, 0.5f)));
+    EXPECT_FALSE(rep->pointIsInside(Point(0.5f, 1.5f)));
+}
+
+TEST(NixelImageRep, TheDocumentsEvictionDropsTheResultAndTheComposite)
+{
+    QTemporaryDir dir;
+    const QString package = handMadePackage(dir, u"e.nixel"_s);
+    const QUrl url = QUrl::fromLocalFile(package);
+    const auto rep = DWNixelImageRep::initByReferencingURL(url);
+    rep->setWantsPopOut(true);
+    EXPECT_EQ(drawnAt(*rep, false, 0).pixelColor(10, 5), QColor(0, 255, 0));
+    EXPECT_EQ(RenderContext().createImage(rep->CIImageWithSize(Size(50, 25))).pixelColor(10, 5), QColor(0, 255, 0));
+    // Edited again: a yellow result in place of the green one.
+    QTemporaryDir other;
+    const QString again = handMadePackage(other, u"e.nixel"_s, QColor(255, 255, 0));
+    QFile::remove(package + u"/result.tiff"_s);
+    ASSERT_TRUE(QFile::copy(again + u"/result.tiff"_s, package + u"/result.tiff"_s));
+    DWImageRep::removeCachedEntriesForURL(url);
+    EXPECT_EQ(drawnAt(*rep, false, 0).pixelColor(10, 5), QColor(255, 255, 0));
+    rep->setWantsPopOut(true);
+    EXPECT_EQ(RenderContext().createImage(rep->CIImageWithSize(Size(50, 25))).pixelColor(10, 5), QColor(255, 255, 0));
+}
