@@ -71,6 +71,23 @@ bool exchangePaths(const QString& a, const QString& b)
 #endif
 }
 
+// A file that refuses further bytes once the save is cancelled, so that the encoder stops
+// within one strip instead of finishing a picture nobody will keep.
+class CancellableFile : public QFile
+{
+public:
+    CancellableFile(const QString& path, const RenderControl& control) : QFile(path), _control(control) {}
+
+protected:
+    qint64 writeData(const char* data, qint64 length) override
+    {
+        return _control.isCancelled() ? -1 : QFile::writeData(data, length);
+    }
+
+private:
+    const RenderControl& _control;
+};
+
 // The file's bytes at the new path: a second link where the file system allows (the source of
 // a package rewritten in place need not be copied), else a copy.
 bool linkOrCopy(const QString& from, const QString& to)
@@ -199,13 +216,15 @@ bool IFDocument::exportImage(const FilterImage& image, const QString& path, std:
 {
     if (!control)
         control = std::make_shared<RenderControl>();
-    QImageWriter writer(path, "tiff");
+    CancellableFile file(path, *control);
+    QImageWriter writer(&file, "tiff");
     if (failTIFFWrites || !QImageWriter::supportedImageFormats().contains("tiff")) {
         logFailure(u"problems creating image destination\n"_s);
         return false;
     }
     const QImage bitmap = _render(image, control, tr("Saving the edited picture…"));
-    if (bitmap.isNull() || control->isCancelled() || !writer.write(bitmap)) {
+    if (bitmap.isNull() || control->isCancelled() || !file.open(QIODevice::WriteOnly) || !writer.write(bitmap)
+        || control->isCancelled()) {
         if (!control->isCancelled())
             logFailure(u"problems writing image destination\n"_s);
         return false;
