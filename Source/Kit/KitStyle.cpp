@@ -8,6 +8,8 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -348,6 +350,28 @@ void KitStyle::drawControl(ControlElement element, const QStyleOption* option, Q
         break;
     }
     QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+QSize KitStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                                const QWidget* widget) const
+{
+    QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
+    if (type != CT_MenuItem)
+        return result;
+    const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+    if (!item || item->text.isEmpty())
+        return result;
+    // The menu measures a title in its own font, but Fusion draws it in that font re-sized by
+    // points, which can come out larger; the title is then cut short in the middle. The item is
+    // widened by the difference so the whole title shows.
+    const QString title = item->text.section(u'\t', 0, 0);
+    QFont drawn = item->font;
+    drawn.setPointSizeF(QFontInfo(item->font).pointSizeF());
+    const qreal extra = QFontMetricsF(drawn, widget).horizontalAdvance(title)
+        - QFontMetricsF(item->font, widget).horizontalAdvance(title);
+    if (extra > 0)
+        result.rwidth() += int(std::ceil(extra));
+    return result;
 }
 
 void KitStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
