@@ -342,6 +342,19 @@ void KitStyle::drawControl(ControlElement element, const QStyleOption* option, Q
         QProxyStyle::drawControl(element, &copy, painter, widget);
         return;
     }
+    case CE_MenuItem: {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (!item)
+            break;
+        // Fusion draws a submenu's arrow in the window-text colour, which the application's
+        // palette makes white: on the light menu the arrow would vanish. It takes the items'
+        // text colour instead (a highlighted item still gets its highlighted-text colour).
+        auto copy = *item;
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            copy.palette.setColor(group, QPalette::WindowText, item->palette.color(group, QPalette::Text));
+        QProxyStyle::drawControl(element, &copy, painter, widget);
+        return;
+    }
     case CE_Splitter:
         DWSplitView::drawGrip(*painter, QRectF(option->rect),
                               (option->state & State_Horizontal) ? Qt::Horizontal : Qt::Vertical);

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDial>
@@ -27,6 +28,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyleOptionMenuItem>
 
 #include <cmath>
 #include <limits>
@@ -322,6 +324,30 @@ TEST(KitLook, CheckBoxDrawsTheTickOnlyWhenOn)
     EXPECT_EQ(light(), 0);
     box.setChecked(true);
     EXPECT_GT(light(), 6);
+}
+
+TEST(KitLook, SubmenuArrowShowsOnTheLightMenu)
+{
+    // The application's palette has white window text; the arrow must not be drawn in it.
+    QStyleOptionMenuItem item;
+    item.rect = QRect(0, 0, 200, 24);
+    item.text = QStringLiteral("Zoom");
+    item.menuItemType = QStyleOptionMenuItem::SubMenu;
+    item.checkType = QStyleOptionMenuItem::NotCheckable;
+    item.state = QStyle::State_Enabled;
+    item.palette = KitTest::style().standardPalette();
+    item.font = QApplication::font();
+    QImage image(200, 24, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        KitTest::style().drawControl(QStyle::CE_MenuItem, &item, &painter, nullptr);
+    }
+    int marked = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 170; x < 200; ++x)
+            marked += qGray(image.pixel(x, y)) < 170;
+    EXPECT_GT(marked, 3);
 }
 
 TEST(KitLook, DialAtAQuarterTurnPointsRight)
