@@ -5,6 +5,7 @@
 #include "Foundation/DWImageRep.h"
 #include "Foundation/DWNixelImageRep.h"
 #include "Nixel/IFDocument.h"
+#include "Nixel/IFElementGlobalFilter.h"
 #include "Nixel/IFLayer.h"
 #include "Platform/Imaging/RenderContext.h"
 #include "Platform/Imaging/RenderControl.h"
@@ -322,4 +323,41 @@ TEST(NixelImageRep, TheDocumentsEvictionDropsTheResultAndTheComposite)
     EXPECT_EQ(drawnAt(*rep, false, 0).pixelColor(10, 5), QColor(255, 255, 0));
     rep->setWantsPopOut(true);
     EXPECT_EQ(RenderContext().createImage(rep->CIImageWithSize(Size(50, 25))).pixelColor(10, 5), QColor(255, 255, 0));
+}
+
+TEST(NixelPackage, ElementsComeBackAndTheReadPackageRendersTheSame)
+{
+    QTemporaryDir dir;
+    IFDocument document(writePhoto(dir.filePath(u"photo.png"_s), 40, 30), QString());
+    IFLayer* filters = nullptr;
+    for (const auto& layer : document.layers())
+        if (layer->name() == u"layerFilter"_s)
+            filters = layer.get();
+    ASSERT_NE(filters, nullptr);
+    auto blur = std::make_shared<IFElementGlobalFilter>(u"CIGaussianBlur"_s, nullptr);
+    blur->setValueForKey(3.0, u"inputRadius"_s);
+    filters->addElement(blur);
+    const QString package = dir.filePath(u"blurred.nixel"_s);
+    ASSERT_TRUE(document.writeToURL(package, IFDocument::kNixelFileType));
+    IFDocument read(package, IFDocument::kNixelFileType);
+    ASSERT_TRUE(read.inputImageError().isEmpty());
+    IFLayer* readFilters = nullptr;
+    for (const auto& layer : read.layers())
+        if (layer->name() == u"layerFilter"_s)
+            readFilters = layer.get();
+    ASSERT_NE(readFilters, nullptr);
+    ASSERT_EQ(readFilters->elements().size(), 1u);
+    const QImage expected = rendered(document.outputImage());
+    const QImage actual = rendered(read.outputImage());
+    ASSERT_EQ(actual.size(), expected.size());
+    int worst = 0;
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x) {
+            const QColor a = actual.pixelColor(x, y), e = expected.pixelColor(x, y);
+            worst = std::max({worst, std::abs(a.red() - e.red()), std::abs(a.green() - e.green()),
+                              std::abs(a.blue() - e.blue()), std::abs(a.alpha() - e.alpha())});
+        }
+    EXPECT_LE(worst, 2);
+    // The blur did something: the read package is not the plain photo.
+    EXPECT_NE(actual, rendered(read.inputImage()));
 }
