@@ -157,7 +157,10 @@ IFWindowView::IFWindowView(QWidget* parent)
     _hoverTimer.setInterval(kHoverDelayMs);
     connect(&_hoverTimer, &QTimer::timeout, this, &IFWindowView::_updateMouseOver);
 
-    for (auto [animation, bloom] : {std::pair{&_toolPulseAnimation, &_toolBloom}, std::pair{&_tabPulseAnimation, &_tabBloom}}) {
+    for (const auto& pair : {std::pair{&_toolPulseAnimation, &_toolBloom}, std::pair{&_tabPulseAnimation, &_tabBloom}}) {
+        // Named copies, not a structured binding: clang 14 cannot capture those in the lambda.
+        const auto animation = pair.first;
+        const auto bloom = pair.second;
         auto* pulse = new QVariantAnimation(this);
         pulse->setStartValue(0.0);
         pulse->setEndValue(double(kPulseIntensity));
