@@ -43,10 +43,12 @@ const QString FilterResourceType = u"filter"_s;
 
 // Pictures are shared by every element naming them, on every drawing thread. The pop-out
 // settings an element sets on its picture and the drawing that reads them form one unit under
-// the lock of that picture (one of a few locks, chosen by the picture's address).
+// the lock of that picture (one of many locks, chosen by the picture's address: a photo drawn
+// by a sheet's background render holds its lock a while, and the canvas drawing another photo
+// should seldom find the same one).
 std::mutex& lockForPicture(const DWImage* picture)
 {
-    static std::array<std::mutex, 16> locks;
+    static std::array<std::mutex, 256> locks;
     return locks[(quintptr(picture) >> 4) % locks.size()];
 }
 

@@ -12,6 +12,10 @@
 #include <QPainterPath>
 #include <QPen>
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -155,11 +159,33 @@ void Page::_drawTicksForRect(QPainter& painter, const Rect& rect) const
 {
     const float x = rect.origin.x, y = rect.origin.y, w = rect.size.width, h = rect.size.height;
     const float t = kMarginTickLength;
+    // A tick wholly outside what the painter's clip leaves (widened by the pen and a pixel of
+    // smoothing) changes no pixel; stroking the far corners' ticks anyway cost the rasterizer
+    // the page's whole height on every small repaint of a drag.
+    std::optional<Rect> visible;
+    if (painter.hasClipping()) {
+        const qreal scale = std::sqrt(std::abs(painter.deviceTransform().determinant()));
+        if (scale > 0) {
+            const float reach = kMarginTickWidth + float(2 / scale);
+            visible = InsetRect(Rect(painter.clipBoundingRect()), -reach, -reach);
+        }
+    }
     BezierPath path;
-    _addOneMarginTickToPath(path, rect, Point(x, y + t), Point(x, y), Point(x + t, y));
-    _addOneMarginTickToPath(path, rect, Point(x + w - t, y), Point(x + w, y), Point(x + w, y + t));
-    _addOneMarginTickToPath(path, rect, Point(x, y + h - t), Point(x, y + h), Point(x + t, y + h));
-    _addOneMarginTickToPath(path, rect, Point(x + w, y + h - t), Point(x + w, y + h), Point(x + w - t, y + h));
+    auto addTick = [&](Point first, Point second, Point third) {
+        if (visible) {
+            const float minX = std::min({first.x, second.x, third.x}), maxX = std::max({first.x, second.x, third.x});
+            const float minY = std::min({first.y, second.y, third.y}), maxY = std::max({first.y, second.y, third.y});
+            if (minX > MaxX(*visible) || maxX < MinX(*visible) || minY > MaxY(*visible) || maxY < MinY(*visible))
+                return;
+        }
+        _addOneMarginTickToPath(path, rect, first, second, third);
+    };
+    addTick(Point(x, y + t), Point(x, y), Point(x + t, y));
+    addTick(Point(x + w - t, y), Point(x + w, y), Point(x + w, y + t));
+    addTick(Point(x, y + h - t), Point(x, y + h), Point(x + t, y + h));
+    addTick(Point(x + w, y + h - t), Point(x + w, y + h), Point(x + w - t, y + h));
+    if (path.isEmpty())
+        return;
 
     const QPainterPath ticks = path.toQPainterPath();
     painter.save();

@@ -263,6 +263,35 @@ TEST(Page, DirtyCornerRedrawsEveryTick)
     EXPECT_TRUE(away.isBackground(MinX(safe) + 3, MinY(safe)));
 }
 
+// A repaint clipped to a small area (as the canvas clips a drag's) shows there exactly what the
+// whole page's drawing shows, next to a tick, on one and across none.
+TEST(Page, ClippedRepaintMatchesTheWholeDrawing)
+{
+    Comic comic;
+    const auto sheet = makeSheet(comic, false);
+    const Page& page = *sheet->leftPage();
+    const Rect safe = page.safeFrame();
+    Canvas whole(page.frame(), 2);
+    page.drawPageBackgroundInRect(whole.painter, page.frame());
+    whole.finish();
+    const Rect areas[] = {
+        Rect(MaxX(safe) - 10, MaxY(safe) - 10, 20, 20),   // over the bottom-right tick
+        Rect(MinX(safe) + 26, MinY(safe) - 1, 10, 10),    // just past the end of a tick
+        Rect(MidX(safe) - 20, MidY(safe) - 20, 40, 40),   // the middle, far from every tick
+    };
+    for (const Rect& area : areas) {
+        Canvas part(page.frame(), 2);
+        part.painter.setClipRect(area.toQRectF());
+        page.drawPageBackgroundInRect(part.painter, area);
+        part.finish();
+        int differing = 0;
+        for (float y = MinY(area) + 0.25f; y < MaxY(area); y += 0.5f)
+            for (float x = MinX(area) + 0.25f; x < MaxX(area); x += 0.5f)
+                differing += whole.at(x, y) != part.at(x, y);
+        EXPECT_EQ(differing, 0) << MinX(area) << ", " << MinY(area);
+    }
+}
+
 // On the screen the bleed is tinted blue at 0.1 over what lies beneath; the trim area is not.
 TEST(Page, BleedTint)
 {
