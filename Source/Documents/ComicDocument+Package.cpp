@@ -1400,16 +1400,22 @@ void ComicDocument::_preserveImagesInPath(const QString& path)
     // Decided here on the main thread: which pictures each sheet waits for. The worker only
     // copies files; the store, the registry and the sheets change back on the main thread.
     auto plan = std::make_shared<std::vector<SheetWork>>();
-    const QVariantList entries = _comic ? _comic->imageResources() : QVariantList();
+    std::vector<std::pair<QString, QString>> entries;  // uuid and file name, read once
+    if (_comic) {
+        for (const QVariant& value : _comic->imageResources()) {
+            const QVariantMap entry = value.toMap();
+            entries.emplace_back(entry.value(u"uuid"_s).toString(), entry.value(u"filename"_s).toString());
+        }
+    }
     const auto sheets = _comic ? _comic->sheets() : std::vector<std::shared_ptr<Sheet>>();
     for (const std::shared_ptr<Sheet>& sheet : sheets) {
         SheetWork work{sheet, {}};
-        for (const QVariant& value : entries) {
-            const QVariantMap entry = value.toMap();
-            const QString uuid = entry.value(u"uuid"_s).toString();
-            if (!uuid.isEmpty() && sheet->isUsingImage(uuid))
-                work.pictures.push_back({uuid, entry.value(u"filename"_s).toString(), {}, {}});
-        }
+        // One walk of the sheet for all the comic's pictures.
+        QSet<QString> inUse;
+        sheet->collectImagesInUse(inUse);
+        for (const auto& [uuid, filename] : entries)
+            if (!uuid.isEmpty() && inUse.contains(uuid))
+                work.pictures.push_back({uuid, filename, {}, {}});
         {
             UndoManager* undo = undoManager();
             undo->disableUndoRegistration();

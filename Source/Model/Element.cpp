@@ -847,6 +847,14 @@ bool Element::isUsingImage(const QString& uuid) const
            && found->toString() == uuid;
 }
 
+void Element::collectImagesInUse(QSet<QString>& uuids) const
+{
+    const QVariantMap overrides = styleOverrides();
+    const auto found = overrides.constFind(StyleFillImageID);
+    if (found != overrides.constEnd() && found->metaType() == QMetaType::fromType<QString>())
+        uuids.insert(found->toString());
+}
+
 // ============================================================================================
 // Selection
 // ============================================================================================

@@ -25,6 +25,7 @@
 #include "Platform/Geometry/Geometry.h"
 
 #include <QImage>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -312,6 +313,9 @@ public:
     virtual bool fastRedraw() const;
     // Whether the element's own "fill_imageID" override is the picture uuid.
     virtual bool isUsingImage(const QString& uuid) const;
+    // Adds every picture uuid isUsingImage answers yes for: one walk of a sheet instead of one
+    // for each picture of the comic.
+    virtual void collectImagesInUse(QSet<QString>& uuids) const;
 
     // ---- Selection ----
 

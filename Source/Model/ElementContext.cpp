@@ -114,6 +114,13 @@ bool ElementContext::isUsingImage(const QString& uuid) const
                        [&](const std::shared_ptr<Element>& child) { return child->isUsingImage(uuid); });
 }
 
+void ElementContext::collectImagesInUse(QSet<QString>& uuids) const
+{
+    Element::collectImagesInUse(uuids);
+    for (const std::shared_ptr<Element>& child : _elements)
+        child->collectImagesInUse(uuids);
+}
+
 // ============================================================================================
 // Children
 // ============================================================================================

@@ -58,6 +58,7 @@ public:
     // The frame (a sheet answers the part inside its margins).
     virtual Rect usableFrame() const;
     bool isUsingImage(const QString& uuid) const override;
+    void collectImagesInUse(QSet<QString>& uuids) const override;
 
     // ---- Children ----
 

@@ -224,6 +224,11 @@ bool Image::isUsingImage(const QString& uuid) const
     return uuid == imageID();
 }
 
+void Image::collectImagesInUse(QSet<QString>& uuids) const
+{
+    uuids.insert(imageID());
+}
+
 // ============================================================================================
 // Picture
 // ============================================================================================

@@ -75,6 +75,7 @@ public:
     QString resourceTypeForKey(const QString& key) const override;
     QStringList keyPathsForValuesAffectingValueForKey(const QString& key) const override;
     bool isUsingImage(const QString& uuid) const override;
+    void collectImagesInUse(QSet<QString>& uuids) const override;
 
     // ---- Picture ----
 

@@ -334,6 +334,10 @@ TEST(ElementContext, LinkingSubtreesAndTeardown)
     other->setValueForKey(u"pic"_s, StyleFillImageID);
     EXPECT_TRUE(group->isUsingImage(u"pic"_s));
     EXPECT_FALSE(group->isUsingImage(u"none"_s));
+    // Gathered in one walk: the pictures it answers yes for.
+    QSet<QString> inUse;
+    group->collectImagesInUse(inUse);
+    EXPECT_EQ(inUse, QSet<QString>{u"pic"_s});
 
     group->clean();
     EXPECT_TRUE(child->isClean());

@@ -212,6 +212,9 @@ TEST(Image, ClassValuesAndDefaultStyle)
     EXPECT_EQ(photo->resourceTypeForKey(StyleShapeID), u"shape"_s);
     EXPECT_TRUE(photo->isUsingImage(uuidOf(u"quarters"_s)));
     EXPECT_FALSE(photo->isUsingImage(uuidOf(u"square"_s)));
+    QSet<QString> inUse;
+    photo->collectImagesInUse(inUse);
+    EXPECT_EQ(inUse, QSet<QString>{uuidOf(u"quarters"_s)});
     EXPECT_TRUE(photo->styleFragments().contains(StyleFragmentImage));
 
     // A panel lists it among its images.
