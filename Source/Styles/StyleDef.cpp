@@ -181,6 +181,8 @@ StyleDef::StyleDef(Coder& coder)
     {
         std::unique_lock lock(_settingsLock);
         _recomputeFragments();
+        for (auto it = _settings.cbegin(); it != _settings.cend(); ++it)
+            _lookup.insert(it.key(), it.value());
     }
     // Styles written before the insets of smart shapes existed.
     if (_settings.contains(StyleShapeHandleX) && !_settings.contains(StyleShapeInsetX)) {
@@ -193,6 +195,7 @@ StyleDef::StyleDef(Coder& coder)
         setIntValue(0, StyleStrokeCapStyle);
     }
     std::unique_lock lock(_settingsLock);
+    _lookup.remove(kObsoleteSmartShapeKey);
     if (_settings.remove(kObsoleteSmartShapeKey) > 0)
         _recomputeFragments();
 }
@@ -281,7 +284,7 @@ QStringList StyleDef::keys() const
 bool StyleDef::hasKey(const QString& key) const
 {
     std::shared_lock lock(_settingsLock);
-    return _settings.contains(key);
+    return _lookup.contains(key);
 }
 
 QStringList StyleDef::styleFragments() const
@@ -316,7 +319,7 @@ QVariant StyleDef::valueForUndefinedKey(const QString& key) const
         return QVariant(false);
     }
     std::shared_lock lock(_settingsLock);
-    return _settings.value(key);
+    return _lookup.value(key);
 }
 
 int StyleDef::intValueForKey(const QString& key) const
@@ -359,6 +362,7 @@ void StyleDef::setValueForUndefinedKey(const QVariant& value, const QString& key
         } else {
             *it = stored;
         }
+        _lookup.insert(key, stored);
     }
     center.postNotification(StyleValueChangedNotification, this, info);
 }

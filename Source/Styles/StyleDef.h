@@ -16,6 +16,7 @@
 
 #include "Platform/Runtime/Object.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -204,6 +205,9 @@ private:
     QString _name;           // guarded by _settingsLock
     const QString _uuid;
     QVariantMap _settings;   // guarded by _settingsLock
+    // The same values hashed, for the reads (every drawing and redraw rectangle reads many);
+    // kept with _settings, guarded by _settingsLock.
+    QHash<QString, QVariant> _lookup;
     QStringList _fragments;  // guarded by _settingsLock
     mutable std::shared_mutex _settingsLock;
 };
