@@ -5,11 +5,14 @@
 #include "Platform/Imaging/RenderEngine.h"
 #include "Platform/Core/Log.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
-constexpr int kTileSide = 256;
+// Small enough that a paint dab's copy-on-write copies little and that a tile's memory comes
+// from the heap rather than fresh pages; large enough that the tile list stays short.
+constexpr int kTileSide = 128;
 
 // One tile of pixels, rows bottom to top: uint32 premultiplied ARGB or 4 floats per pixel.
 struct Tile
@@ -229,6 +232,49 @@ void ImageAccumulator::renderToMemory(const Rect& rect)
     renderPending(IsInfiniteRect(rect) ? _content->rect : pixelsCovering(rect).intersected(_content->rect));
 }
 
+std::shared_ptr<ImageAccumulator> ImageAccumulator::copy() const
+{
+    auto result = std::make_shared<ImageAccumulator>(extent(), _format);
+    result->shareContentOf(*this);
+    return result;
+}
+
+void ImageAccumulator::shareContentOf(const ImageAccumulator& other)
+{
+    if (&other == this)
+        return;
+    if (other.extent() != extent() || other.format() != _format) {
+        logFailure(QStringLiteral("an accumulator of %1 takes the picture of one of %2 without sharing its memory")
+                       .arg(StringFromRect(extent()), StringFromRect(other.extent())));
+        setImage(other.image());
+        return;
+    }
+    std::scoped_lock lock(_mutex, other._mutex);
+    // The tile list is this accumulator's own; the tiles and the pending update are shared.
+    // Whichever accumulator settles the update first publishes its tiles to the other.
+    _content->tiles = other._content->tiles;
+    _pending = other._pending;
+}
+
+int ImageAccumulator::tilesSharedWith(const ImageAccumulator& other) const
+{
+    if (&other == this)
+        return filledTileCount();
+    std::scoped_lock lock(_mutex, other._mutex);
+    if (other._content->tiles.size() != _content->tiles.size())
+        return 0;
+    int shared = 0;
+    for (std::size_t i = 0; i < _content->tiles.size(); ++i)
+        shared += _content->tiles[i] && _content->tiles[i] == other._content->tiles[i];
+    return shared;
+}
+
+int ImageAccumulator::filledTileCount() const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return int(std::count_if(_content->tiles.begin(), _content->tiles.end(), [](const auto& t) { return bool(t); }));
+}
+
 bool ImageAccumulator::hasPendingUpdates() const
 {
     std::lock_guard<std::mutex> lock(_mutex);
@@ -250,6 +296,10 @@ void ImageAccumulator::renderPending(const PixelRect& region)
     std::shared_ptr<const Content> alreadySettled;
     pending.read(&image, &alreadySettled);
     if (!image) {
+        // A copy sharing this update settled it already: its tiles are this update's result
+        // over the same content (neither copy changes its tiles before settling the update).
+        if (alreadySettled)
+            _content->tiles = alreadySettled->tiles;
         _pending.reset();
         return;
     }
@@ -262,8 +312,22 @@ void ImageAccumulator::renderPending(const PixelRect& region)
     };
     std::vector<Job> jobs;
     Content& content = *_content;
-    for (int row = 0; row < content.rows; ++row) {
-        for (int column = 0; column < content.columns; ++column) {
+    // Only the tiles under what remains to be rendered are looked at.
+    PixelRect reach;
+    for (const PixelRect& r : pending.remaining) {
+        const PixelRect part = r.intersected(region);
+        if (!part.isEmpty())
+            reach = reach.isEmpty() ? part
+                                    : PixelRect(std::min(reach.x, part.x), std::min(reach.y, part.y),
+                                                std::max(reach.maxX(), part.maxX()) - std::min(reach.x, part.x),
+                                                std::max(reach.maxY(), part.maxY()) - std::min(reach.y, part.y));
+    }
+    const int firstColumn = reach.isEmpty() ? 0 : (reach.x - content.rect.x) / kTileSide;
+    const int lastColumn = reach.isEmpty() ? -1 : (reach.maxX() - 1 - content.rect.x) / kTileSide;
+    const int firstRow = reach.isEmpty() ? 0 : (reach.y - content.rect.y) / kTileSide;
+    const int lastRow = reach.isEmpty() ? -1 : (reach.maxY() - 1 - content.rect.y) / kTileSide;
+    for (int row = firstRow; row <= lastRow; ++row) {
+        for (int column = firstColumn; column <= lastColumn; ++column) {
             const PixelRect t = content.tileRect(column, row);
             Job job{row * content.columns + column, t, {}};
             for (const PixelRect& r : pending.remaining) {
@@ -277,6 +341,12 @@ void ImageAccumulator::renderPending(const PixelRect& region)
     }
     const ImageNode& source = *image.node();
     const PixelFormat format = _format;
+    // A dab's few thousand pixels are done sooner here than the pool's threads wake up.
+    int64_t pixelsToRender = 0;
+    for (const Job& job : jobs)
+        for (const PixelRect& part : job.parts)
+            pixelsToRender += part.area();
+    const int lanes = pixelsToRender < 65536 ? 1 : 0;
     std::vector<std::shared_ptr<const Tile>>& tiles = content.tiles;
     const bool done = RenderEngine::shared().parallelFor(int(jobs.size()), [&](int i) {
         const Job& job = jobs[std::size_t(i)];
@@ -301,7 +371,7 @@ void ImageAccumulator::renderPending(const PixelRect& region)
             }
         }
         tiles[std::size_t(job.index)] = std::move(tile);
-    });
+    }, lanes);
     if (!done)
         return;  // logged; the update stays pending
     for (const Job& job : jobs)

@@ -44,6 +44,18 @@ public:
     // Transparent everywhere.
     void clear();
 
+    // A new accumulator with this one's content, pending update included, that shares its
+    // tiles: whichever of the two changes later copies only the tiles it writes. What an undo
+    // keeps of a stroke is then the tiles the stroke touched, not the whole picture.
+    std::shared_ptr<ImageAccumulator> copy() const;
+    // The content becomes other's in the same way. Another extent or format cannot share
+    // tiles: other's picture is then set as an update, with one logged line.
+    void shareContentOf(const ImageAccumulator& other);
+    // How many tiles of pixels the two accumulators hold in the same memory (tests and tuning).
+    int tilesSharedWith(const ImageAccumulator& other) const;
+    // How many tiles hold pixels (transparent tiles take no memory).
+    int filledTileCount() const;
+
     // Renders what is still pending within the rectangle into memory, in parallel tiles.
     void renderToMemory(const Rect& rect);
     void renderToMemory() { renderToMemory(extent()); }

@@ -45,6 +45,8 @@ struct CanvasEvent
     Qt::MouseButtons buttons;
     // 1 for a single press, 2 for the press of a double click; 0 for other events.
     int clickCount = 0;
+    // The pen's pressure, 0 to 1, where a tablet's pen gave the event; 1 for a mouse.
+    float pressure = 1.0f;
     // Keys: Qt's key code, the characters the key gives (special keys mapped as above), and
     // whether the key repeats while held.
     int key = 0;

@@ -82,8 +82,11 @@ RenderContext& DWImageAccumulator::bitmapContext()
 
 std::shared_ptr<DWImageAccumulator> DWImageAccumulator::copy() const
 {
+    // Both pictures share their tiles with this accumulator's: a paint stroke on the copy
+    // copies only the tiles it touches.
     auto result = std::make_shared<DWImageAccumulator>(extent(), format());
-    result->setImage(image());
-    result->_secondary->setImage(_secondary->image());
+    result->shareContentOf(*this);
+    result->_secondary->shareContentOf(*_secondary);
+    result->_rendered = _rendered;
     return result;
 }

@@ -33,7 +33,7 @@ public:
     // The shared context that renders into memory.
     static RenderContext& bitmapContext();
     // A new accumulator of the same extent and format with this one's picture and this one's
-    // secondary picture (which may differ).
+    // secondary picture (which may differ), sharing their tiles copy-on-write.
     std::shared_ptr<DWImageAccumulator> copy() const;
 
     std::shared_ptr<ImageAccumulator> secondary() const { return _secondary; }

@@ -109,7 +109,7 @@ public:
     qsizetype countOfElements() const { return qsizetype(_elements.size()); }
     std::shared_ptr<IFElement> objectInElementsAtIndex(qsizetype index) const;
     qsizetype indexOfElement(const IFElement* element) const;
-    bool isEmpty() const { return _elements.empty(); }
+    virtual bool isEmpty() const { return _elements.empty(); }
     // The single way in; refused, with a logged line, for no element or an index beyond the end.
     virtual void insertObject(const std::shared_ptr<IFElement>& element, qsizetype index);
     // The single way out; refused, with a logged line, for an index outside the list.

@@ -1,6 +1,7 @@
 #include "Nixel/IFWarpLayer.h"
 
 #include "Nixel/IFToolFilter.h"
+#include "Nixel/IFToolSmudge.h"
 #include "Nixel/NixelMode.h"
 #include "Platform/Coding/ClassRegistry.h"
 
@@ -34,6 +35,10 @@ IFWarpLayer::IFWarpLayer() : IFLayer(kName)
         }
         addTool(tool);
     }
+    // The smudge tool keeps one element for all its strokes, made when the tool is chosen.
+    auto smudge = std::make_shared<IFToolSmudge>(u"toolSmudge"_s, this);
+    smudge->setShouldCreateNewElementAtMouseDown(false);
+    addTool(smudge);
 }
 
 IFWarpLayer::~IFWarpLayer() = default;

@@ -7,6 +7,7 @@
 #include "Nixel/FilterImage+DWAdditions.h"
 #include "Nixel/IFElement.h"
 #include "Nixel/IFToolFilterPanel.h"
+#include "Nixel/IFToolPaintPanel.h"
 #include "Nixel/ImageEditor.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,7 @@ void NixelMode::startUp()
         DWSqueezeDistortion::registerFilter();
         IFElement::setInfiniteInputMaker(&imageWithInfiniteExtent);
         IFToolFilterPanel::registerPanels();
+        IFToolPaintPanel::registerPanels();
         ImageEditor::registerEditor();
     });
 }

@@ -154,3 +154,68 @@ TEST(DWImageAccumulator, UpdateWithoutAnImageKeepsTheContent)
     }
     EXPECT_TRUE(accumulator.rendered());  // nothing changed, nothing to render again
 }
+
+// A stroke's undo keeps the accumulator as it was and paints on a copy: the copy must share
+// the untouched memory, not render the whole picture again.
+TEST(DWImageAccumulator, ACopyCopiesOnlyTheTilesAStrokeTouches)
+{
+    const Rect extent(0, 0, 2048, 1536);
+    DWImageAccumulator original(extent, PixelFormat::ARGB8);
+    original.setImage(colour(0.5f, 0.5f, 0.5f, 1, extent));
+    original.renderToMemory();
+    original.forceRenderingToMemory();
+    const int tiles = original.filledTileCount();
+    ASSERT_GE(tiles, 48);
+    // A dab still pending in the original when the copy is made.
+    original.updateImage(colour(1, 0, 0, 1, Rect(10, 10, 8, 8)), Rect(10, 10, 8, 8));
+    ASSERT_TRUE(original.hasPendingUpdates());
+
+    const auto copy = original.copy();
+    EXPECT_EQ(copy->tilesSharedWith(original), tiles);
+    const int64_t renderedBefore = copy->renderedPixelCount();
+    // A small stroke inside one tile of the copy.
+    for (int i = 0; i < 10; ++i)
+        copy->updateImage(colour(0, 0, 0, 1, Rect(400.0f + float(i), 400, 20, 20)), Rect(400.0f + float(i), 400, 20, 20));
+    copy->renderToMemory();
+
+    // The pending dab settled in the copy's first tile; the stroke's tile is its own. The
+    // secondary had the dab in memory already.
+    EXPECT_EQ(copy->tilesSharedWith(original), tiles - 2);
+    EXPECT_EQ(copy->secondary()->tilesSharedWith(*original.secondary()), tiles - 1);
+    EXPECT_LT(copy->renderedPixelCount() - renderedBefore, 20000);
+    // Each shows its own picture.
+    EXPECT_EQ(pixelAt(copy->image(), 405, 410)[0], 0.0f);
+    EXPECT_NEAR(pixelAt(original.image(), 405, 410)[0], 0.5f, 1.0f / 255);
+    EXPECT_EQ(pixelAt(copy->image(), 12, 12)[0], 1.0f);
+    EXPECT_EQ(pixelAt(original.image(), 12, 12)[0], 1.0f);
+}
+
+// The original settles the shared update first; the copy then takes its tiles over instead of
+// rendering the update again, and keeps its own further changes apart.
+TEST(DWImageAccumulator, ACopyTakesOverTheUpdateTheOriginalSettled)
+{
+    const Rect extent(0, 0, 600, 300);
+    ImageAccumulator original(extent, PixelFormat::RGBAf);
+    original.setImage(colour(0, 0, 1, 1, extent));
+    const auto copy = original.copy();
+    original.renderToMemory();
+    const int64_t rendered = copy->renderedPixelCount();
+    copy->renderToMemory();
+    EXPECT_EQ(copy->renderedPixelCount(), rendered);
+    EXPECT_EQ(copy->tilesSharedWith(original), original.filledTileCount());
+    EXPECT_EQ(pixelAt(copy->image(), 500, 200)[2], 1.0f);
+
+    copy->setImage(colour(1, 0, 0, 1, extent), Rect(0, 0, 10, 10));
+    copy->renderToMemory();
+    EXPECT_EQ(pixelAt(copy->image(), 5, 5)[0], 1.0f);
+    EXPECT_EQ(pixelAt(original.image(), 5, 5)[0], 0.0f);
+    EXPECT_EQ(copy->tilesSharedWith(original), original.filledTileCount() - 1);
+
+    // Accumulators of other extents cannot share memory: the picture comes over as an update.
+    ImageAccumulator other(Rect(0, 0, 20, 20), PixelFormat::RGBAf);
+    LogCapture log;
+    other.shareContentOf(original);
+    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(other.tilesSharedWith(original), 0);
+    EXPECT_EQ(pixelAt(other.image(), 5, 5)[2], 1.0f);
+}
