@@ -12,6 +12,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTabletEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -518,6 +519,15 @@ void IFLayerView::mouseDoubleClickEvent(QMouseEvent* event)
     _press(event, 2);
 }
 
+void IFLayerView::_applyPenPressure(CanvasEvent& canvasEvent, const QMouseEvent& mouse) const
+{
+    const QPointingDevice* device = mouse.pointingDevice();
+    const bool pen = device && (device->type() == QInputDevice::DeviceType::Stylus
+                                || device->type() == QInputDevice::DeviceType::Airbrush);
+    if (_penDown || pen)
+        canvasEvent.pressure = _penPressure;
+}
+
 void IFLayerView::_press(QMouseEvent* event, int clickCount)
 {
     event->accept();
@@ -525,7 +535,8 @@ void IFLayerView::_press(QMouseEvent* event, int clickCount)
     if (event->button() != Qt::LeftButton || _drag.kind != DragKind::None)
         return;
     const Point point = _documentPoint(event->position());
-    const CanvasEvent press = CanvasEvent::mouseEvent(CanvasEvent::Type::MouseDown, *event, point, clickCount);
+    CanvasEvent press = CanvasEvent::mouseEvent(CanvasEvent::Type::MouseDown, *event, point, clickCount);
+    _applyPenPressure(press, *event);
     _lastPointerEvent = press;
     _drag = Drag();
     _drag.lastEvent = press;
@@ -557,7 +568,8 @@ void IFLayerView::mouseMoveEvent(QMouseEvent* event)
         _pointerMoved(CanvasEvent::mouseEvent(CanvasEvent::Type::MouseMoved, *event, point), true);
         return;
     }
-    const CanvasEvent drag = CanvasEvent::mouseEvent(CanvasEvent::Type::MouseDragged, *event, point);
+    CanvasEvent drag = CanvasEvent::mouseEvent(CanvasEvent::Type::MouseDragged, *event, point);
+    _applyPenPressure(drag, *event);
     _lastPointerEvent = drag;
     if (_drag.kind == DragKind::Pan) {
         const QPointF delta = event->position() - _drag.lastPanPosition;
@@ -591,7 +603,8 @@ void IFLayerView::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton || _drag.kind == DragKind::None)
         return;
     const Point point = _documentPoint(event->position());
-    const CanvasEvent release = CanvasEvent::mouseEvent(CanvasEvent::Type::MouseUp, *event, point);
+    CanvasEvent release = CanvasEvent::mouseEvent(CanvasEvent::Type::MouseUp, *event, point);
+    _applyPenPressure(release, *event);
     _lastPointerEvent = release;
     _endDrag(point, release);
 }
@@ -713,6 +726,19 @@ void IFLayerView::changeEvent(QEvent* event)
 bool IFLayerView::viewportEvent(QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease: {
+        // Only the pressure is taken; the pen drives the canvas through the mouse events Qt
+        // makes of the ignored tablet event.
+        const auto* tablet = static_cast<QTabletEvent*>(event);
+        _penDown = event->type() != QEvent::TabletRelease && tablet->buttons().testFlag(Qt::LeftButton);
+        if (event->type() == QEvent::TabletPress)
+            _penDown = true;
+        _penPressure = std::clamp(float(tablet->pressure()), 0.0f, 1.0f);
+        event->ignore();
+        return false;
+    }
     case QEvent::Leave:
         _pointerMoved(_lastPointerEvent, false);
         break;

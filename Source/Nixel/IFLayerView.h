@@ -262,6 +262,11 @@ private:
     bool _undoGroupOpen = false;
     QTimer _autoscrollTimer;
     CanvasEvent _lastPointerEvent;
+    // The pen's pressure from the last tablet event while the pen touches; the mouse events
+    // Qt makes from the pen's carry it on.
+    void _applyPenPressure(CanvasEvent& event, const QMouseEvent& mouse) const;
+    float _penPressure = 1.0f;
+    bool _penDown = false;
 
     // Cursor rectangles and tracking areas
     struct CursorRect

@@ -7,6 +7,7 @@
 #include "Nixel/IFElementSmudgeEditor.h"
 #include "Nixel/IFLayerEditor.h"
 #include "Nixel/IFToolSmudge.h"
+#include "Nixel/IFWindow.h"
 #include "Nixel/IFWarpLayer.h"
 #include "Platform/Coding/KeyedArchiver.h"
 #include "Platform/Imaging/Filter.h"
@@ -16,7 +17,6 @@
 #include "Platform/Imaging/RenderContext.h"
 
 #include <QCoreApplication>
-#include <QDialog>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
@@ -165,7 +165,7 @@ TEST(IFElementSmudge, TheToolMakesItsElementAndRecordsSegmentsAtTheZoom)
     EXPECT_TRUE(dynamic_cast<IFElementSmudgeEditor*>(f.element->editor().get()));
 
     // The zoom is the shown canvas's.
-    QDialog* window = f.document.mainWindow();
+    auto* window = f.document.mainWindow();
     window->show();
     f.document.setZoom(2);
     ASSERT_EQ(f.layer->zoomFactor(), 2.0f);
