@@ -99,7 +99,7 @@ TEST(IFFilterLayers, ToolsInOrder)
     EXPECT_EQ(toolNames(*layers[0]), (QStringList{u"toolColorControl"_s, u"toolSharpenLuminance"_s, u"toolExposure"_s, u"toolHue"_s,
                                                   u"toolColorInvert"_s, u"toolMonochrome"_s, u"toolCrop"_s}));
     EXPECT_EQ(toolNames(*layers[2]), (QStringList{u"toolVortex"_s, u"toolTwirl"_s, u"toolBump"_s, u"toolPinch"_s, u"toolBulge"_s,
-                                                  u"toolDent"_s, u"toolSqueeze"_s}));
+                                                  u"toolDent"_s, u"toolSqueeze"_s, u"toolSmudge"_s}));
     EXPECT_EQ(toolNames(*layers[4]), (QStringList{u"toolZoomBlur"_s, u"toolMotionBlur"_s, u"toolGaussianBlur"_s}));
 
     const struct

@@ -355,8 +355,8 @@ TEST(IFWindowView, ClicksChooseThroughTheDocumentAndTheChosenOnesAreQuiet)
     f.click(f.tabPoint(f.layer(1)));
     EXPECT_EQ(f.document.selectedLayer(), f.layer(1));
     EXPECT_EQ(view.selectedLayer(), f.layer(1));
-    ASSERT_EQ(view.contentTools().size(), 1u);
-    EXPECT_EQ(view.contentTools()[0], f.tool(1, 0));
+    ASSERT_EQ(view.contentTools().size(), size_t(f.layer(1)->countOfTools()));
+    EXPECT_EQ(view.contentTools().back(), f.tool(1, 0));
     for (const char* expected : {"nixel_tab:stop", "nixel_tab:play", "nixel_toolsappear:play"})
         EXPECT_TRUE(sounds.calls.contains(QString::fromLatin1(expected))) << expected;
     EXPECT_EQ(sounds.calls.count(QStringLiteral("nixel_tab:play")), 1);
