@@ -137,19 +137,23 @@ TEST(ComicDocumentNames, UnwritableParentEndsInTheAlert)
 
 TEST(ComicDocumentNames, UntitledNumbersAndExportName)
 {
+    // The lowest free number is taken; a document another test still holds may have the lowest.
     auto first = std::make_unique<ComicDocument>();
+    const QString firstName = first->displayName();
     ComicDocument second;
-    EXPECT_EQ(first->displayName(), u"Untitled"_s);
-    EXPECT_EQ(second.displayName(), u"Untitled 2"_s);
+    EXPECT_TRUE(firstName == u"Untitled"_s || firstName.startsWith(u"Untitled "_s)) << firstName.toStdString();
+    EXPECT_NE(second.displayName(), firstName);
+    if (firstName == u"Untitled"_s)
+        EXPECT_EQ(second.displayName(), u"Untitled 2"_s);
     first.reset();
     ComicDocument third;
-    EXPECT_EQ(third.displayName(), u"Untitled"_s);   // the freed number is taken again
+    EXPECT_EQ(third.displayName(), firstName);   // the freed number is taken again
 
     ComicDocument named;
     named.setFileURL(QUrl::fromLocalFile(u"/home/al/My.Comic.fyn"_s));
     EXPECT_EQ(named.displayName(), u"My.Comic.fyn"_s);
     EXPECT_EQ(named.exportName(), u"My.Comic"_s);
-    EXPECT_EQ(third.exportName(), u"Untitled"_s);
+    EXPECT_EQ(third.exportName(), firstName);
     named.setDisplayName(u".hidden"_s);
     EXPECT_EQ(named.exportName(), u".hidden"_s);
 }
