@@ -1,5 +1,7 @@
 #include "Platform/Imaging/CropNode.h"
 
+#include "Platform/Imaging/IntegerDivision.h"
+
 CropNode::CropNode(Ref input, const Rect& rect)
     : ImageNode({input})
 {
@@ -10,20 +12,6 @@ void CropNode::renderInside(const PixelBuffer& out) const
 {
     inputs().front()->render(out);
 }
-
-namespace {
-
-int floorDivide(int a, int b)
-{
-    return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
-
-int ceilDivide(int a, int b)
-{
-    return -floorDivide(-a, b);
-}
-
-}  // namespace
 
 void CropNode::renderReduced(const PixelBuffer& out, int factorX, int factorY) const
 {

@@ -1,5 +1,7 @@
 #include "Platform/Imaging/TransformNode.h"
 
+#include "Platform/Imaging/IntegerDivision.h"
+
 #include "Platform/Imaging/FilterImage.h"
 
 #include <opencv2/imgproc.hpp>
@@ -10,15 +12,6 @@
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
-
-namespace {
-
-int floorDiv(int a, int b)
-{
-    return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
-
-}
 
 TransformNode::TransformNode(Ref input, const QTransform& transform)
     : ImageNode({input}), _transform(transform)
@@ -61,10 +54,10 @@ PixelRect TransformNode::sourceRegion(const PixelRect& dest) const
     if (r.isEmpty())
         return r;
     if (_reduceX > 1 || _reduceY > 1) {
-        const int x0 = floorDiv(r.x, _reduceX) * _reduceX;
-        const int y0 = floorDiv(r.y, _reduceY) * _reduceY;
-        const int x1 = floorDiv(r.maxX() + _reduceX - 1, _reduceX) * _reduceX;
-        const int y1 = floorDiv(r.maxY() + _reduceY - 1, _reduceY) * _reduceY;
+        const int x0 = floorDivide(r.x, _reduceX) * _reduceX;
+        const int y0 = floorDivide(r.y, _reduceY) * _reduceY;
+        const int x1 = floorDivide(r.maxX() + _reduceX - 1, _reduceX) * _reduceX;
+        const int y1 = floorDivide(r.maxY() + _reduceY - 1, _reduceY) * _reduceY;
         r = PixelRect(x0, y0, x1 - x0, y1 - y0);
     }
     return r;

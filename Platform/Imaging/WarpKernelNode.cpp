@@ -1,5 +1,7 @@
 #include "Platform/Imaging/WarpKernelNode.h"
 
+#include "Platform/Imaging/IntegerDivision.h"
+
 #include "Platform/Imaging/RenderControl.h"
 
 #include <opencv2/imgproc.hpp>
@@ -75,20 +77,6 @@ void WarpKernelNode::renderInside(const PixelBuffer& out) const
     cv::Mat dst(out.rect.h, out.rect.w, CV_32FC4, out.data, std::size_t(out.stride) * sizeof(float));
     cv::remap(src, dst, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0, 0, 0, 0));
 }
-
-namespace {
-
-int floorDivide(int a, int b)
-{
-    return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
-
-int ceilDivide(int a, int b)
-{
-    return -floorDivide(-a, b);
-}
-
-}  // namespace
 
 void WarpKernelNode::renderReduced(const PixelBuffer& out, int factorX, int factorY) const
 {
